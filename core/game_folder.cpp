@@ -1,0 +1,43 @@
+#include "game_folder.h"
+
+#include "errors.h"
+#include "language.h"
+#include "launcher_state.h"
+
+namespace varnhold {
+
+const wchar_t kGameRegistryKey[] = L"SOFTWARE\\Electronic Arts\\EA Games\\battlefield 2";
+const wchar_t kGameRegistryValue[] = L"InstallDir";
+
+std::wstring TrovaDirectory(LauncherState& state, Ports& ports) {
+    const RegistryRead r = ports.registry.read_machine_string(kGameRegistryKey, kGameRegistryValue);
+    if (r.kind == RegistryRead::Kind::WrongType)
+        throw RegistryTypeError(kGameRegistryKey, kGameRegistryValue, r.type);
+    state.GameDir = r.kind == RegistryRead::Kind::String ? r.text : std::wstring();
+    if (!state.GameDir.empty()) {
+        // Read first so that the stored language survives the rewrite.
+        if (ports.files.file_exists(state.SettingsFile))
+            reread(ports.files, state.SettingsFile, state.Settings);
+        set_path(state.Settings, state.GameDir, ports.ansi);
+        salva(ports.files, state.SettingsDir, state.SettingsFile, state.Settings);
+    }
+    return state.GameDir;
+}
+
+FolderOutcome impostacartella(LauncherState& state, Ports& ports) {
+    if (!state.GameDir.empty()) return FolderOutcome::AlreadyKnown;
+    const FolderTexts texts = folder_texts(is_italian(state.Settings) ? Lang::Italian : Lang::English);
+    ports.dialogs.message_box(texts.not_installed, MessageKind::Warning);
+    const auto chosen = ports.dialogs.browse_for_folder(texts.select_folder);
+    if (!chosen) {
+        ports.dialogs.message_box(texts.closing, MessageKind::Error);
+        ports.system.exit_process(0);
+        return FolderOutcome::Cancelled;
+    }
+    state.GameDir = *chosen;
+    set_path(state.Settings, state.GameDir, ports.ansi);
+    store_folder(ports.files, state.SettingsFile, state.Settings);
+    return FolderOutcome::Chosen;
+}
+
+}  // namespace varnhold

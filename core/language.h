@@ -1,0 +1,45 @@
+#pragma once
+// Interface language rules and every text the launcher shows in either language.
+#include <string>
+
+namespace varnhold {
+
+enum class Lang { English, Italian };
+
+// Texts of the main window that depend on the language. English gives the designed texts.
+struct MainTexts {
+    const wchar_t* RadioGroup1;
+    const wchar_t* Label1;
+    const wchar_t* Label4;
+    int Label4Left;
+    const wchar_t* Label6;
+    const wchar_t* Label9;
+    const wchar_t* Label11;
+};
+MainTexts main_texts(Lang lang);
+
+struct FolderTexts {
+    const wchar_t* not_installed;
+    const wchar_t* select_folder;
+    const wchar_t* closing;
+};
+FolderTexts folder_texts(Lang lang);
+
+struct AboutTexts {
+    const wchar_t* Label2;
+    int Label2Left;
+    const wchar_t* Label3;
+    int Label3Left;
+};
+AboutTexts about_texts(Lang lang);
+
+// Language dialog: the combo box items, and the code that OK stores for a selection
+// (item index, -1 when the typed text matches no item).
+extern const wchar_t* const kLanguageItems[2];
+std::string language_code_for_item(int item_index);
+
+// The maker's web page, opened by the main window's link and shown in the about box.
+extern const wchar_t kMakerWebAddress[];
+extern const wchar_t kMakerWebAddressShown[];
+
+}  // namespace varnhold

@@ -1,0 +1,74 @@
+#include "launch.h"
+
+#include "launcher_state.h"
+
+namespace varnhold {
+
+const std::array<LaunchTarget, 6> kLaunchTargets = {{
+    {Tile::Image10, L"bf2.exe", L"", {CopyRoutine::shaderbf2, CopyRoutine::shaderbf2}, 1},
+    {Tile::Image11, L"bf2.exe", L" +modPath mods/xpack +ignoreAsserts 1 ",
+     {CopyRoutine::shaderbf2, CopyRoutine::shaderbf2}, 1},
+    {Tile::Image9, L"pr.exe", L" +modPath mods/pr +restart 1",
+     {CopyRoutine::eseguibilepr, CopyRoutine::shaderpr}, 2},
+    {Tile::Image8, L"fh2.exe", L" +restart 1", {CopyRoutine::shaderfh2, CopyRoutine::shaderfh2}, 1},
+    {Tile::Image19, L"bf2.exe", L" +modPath mods/opk2 +fullscreen 1 ",
+     {CopyRoutine::shaderopk2, CopyRoutine::shaderopk2}, 1},
+    {Tile::Image25, L"bf2.exe", L" +modPath mods/sandbox +fullscreen 1 ",
+     {CopyRoutine::shaderbf2, CopyRoutine::shaderbf2}, 1},
+}};
+
+const LaunchTarget& launch_target(Tile tile) {
+    for (const auto& t : kLaunchTargets)
+        if (t.tile == tile) return t;
+    return kLaunchTargets[0];
+}
+
+void parametri(LauncherState& state, const LaunchOptions& o) {
+    state.OptionArgs += o.CheckBox1 ? L" +fullscreen 0" : L" +fullscreen 1";
+    if (o.CheckBox2) state.OptionArgs += L" +restart 1";
+    if (o.CheckBox3) state.OptionArgs += L" +multi 1";
+    if (o.CheckBox4) state.OptionArgs += L" +playNow 1";
+    if (o.CheckBox5) state.OptionArgs += L" +port " + o.Edit1;
+    state.OptionArgs += L"'";
+}
+
+std::wstring launch_arguments(const LaunchTarget& target, const LauncherState& state) {
+    return std::wstring(target.prefix) + state.ResolutionArgs + state.OptionArgs;
+}
+
+int launch(LauncherState& state, Tile tile, const LaunchOptions& options, Ports& ports) {
+    const LaunchTarget& target = launch_target(tile);
+    const std::wstring& dir = state.GameDir;
+    for (int i = 0; i < target.copy_count; ++i) {
+        const CopyRoutine routine = target.copies[static_cast<std::size_t>(i)];
+        // A missing source is normal (no backup yet, a modification without its own
+        // archive); only a refusal for lack of rights leaves the player stuck unknowingly.
+        if (run_copy(routine, dir, ports.files) == CopyResult::AccessDenied) {
+            const CopyPaths p = copy_paths(routine, dir);
+            ports.dialogs.message_box(
+                L"Varnhold could not copy \"" + p.from + L"\" to \"" + p.to +
+                    L"\": access is denied, so the game may start with the wrong files.\r\n"
+                    L"Start Varnhold as administrator, or make the game folder writable for "
+                    L"your user.",
+                MessageKind::Warning);
+        }
+    }
+    parametri(state, options);
+    // Started by its full path so that no other program of that name on the search path
+    // can stand in for it; the game still gets the same arguments and working folder.
+    const std::wstring program = dir + L"\\" + target.file;
+    const ShellResult r = ports.system.shell_open(program, launch_arguments(target, state), dir);
+    int code = 0;
+    if (!r.started) {
+        ports.dialogs.message_box(L"Varnhold could not start \"" + std::wstring(target.file) +
+                                      L"\" in the game folder \"" + dir + L"\": " +
+                                      ports.system.error_text(r.error) +
+                                      L"\r\nCheck that the game is installed in this folder.",
+                                  MessageKind::Error);
+        code = 1;
+    }
+    ports.system.exit_process(code);
+    return code;
+}
+
+}  // namespace varnhold

@@ -1,0 +1,44 @@
+#pragma once
+// Everything the launcher knows for the life of the process, and the start-up sequence.
+#include <cstdint>
+#include <string>
+
+#include "language.h"
+#include "ports.h"
+#include "resolution.h"
+#include "settings_file.h"
+
+namespace varnhold {
+
+struct LauncherState {
+    std::wstring SettingsDir;
+    std::wstring SettingsFile;
+    std::wstring GameDir;
+    TSettingsRecord Settings;
+    std::wstring ResolutionArgs;
+    std::wstring OptionArgs;
+    std::int32_t ScreenWidth = 0;
+    std::int32_t ScreenHeight = 0;
+};
+
+// The roaming application-data folder, or empty when the shell cannot tell.
+std::wstring GetRoamingUserAppDataPath(System& system);
+// The settings file as the language dialog computes it for itself.
+std::wstring settings_file_path(System& system);
+
+// What the start-up sequence asks of the main window.
+class FrontEnd {
+public:
+    virtual ~FrontEnd() = default;
+    virtual void show_language_dialog() = 0;
+    virtual void apply_texts(const MainTexts& texts) = 0;
+    virtual void prepare_resolutions(const ScreenChoices& choices) = 0;
+};
+
+enum class StartupEnd { WindowOpens, ProcessEnded };
+
+// Runs the eight start-up steps in order. A LauncherError abandons the remaining steps and
+// propagates: the caller shows it and still opens the window with what was prepared.
+StartupEnd run_startup(LauncherState& state, Ports& ports, FrontEnd& front);
+
+}  // namespace varnhold

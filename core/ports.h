@@ -1,0 +1,108 @@
+#pragma once
+// The narrow interfaces through which the core reaches the operating system.
+// win32/ carries them out for real; tests/unit/fakes.h records what is asked of them.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace varnhold {
+
+// An open settings file. Every call is checked: a failing call throws SettingsIoError
+// with the system's code. The destructor closes a file still open (without throwing), so
+// an error part-way through an operation never leaks the handle.
+class RecordFile {
+public:
+    virtual ~RecordFile() = default;
+    // Bytes actually read; fewer than `size` at end of file.
+    virtual std::size_t read(void* buffer, std::size_t size) = 0;
+    // Bytes actually written.
+    virtual std::size_t write(const void* buffer, std::size_t size) = 0;
+    virtual void seek(std::uint64_t offset) = 0;
+    virtual void close() = 0;
+};
+
+enum class CopyResult { Copied, AccessDenied, Failed };
+
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+    virtual bool file_exists(const std::wstring& path) = 0;
+    // One level only; every failure (an existing folder included) is ignored by callers.
+    virtual bool create_folder(const std::wstring& path) = 0;
+    // Read and write, never creates, shared for reading and writing with other programs.
+    virtual std::unique_ptr<RecordFile> open_existing(const std::wstring& path) = 0;
+    // Creates an empty file with normal attributes, replacing any file of that name.
+    virtual std::unique_ptr<RecordFile> create(const std::wstring& path) = 0;
+    // Replaces an existing destination, creates no folders.
+    virtual CopyResult copy_file(const std::wstring& from, const std::wstring& to) = 0;
+};
+
+struct RegistryRead {
+    enum class Kind { Missing, String, WrongType };
+    Kind kind = Kind::Missing;
+    std::wstring text;       // String: up to the first NUL, not expanded
+    std::uint32_t type = 0;  // WrongType: the registry type found
+};
+
+class Registry {
+public:
+    virtual ~Registry() = default;
+    // HKEY_LOCAL_MACHINE, opened for reading only and never created.
+    virtual RegistryRead read_machine_string(const std::wstring& key, const std::wstring& value) = 0;
+};
+
+// The system's ANSI code page.
+class AnsiCodec {
+public:
+    virtual ~AnsiCodec() = default;
+    // `lossy` is set when a character had to be replaced by the default character.
+    virtual std::string encode(const std::wstring& text, bool* lossy) = 0;
+    virtual std::wstring decode(const std::string& bytes) = 0;
+    // True for the first byte of a double-byte character.
+    virtual bool is_lead_byte(unsigned char byte) = 0;
+};
+
+enum class MessageKind { Warning, Error };
+
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+    // Modal box with a single OK button.
+    virtual void message_box(const std::wstring& text, MessageKind kind) = 0;
+    // Modal shell folder browser; nullopt when the user cancels.
+    virtual std::optional<std::wstring> browse_for_folder(const std::wstring& prompt) = 0;
+};
+
+struct ShellResult {
+    bool started = false;
+    std::uint32_t error = 0;  // system error code when not started
+};
+
+// Everything else the process asks of the system.
+class System {
+public:
+    virtual ~System() = default;
+    // Roaming application-data folder; empty when the shell cannot tell.
+    virtual std::wstring roaming_app_data() = 0;
+    virtual ShellResult shell_open(const std::wstring& file, const std::wstring& parameters,
+                                   const std::wstring& directory) = 0;
+    // Primary screen in physical pixels.
+    virtual int screen_width() = 0;
+    virtual int screen_height() = 0;
+    // Ends the process at once. Fakes return, so callers return right after calling it.
+    virtual void exit_process(int code) = 0;
+    // Human-readable text for a system error code (used in messages).
+    virtual std::wstring error_text(std::uint32_t code) = 0;
+};
+
+struct Ports {
+    FileSystem& files;
+    Registry& registry;
+    AnsiCodec& ansi;
+    Dialogs& dialogs;
+    System& system;
+};
+
+}  // namespace varnhold

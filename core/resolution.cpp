@@ -1,0 +1,62 @@
+#include "resolution.h"
+
+#include "launcher_state.h"
+
+namespace varnhold {
+
+const std::array<Preset, kPresetCount> kPresets = {{
+    {800, 600, L"800x600"},
+    {1024, 768, L"1024x768"},
+    {1280, 1024, L"1280x1024"},
+    {1440, 900, L"1440x900"},
+    {1680, 1050, L"1680x1050"},
+}};
+
+std::wstring preset_fragment(int item) {
+    const Preset& p = kPresets.at(static_cast<std::size_t>(item));
+    return L"' +menu 1 +szx " + std::to_wstring(p.width) + L" +szy " + std::to_wstring(p.height);
+}
+
+std::wstring native_click_fragment(int width, int height) {
+    return L"' +menu 1 +szx " + std::to_wstring(width) + L" +szy " + std::to_wstring(height);
+}
+
+std::wstring startup_default_fragment(int width, int height) {
+    return L"' +menu 1 +fullscreen 1 +szx " + std::to_wstring(width) + L" +szy " +
+           std::to_wstring(height);
+}
+
+bool risoluzione(int x, int y, int screen_width, int screen_height) {
+    return x > screen_width || y > screen_height;
+}
+
+bool native_choice_offered(int w, int h) {
+    // The screens that already have a matching preset (and 1280x900, which the game's own
+    // menu lists) get no extra native entry.
+    static const int kCovered[][2] = {{1680, 1050}, {1440, 900}, {1280, 1024},
+                                      {1280, 900},  {1024, 768}, {800, 600}};
+    for (const auto& c : kCovered)
+        if (c[0] == w && c[1] == h) return false;
+    return true;
+}
+
+ScreenChoices prepare_screen(LauncherState& state, System& system) {
+    state.ScreenWidth = system.screen_width();
+    state.ScreenHeight = system.screen_height();
+    ScreenChoices choices;
+    choices.item_enabled.fill(true);
+    for (int item = kPresetCount - 1; item >= 1; --item) {
+        const Preset& p = kPresets[static_cast<std::size_t>(item)];
+        if (risoluzione(p.width, p.height, state.ScreenWidth, state.ScreenHeight))
+            choices.item_enabled[static_cast<std::size_t>(item)] = false;
+    }
+    if (native_choice_offered(state.ScreenWidth, state.ScreenHeight)) {
+        choices.native_offered = true;
+        choices.native_caption =
+            std::to_wstring(state.ScreenWidth) + L"x" + std::to_wstring(state.ScreenHeight);
+        state.ResolutionArgs = startup_default_fragment(state.ScreenWidth, state.ScreenHeight);
+    }
+    return choices;
+}
+
+}  // namespace varnhold

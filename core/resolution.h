@@ -1,0 +1,36 @@
+#pragma once
+// Resolution presets, the screen-size rules and the native-resolution choice.
+#include <array>
+#include <string>
+
+namespace varnhold {
+
+struct LauncherState;
+class System;
+
+constexpr int kPresetCount = 5;
+struct Preset {
+    int width;
+    int height;
+    const wchar_t* caption;
+};
+extern const std::array<Preset, kPresetCount> kPresets;
+
+std::wstring preset_fragment(int item);
+std::wstring native_click_fragment(int width, int height);
+std::wstring startup_default_fragment(int width, int height);
+
+// True when item `index` must be disabled on a screen of this size.
+bool risoluzione(int x, int y, int screen_width, int screen_height);
+bool native_choice_offered(int screen_width, int screen_height);
+
+struct ScreenChoices {
+    std::array<bool, kPresetCount> item_enabled{};
+    bool native_offered = false;
+    std::wstring native_caption;
+};
+
+// Start-up step 8: takes the screen size into `state`, sets the start-up default.
+ScreenChoices prepare_screen(LauncherState& state, System& system);
+
+}  // namespace varnhold

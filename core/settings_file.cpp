@@ -1,0 +1,148 @@
+#include "settings_file.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "errors.h"
+#include "launcher_state.h"
+
+namespace varnhold {
+
+std::array<std::uint8_t, TSettingsRecord::kSize> TSettingsRecord::to_bytes() const {
+    std::array<std::uint8_t, kSize> bytes{};
+    bytes[0] = PathLength;
+    std::memcpy(&bytes[1], Path, kPathCapacity);
+    bytes[101] = LanguageLength;
+    std::memcpy(&bytes[102], Language, kLanguageCapacity);
+    return bytes;
+}
+
+TSettingsRecord TSettingsRecord::from_bytes(const std::uint8_t* bytes) {
+    TSettingsRecord r;
+    r.PathLength = bytes[0];
+    std::memcpy(r.Path, bytes + 1, kPathCapacity);
+    r.LanguageLength = bytes[101];
+    std::memcpy(r.Language, bytes + 102, kLanguageCapacity);
+    return r;
+}
+
+std::string TSettingsRecord::path_bytes() const {
+    return std::string(Path, std::min<std::size_t>(PathLength, kPathCapacity));
+}
+
+std::string TSettingsRecord::language() const {
+    return std::string(Language, std::min<std::size_t>(LanguageLength, kLanguageCapacity));
+}
+
+void TSettingsRecord::set_language(const std::string& code) {
+    const std::size_t n = std::min(code.size(), kLanguageCapacity);
+    LanguageLength = static_cast<std::uint8_t>(n);
+    std::memcpy(Language, code.data(), n);
+}
+
+PathStore set_path(TSettingsRecord& record, const std::wstring& folder, AnsiCodec& ansi) {
+    bool lossy = false;
+    const std::string bytes = ansi.encode(folder, &lossy);
+    std::size_t keep = 0;
+    while (keep < bytes.size()) {
+        const std::size_t width =
+            (ansi.is_lead_byte(static_cast<unsigned char>(bytes[keep])) && keep + 1 < bytes.size()) ? 2 : 1;
+        if (keep + width > TSettingsRecord::kPathCapacity) break;
+        keep += width;
+    }
+    record.PathLength = static_cast<std::uint8_t>(keep);
+    std::memcpy(record.Path, bytes.data(), keep);
+    return PathStore{!lossy && keep == bytes.size()};
+}
+
+std::wstring get_path(const TSettingsRecord& record, AnsiCodec& ansi) {
+    return ansi.decode(record.path_bytes());
+}
+
+bool is_italian(const TSettingsRecord& record) {
+    return record.LanguageLength == 2 && record.Language[0] == 'i' && record.Language[1] == 't';
+}
+
+namespace {
+
+void read_record(RecordFile& f, const std::wstring& file, TSettingsRecord& record) {
+    std::uint8_t buffer[TSettingsRecord::kSize];
+    const std::size_t got = f.read(buffer, sizeof buffer);
+    if (got < sizeof buffer)
+        throw SettingsIoError(SettingsIoError::kShortRead, file, L"read",
+                              L"the file is shorter than one settings record (" +
+                                  std::to_wstring(got) + L" of 104 bytes)");
+    record = TSettingsRecord::from_bytes(buffer);
+}
+
+void write_record(RecordFile& f, const std::wstring& file, const TSettingsRecord& record) {
+    const auto bytes = record.to_bytes();
+    const std::size_t put = f.write(bytes.data(), bytes.size());
+    if (put < bytes.size())
+        throw SettingsIoError(SettingsIoError::kShortWrite, file, L"write",
+                              L"only " + std::to_wstring(put) +
+                                  L" of 104 bytes could be written (is the disk full?)");
+}
+
+}  // namespace
+
+void reread(FileSystem& fs, const std::wstring& file, TSettingsRecord& record) {
+    auto f = fs.open_existing(file);
+    read_record(*f, file, record);
+    f->close();
+}
+
+void salva(FileSystem& fs, const std::wstring& dir, const std::wstring& file,
+           const TSettingsRecord& record) {
+    std::unique_ptr<RecordFile> f;
+    if (fs.file_exists(file)) {
+        f = fs.open_existing(file);
+    } else {
+        fs.create_folder(dir);
+        f = fs.create(file);
+    }
+    write_record(*f, file, record);
+    f->close();
+}
+
+void store_folder(FileSystem& fs, const std::wstring& file, const TSettingsRecord& record) {
+    auto f = fs.open_existing(file);
+    write_record(*f, file, record);
+    f->close();
+}
+
+void store_language(FileSystem& fs, const std::wstring& file, TSettingsRecord& copy,
+                    const std::string& code) {
+    if (fs.file_exists(file)) {
+        auto f = fs.open_existing(file);
+        read_record(*f, file, copy);
+        copy.set_language(code);
+        f->seek(0);
+        write_record(*f, file, copy);
+        f->close();
+    } else {
+        auto f = fs.create(file);
+        copy.set_language(code);
+        write_record(*f, file, copy);
+        f->close();
+    }
+}
+
+void cercasalvataggio(LauncherState& state, Ports& ports, const std::wstring& registry_dir) {
+    if (ports.files.file_exists(state.SettingsFile)) {
+        reread(ports.files, state.SettingsFile, state.Settings);
+        TSettingsRecord as_stored;
+        if (!registry_dir.empty()) set_path(as_stored, registry_dir, ports.ansi);
+        if (!registry_dir.empty() && as_stored.path_bytes() == state.Settings.path_bytes())
+            state.GameDir = registry_dir;  // the record may hold only a cut or replaced copy
+        else
+            state.GameDir = get_path(state.Settings, ports.ansi);
+    } else {
+        ports.files.create_folder(state.SettingsDir);
+        auto f = ports.files.create(state.SettingsFile);
+        write_record(*f, state.SettingsFile, state.Settings);
+        f->close();
+    }
+}
+
+}  // namespace varnhold

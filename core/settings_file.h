@@ -1,0 +1,66 @@
+#pragma once
+// The 104-byte settings record and every operation that reads or writes it.
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "ports.h"
+
+namespace varnhold {
+
+// Byte layout is the file format: Path (length + 100 ANSI bytes), Language (length + 2).
+struct TSettingsRecord {
+    static constexpr std::size_t kSize = 104;
+    static constexpr std::size_t kPathCapacity = 100;
+    static constexpr std::size_t kLanguageCapacity = 2;
+
+    std::uint8_t PathLength = 0;
+    char Path[kPathCapacity] = {};
+    std::uint8_t LanguageLength = 0;
+    char Language[kLanguageCapacity] = {};
+
+    std::array<std::uint8_t, kSize> to_bytes() const;
+    static TSettingsRecord from_bytes(const std::uint8_t* bytes);
+
+    // Bytes of Path in use. A damaged length byte above the capacity is read as the
+    // capacity: the field can never hold more, and the rest of the file stays usable.
+    std::string path_bytes() const;
+    std::string language() const;
+    void set_language(const std::string& code);
+};
+static_assert(sizeof(TSettingsRecord) == TSettingsRecord::kSize, "record layout is the file format");
+
+// Result of storing a folder into Path.
+struct PathStore {
+    bool exact = true;  // false when the folder was cut or had characters replaced
+};
+
+// Converts `folder` to ANSI and keeps its first 100 bytes, never splitting a
+// double-byte character. Bytes past the new length keep what the record held.
+PathStore set_path(TSettingsRecord& record, const std::wstring& folder, AnsiCodec& ansi);
+std::wstring get_path(const TSettingsRecord& record, AnsiCodec& ansi);
+
+// Only length 2 and exactly "it" select Italian.
+bool is_italian(const TSettingsRecord& record);
+
+// Read record 0 of `file` (must exist) into `record`.
+void reread(FileSystem& fs, const std::wstring& file, TSettingsRecord& record);
+// Write `record` as record 0, creating folder and file when the file is missing.
+void salva(FileSystem& fs, const std::wstring& dir, const std::wstring& file,
+           const TSettingsRecord& record);
+// Write `record` as record 0 of an existing file.
+void store_folder(FileSystem& fs, const std::wstring& file, const TSettingsRecord& record);
+// Read-modify-write of Language on `copy` (the language dialog's own record).
+void store_language(FileSystem& fs, const std::wstring& file, TSettingsRecord& copy,
+                    const std::string& code);
+
+}  // namespace varnhold
+
+namespace varnhold {
+struct LauncherState;
+// Load or create the settings file (start-up step 3). `registry_dir` is what the registry
+// step found (may be empty): when the loaded Path is exactly what that folder stores as,
+// the registry folder is kept in full, since the record may have had to cut or replace
+// characters of it.
+void cercasalvataggio(LauncherState& state, Ports& ports, const std::wstring& registry_dir);
+}  // namespace varnhold

@@ -1,0 +1,36 @@
+#include "shader_archives.h"
+
+namespace varnhold {
+
+namespace {
+const wchar_t kStock[] = L"\\mods\\bf2\\shaders_client.zip";
+const wchar_t kBackup[] = L"\\mods\\bf2\\shaders\\shaders_client.zip";
+const wchar_t kPr[] = L"\\mods\\pr\\shaders_client.zip";
+const wchar_t kFh2[] = L"\\mods\\fh2\\shaders_client.zip";
+const wchar_t kOpk2[] = L"\\mods\\opk2\\shaders_client.zip";
+const wchar_t kPrProgram[] = L"\\mods\\pr\\pr.exe";
+const wchar_t kPrProgramDest[] = L"\\pr.exe";
+}  // namespace
+
+CopyPaths copy_paths(CopyRoutine routine, const std::wstring& game_dir) {
+    switch (routine) {
+    case CopyRoutine::shaderbf2: return {game_dir + kBackup, game_dir + kStock};
+    case CopyRoutine::shaderpr: return {game_dir + kPr, game_dir + kStock};
+    case CopyRoutine::shaderfh2: return {game_dir + kFh2, game_dir + kStock};
+    case CopyRoutine::shaderopk2: return {game_dir + kOpk2, game_dir + kStock};
+    case CopyRoutine::eseguibilepr: return {game_dir + kPrProgram, game_dir + kPrProgramDest};
+    }
+    return {};
+}
+
+void shaders(const std::wstring& game_dir, FileSystem& fs) {
+    // Made once: the backup must keep the archive as the game installed it.
+    if (!fs.file_exists(game_dir + kBackup)) fs.copy_file(game_dir + kStock, game_dir + kBackup);
+}
+
+CopyResult run_copy(CopyRoutine routine, const std::wstring& game_dir, FileSystem& fs) {
+    const CopyPaths p = copy_paths(routine, game_dir);
+    return fs.copy_file(p.from, p.to);
+}
+
+}  // namespace varnhold
