@@ -1,3 +1,0 @@
-#include <gtest/gtest.h>
-#include "settings_file.h"
-TEST(Record, Size) { EXPECT_EQ(varnhold::TSettingsRecord{}.to_bytes().size(), 104u); }

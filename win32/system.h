@@ -1,0 +1,28 @@
+#pragma once
+#include <windows.h>
+
+#include "ports.h"
+
+namespace varnhold::win32 {
+
+class Win32System final : public System {
+public:
+    // `owner` is read at each call, so it follows Win32Ports::set_owner.
+    explicit Win32System(const HWND& owner) : owner_(owner) {}
+
+    std::wstring roaming_app_data() override;
+    ShellResult shell_open(const std::wstring& file, const std::wstring& parameters,
+                           const std::wstring& directory) override;
+    int screen_width() override;
+    int screen_height() override;
+    void exit_process(int code) override;
+    std::wstring error_text(std::uint32_t code) override;
+
+private:
+    const HWND& owner_;
+};
+
+// The system error code for a ShellExecute result of 32 or less.
+DWORD error_from_shell_result(INT_PTR result);
+
+}  // namespace varnhold::win32

@@ -1,0 +1,29 @@
+#include "win32_ports.h"
+
+#include "ansi_codec.h"
+#include "dialogs.h"
+#include "file_system.h"
+#include "registry.h"
+#include "system.h"
+
+namespace varnhold::win32 {
+
+struct Win32Ports::Impl {
+    HWND owner = nullptr;  // declared first: the dialogs and system ports refer to it
+    Win32FileSystem files;
+    Win32Registry registry;
+    Win32AnsiCodec ansi;
+    Win32Dialogs dialogs{owner};
+    Win32System system{owner};
+    Ports ports{files, registry, ansi, dialogs, system};
+};
+
+Win32Ports::Win32Ports() : impl_(std::make_unique<Impl>()) {}
+
+Win32Ports::~Win32Ports() = default;
+
+Ports& Win32Ports::ports() { return impl_->ports; }
+
+void Win32Ports::set_owner(HWND owner) { impl_->owner = owner; }
+
+}  // namespace varnhold::win32
