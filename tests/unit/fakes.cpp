@@ -1,0 +1,347 @@
+#include "fakes.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "errors.h"
+
+namespace varnhold::testing {
+
+std::string make_record(std::uint8_t path_length, const std::string& path, std::uint8_t language_length,
+                        const std::string& language, char path_fill) {
+    std::string r(104, '\0');
+    r[0] = static_cast<char>(path_length);
+    std::fill(r.begin() + 1, r.begin() + 101, path_fill);
+    std::copy(path.begin(), path.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(path.size(), 100)),
+              r.begin() + 1);
+    r[101] = static_cast<char>(language_length);
+    std::copy(language.begin(),
+              language.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(language.size(), 2)),
+              r.begin() + 102);
+    return r;
+}
+
+// ---- files -------------------------------------------------------------------------------
+
+class FakeRecordFile : public RecordFile {
+public:
+    FakeRecordFile(FakeFileSystem& fs, std::wstring path) : fs_(fs), path_(std::move(path)) {
+        ++fs_.open_handles_;
+    }
+    ~FakeRecordFile() override {
+        // Like the real port: a file still open when its owner goes away is closed quietly.
+        if (open_) {
+            fs_.log(L"close");
+            open_ = false;
+            --fs_.open_handles_;
+        }
+    }
+
+    std::size_t read(void* buffer, std::size_t size) override {
+        fs_.log(L"read " + std::to_wstring(size));
+        fs_.check(FileOp::Read, path_, L"read");
+        const std::string& data = fs_.files_[FakeFileSystem::key(path_)];
+        const std::size_t n = pos_ >= data.size() ? 0 : std::min(size, data.size() - pos_);
+        if (n) std::memcpy(buffer, data.data() + pos_, n);
+        pos_ += n;
+        return n;
+    }
+
+    std::size_t write(const void* buffer, std::size_t size) override {
+        fs_.log(L"write " + std::to_wstring(size));
+        fs_.check(FileOp::Write, path_, L"write");
+        std::size_t n = size;
+        const auto limit = fs_.write_limits_.find(FakeFileSystem::key(path_));
+        if (limit != fs_.write_limits_.end()) n = std::min(n, limit->second);
+        std::string& data = fs_.files_[FakeFileSystem::key(path_)];
+        if (data.size() < pos_ + n) data.resize(pos_ + n, '\0');
+        std::memcpy(&data[pos_], buffer, n);
+        pos_ += n;
+        return n;
+    }
+
+    void seek(std::uint64_t offset) override {
+        fs_.log(L"seek " + std::to_wstring(offset));
+        fs_.check(FileOp::Seek, path_, L"seek in");
+        pos_ = static_cast<std::size_t>(offset);
+    }
+
+    void close() override {
+        fs_.log(L"close");
+        if (open_) {
+            open_ = false;
+            --fs_.open_handles_;
+        }
+        fs_.check(FileOp::Close, path_, L"close");
+    }
+
+private:
+    FakeFileSystem& fs_;
+    std::wstring path_;
+    std::size_t pos_ = 0;
+    bool open_ = true;
+};
+
+std::wstring FakeFileSystem::key(const std::wstring& path) {
+    std::wstring k;
+    for (wchar_t c : path)
+        if (!(c == L'\\' && !k.empty() && k.back() == L'\\')) k += c;
+    if (k.size() > 1 && k.back() == L'\\' && k[k.size() - 2] != L':') k.pop_back();
+    return k;
+}
+
+bool FakeFileSystem::parent_exists(const std::wstring& k) const {
+    const auto cut = k.rfind(L'\\');
+    if (cut == std::wstring::npos || cut == 0) return true;  // relative, or at the drive's root
+    const std::wstring parent = k.substr(0, cut);
+    if (parent.back() == L':') return true;  // "C:"
+    return folders_.count(parent) > 0;
+}
+
+void FakeFileSystem::log(const std::wstring& call) {
+    calls_.push_back(call);
+    if (journal_) journal_->push_back(L"files: " + call);
+}
+
+void FakeFileSystem::check(FileOp op, const std::wstring& path, const std::wstring& action) {
+    const auto it = failures_.find({op, key(path)});
+    if (it == failures_.end()) return;
+    if (it->second.succeed_first > 0) {
+        --it->second.succeed_first;
+        return;
+    }
+    throw SettingsIoError(it->second.code, path, action,
+                          L"injected system error " + std::to_wstring(it->second.code));
+}
+
+void FakeFileSystem::add_folder(const std::wstring& path) {
+    // Adds the whole chain, so a test names only the deepest folder it needs.
+    const std::wstring k = key(path);
+    for (std::size_t i = 0; i <= k.size(); ++i)
+        if (i == k.size() || (k[i] == L'\\' && i > 0)) {
+            const std::wstring part = k.substr(0, i);
+            if (!part.empty() && part.back() != L':') folders_.insert(part);
+        }
+}
+
+void FakeFileSystem::put_file(const std::wstring& path, const std::string& bytes) {
+    files_[key(path)] = bytes;
+}
+
+void FakeFileSystem::remove_file(const std::wstring& path) { files_.erase(key(path)); }
+
+bool FakeFileSystem::has_file(const std::wstring& path) const { return files_.count(key(path)) > 0; }
+
+bool FakeFileSystem::has_folder(const std::wstring& path) const { return folders_.count(key(path)) > 0; }
+
+std::string FakeFileSystem::bytes(const std::wstring& path) const {
+    const auto it = files_.find(key(path));
+    return it == files_.end() ? std::string() : it->second;
+}
+
+void FakeFileSystem::fail(FileOp op, const std::wstring& path, std::uint32_t code, int succeed_first) {
+    failures_[{op, key(path)}] = Failure{code, succeed_first};
+}
+
+void FakeFileSystem::limit_writes(const std::wstring& path, std::size_t limit) {
+    write_limits_[key(path)] = limit;
+}
+
+void FakeFileSystem::refuse_copy(const std::wstring& path, CopyResult result) {
+    refused_copies_[key(path)] = result;
+}
+
+bool FakeFileSystem::file_exists(const std::wstring& path) {
+    log(L"file_exists " + path);
+    return has_file(path);
+}
+
+bool FakeFileSystem::create_folder(const std::wstring& path) {
+    log(L"create_folder " + path);
+    const std::wstring k = key(path);
+    const auto it = failures_.find({FileOp::CreateFolder, k});
+    if (it != failures_.end()) return false;
+    if (folders_.count(k) || !parent_exists(k)) return false;
+    folders_.insert(k);
+    return true;
+}
+
+std::unique_ptr<RecordFile> FakeFileSystem::open_existing(const std::wstring& path) {
+    log(L"open_existing " + path);
+    check(FileOp::OpenExisting, path, L"open");
+    if (!has_file(path)) throw SettingsIoError(2, path, L"open", L"The system cannot find the file specified.");
+    return std::make_unique<FakeRecordFile>(*this, path);
+}
+
+std::unique_ptr<RecordFile> FakeFileSystem::create(const std::wstring& path) {
+    log(L"create " + path);
+    check(FileOp::Create, path, L"create");
+    if (!parent_exists(key(path)))
+        throw SettingsIoError(3, path, L"create", L"The system cannot find the path specified.");
+    files_[key(path)].clear();
+    return std::make_unique<FakeRecordFile>(*this, path);
+}
+
+CopyResult FakeFileSystem::copy_file(const std::wstring& from, const std::wstring& to) {
+    log(L"copy " + from + L" -> " + to);
+    for (const auto* p : {&from, &to}) {
+        const auto it = refused_copies_.find(key(*p));
+        if (it != refused_copies_.end()) return it->second;
+    }
+    if (!has_file(from) || !parent_exists(key(to))) return CopyResult::Failed;
+    files_[key(to)] = files_[key(from)];
+    return CopyResult::Copied;
+}
+
+// ---- registry ----------------------------------------------------------------------------
+
+RegistryRead FakeRegistry::read_machine_string(const std::wstring& key, const std::wstring& value) {
+    reads.push_back({key, value});
+    if (journal_) journal_->push_back(L"registry: read " + key + L" / " + value);
+    return answer;
+}
+
+// ---- ANSI --------------------------------------------------------------------------------
+
+namespace {
+struct DoubleByte {
+    wchar_t ch;
+    unsigned char lead, trail;
+};
+// Shift-JIS codes of a few characters.
+const DoubleByte kShiftJis[] = {
+    {L'\u65E5', 0x93, 0xFA},  // 日
+    {L'\u672C', 0x96, 0x7B},  // 本
+    {L'\u8A9E', 0x8C, 0xEA},  // 語
+    {L'\u8868', 0x95, 0x5C},  // 表
+};
+}  // namespace
+
+std::string FakeAnsiCodec::encode(const std::wstring& text, bool* lossy) {
+    std::string out;
+    bool replaced = false;
+    for (wchar_t c : text) {
+        if (mode == Mode::Latin1) {
+            if (static_cast<unsigned>(c) < 0x100) {
+                out += static_cast<char>(c);
+            } else {
+                out += '?';
+                replaced = true;
+            }
+            continue;
+        }
+        if (static_cast<unsigned>(c) < 0x80) {
+            out += static_cast<char>(c);
+            continue;
+        }
+        const auto* hit = std::find_if(std::begin(kShiftJis), std::end(kShiftJis),
+                                       [c](const DoubleByte& d) { return d.ch == c; });
+        if (hit != std::end(kShiftJis)) {
+            out += static_cast<char>(hit->lead);
+            out += static_cast<char>(hit->trail);
+        } else {
+            out += '?';
+            replaced = true;
+        }
+    }
+    if (lossy) *lossy = replaced;
+    return out;
+}
+
+std::wstring FakeAnsiCodec::decode(const std::string& bytes) {
+    std::wstring out;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        if (mode == Mode::Latin1) {
+            out += static_cast<wchar_t>(b);
+        } else if (is_lead_byte(b) && i + 1 < bytes.size()) {
+            const auto t = static_cast<unsigned char>(bytes[++i]);
+            const auto* hit = std::find_if(std::begin(kShiftJis), std::end(kShiftJis),
+                                           [b, t](const DoubleByte& d) { return d.lead == b && d.trail == t; });
+            out += hit != std::end(kShiftJis) ? hit->ch : L'?';
+        } else {
+            out += b < 0x80 ? static_cast<wchar_t>(b) : L'?';
+        }
+    }
+    return out;
+}
+
+bool FakeAnsiCodec::is_lead_byte(unsigned char byte) {
+    return mode == Mode::ShiftJis && ((byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC));
+}
+
+// ---- dialogs -----------------------------------------------------------------------------
+
+void FakeDialogs::message_box(const std::wstring& text, MessageKind kind) {
+    messages.push_back({text, kind});
+    if (journal_) journal_->push_back(kind == MessageKind::Warning ? L"dialogs: warning box" : L"dialogs: error box");
+}
+
+std::optional<std::wstring> FakeDialogs::browse_for_folder(const std::wstring& prompt) {
+    browse_prompts.push_back(prompt);
+    if (journal_) journal_->push_back(L"dialogs: browse");
+    if (browse_answers.empty()) return std::nullopt;
+    auto answer = browse_answers.front();
+    browse_answers.pop_front();
+    return answer;
+}
+
+// ---- system ------------------------------------------------------------------------------
+
+std::wstring FakeSystem::roaming_app_data() {
+    if (journal_) journal_->push_back(L"system: roaming_app_data");
+    return roaming;
+}
+
+ShellResult FakeSystem::shell_open(const std::wstring& file, const std::wstring& parameters,
+                                   const std::wstring& directory) {
+    shell_calls.push_back({file, parameters, directory});
+    if (journal_) journal_->push_back(L"system: shell_open " + file);
+    return shell_result;
+}
+
+int FakeSystem::screen_width() {
+    if (journal_) journal_->push_back(L"system: screen_width");
+    return width;
+}
+
+int FakeSystem::screen_height() {
+    if (journal_) journal_->push_back(L"system: screen_height");
+    return height;
+}
+
+void FakeSystem::exit_process(int code) {
+    exit_codes.push_back(code);
+    if (journal_) journal_->push_back(L"system: exit " + std::to_wstring(code));
+}
+
+std::wstring FakeSystem::error_text(std::uint32_t code) {
+    return L"system error " + std::to_wstring(code) + L".";
+}
+
+// ---- main window -------------------------------------------------------------------------
+
+void FakeFrontEnd::show_language_dialog() {
+    ++language_dialogs;
+    if (journal_) journal_->push_back(L"front: language dialog");
+    const std::wstring file = settings_file_path(system_);
+    if (while_dialog_open) while_dialog_open();
+    if (!language_item) return;
+    try {
+        store_language(files_, file, dialog_copy, language_code_for_item(*language_item));
+    } catch (const LauncherError& e) {
+        dialog_errors.push_back(e.message());
+    }
+}
+
+void FakeFrontEnd::apply_texts(const MainTexts& t) {
+    applied.push_back({t.RadioGroup1, t.Label1, t.Label4, t.Label4Left, t.Label6, t.Label9, t.Label11});
+    if (journal_) journal_->push_back(L"front: apply_texts " + applied.back().Label1);
+}
+
+void FakeFrontEnd::prepare_resolutions(const ScreenChoices& choices) {
+    prepared.push_back(choices);
+    if (journal_) journal_->push_back(L"front: prepare_resolutions");
+}
+
+}  // namespace varnhold::testing

@@ -1,0 +1,237 @@
+#pragma once
+// In-memory stand-ins for the ports. Each fake records what the core asked of it, both in
+// its own list and in one journal shared by all of them, so a test can check the order of
+// calls across ports (settings file, registry, dialogs, shell, main window).
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "launcher_state.h"
+#include "ports.h"
+
+namespace varnhold::testing {
+
+using Journal = std::vector<std::wstring>;
+
+// A 104-byte record laid out by hand: length byte at 0, path bytes from 1 (the rest of the
+// 100-byte field filled with `path_fill`), language length at 101, language bytes at 102.
+std::string make_record(std::uint8_t path_length, const std::string& path, std::uint8_t language_length,
+                        const std::string& language, char path_fill = '\0');
+
+enum class FileOp { CreateFolder, OpenExisting, Create, Read, Write, Seek, Close };
+
+class FakeFileSystem : public FileSystem {
+public:
+    explicit FakeFileSystem(Journal* journal = nullptr) : journal_(journal) {}
+
+    // Paths are compared as Windows compares them for our purposes: a run of backslashes
+    // counts as one ("D:\\mods" and "D:\mods" are the same file).
+    void add_folder(const std::wstring& path);
+    void put_file(const std::wstring& path, const std::string& bytes);
+    void remove_file(const std::wstring& path);
+    bool has_file(const std::wstring& path) const;
+    bool has_folder(const std::wstring& path) const;
+    // Contents of a file; empty when it does not exist (check has_file first).
+    std::string bytes(const std::wstring& path) const;
+
+    // The next calls of `op` on `path` fail with the system error `code`, once `succeed_first`
+    // calls of it have gone through.
+    void fail(FileOp op, const std::wstring& path, std::uint32_t code, int succeed_first = 0);
+    // Each write to `path` stores at most `limit` bytes (a full disk).
+    void limit_writes(const std::wstring& path, std::size_t limit);
+    // copy_file with `path` as source or destination reports `result` and copies nothing.
+    void refuse_copy(const std::wstring& path, CopyResult result);
+
+    // Every call in order: "file_exists P", "create_folder P", "open_existing P", "create P",
+    // "read N", "write N", "seek N", "close", "copy A -> B".
+    const std::vector<std::wstring>& calls() const { return calls_; }
+    void clear_calls() { calls_.clear(); }
+    int open_handles() const { return open_handles_; }
+
+    bool file_exists(const std::wstring& path) override;
+    bool create_folder(const std::wstring& path) override;
+    std::unique_ptr<RecordFile> open_existing(const std::wstring& path) override;
+    std::unique_ptr<RecordFile> create(const std::wstring& path) override;
+    CopyResult copy_file(const std::wstring& from, const std::wstring& to) override;
+
+private:
+    friend class FakeRecordFile;
+    struct Failure {
+        std::uint32_t code;
+        int succeed_first;
+    };
+    static std::wstring key(const std::wstring& path);
+    bool parent_exists(const std::wstring& key) const;
+    void log(const std::wstring& call);
+    // Throws SettingsIoError when a failure is injected for this call.
+    void check(FileOp op, const std::wstring& path, const std::wstring& action);
+
+    Journal* journal_;
+    std::vector<std::wstring> calls_;
+    std::map<std::wstring, std::string> files_;
+    std::set<std::wstring> folders_;
+    std::map<std::pair<FileOp, std::wstring>, Failure> failures_;
+    std::map<std::wstring, std::size_t> write_limits_;
+    std::map<std::wstring, CopyResult> refused_copies_;
+    int open_handles_ = 0;
+};
+
+class FakeRegistry : public Registry {
+public:
+    explicit FakeRegistry(Journal* journal = nullptr) : journal_(journal) {}
+    void set_string(const std::wstring& text) { answer = {RegistryRead::Kind::String, text, 0}; }
+    void set_missing() { answer = {}; }
+    void set_wrong_type(std::uint32_t type) { answer = {RegistryRead::Kind::WrongType, L"", type}; }
+
+    RegistryRead answer;
+    struct Read {
+        std::wstring key, value;
+    };
+    std::vector<Read> reads;
+
+    RegistryRead read_machine_string(const std::wstring& key, const std::wstring& value) override;
+
+private:
+    Journal* journal_;
+};
+
+// Latin1: one byte per character up to U+00FF, anything else becomes '?'.
+// ShiftJis: a double-byte code page in miniature: ASCII is one byte, a handful of kanji are
+// two bytes with a lead byte in 0x81-0x9F or 0xE0-0xFC (表 has a backslash as its trail
+// byte, as in the real code page), anything else becomes '?'.
+class FakeAnsiCodec : public AnsiCodec {
+public:
+    enum class Mode { Latin1, ShiftJis };
+    Mode mode = Mode::Latin1;
+
+    std::string encode(const std::wstring& text, bool* lossy) override;
+    std::wstring decode(const std::string& bytes) override;
+    bool is_lead_byte(unsigned char byte) override;
+};
+
+struct ShownMessage {
+    std::wstring text;
+    MessageKind kind;
+};
+
+class FakeDialogs : public Dialogs {
+public:
+    explicit FakeDialogs(Journal* journal = nullptr) : journal_(journal) {}
+    // Answers for the folder browser, in order; nullopt (or none left) is a cancel.
+    std::deque<std::optional<std::wstring>> browse_answers;
+
+    std::vector<ShownMessage> messages;
+    std::vector<std::wstring> browse_prompts;
+
+    void message_box(const std::wstring& text, MessageKind kind) override;
+    std::optional<std::wstring> browse_for_folder(const std::wstring& prompt) override;
+
+private:
+    Journal* journal_;
+};
+
+struct ShellCall {
+    std::wstring file, parameters, directory;
+};
+
+class FakeSystem : public System {
+public:
+    explicit FakeSystem(Journal* journal = nullptr) : journal_(journal) {}
+    std::wstring roaming = L"C:\\Users\\player\\AppData\\Roaming";
+    ShellResult shell_result{true, 0};
+    int width = 1680;
+    int height = 1050;
+
+    std::vector<ShellCall> shell_calls;
+    std::vector<int> exit_codes;
+
+    std::wstring roaming_app_data() override;
+    ShellResult shell_open(const std::wstring& file, const std::wstring& parameters,
+                           const std::wstring& directory) override;
+    int screen_width() override;
+    int screen_height() override;
+    void exit_process(int code) override;
+    std::wstring error_text(std::uint32_t code) override;
+
+private:
+    Journal* journal_;
+};
+
+// What the main window was told to show, copied out of the core's pointers.
+struct AppliedTexts {
+    std::wstring RadioGroup1, Label1, Label4;
+    int Label4Left;
+    std::wstring Label6, Label9, Label11;
+};
+
+// The main window as the start-up sequence sees it. Its language dialog behaves like the
+// real one: its own record copy (zero at first), its own settings path, and on OK the
+// language store; an error on OK is shown by the dialog itself and does not leave it.
+class FakeFrontEnd : public FrontEnd {
+public:
+    FakeFrontEnd(FileSystem& files, System& system, Journal* journal = nullptr)
+        : files_(files), system_(system), journal_(journal) {}
+
+    // Item selected when the player presses OK; nullopt closes the dialog with its
+    // title-bar button, storing nothing.
+    std::optional<int> language_item;
+    // Runs while the dialog is open, before OK (another program touching the file, say).
+    std::function<void()> while_dialog_open;
+
+    int language_dialogs = 0;
+    std::vector<std::wstring> dialog_errors;
+    TSettingsRecord dialog_copy;  // the dialog's own copy of the record
+    std::vector<AppliedTexts> applied;
+    std::vector<ScreenChoices> prepared;
+
+    void show_language_dialog() override;
+    void apply_texts(const MainTexts& texts) override;
+    void prepare_resolutions(const ScreenChoices& choices) override;
+
+private:
+    FileSystem& files_;
+    System& system_;
+    Journal* journal_;
+};
+
+// All fakes wired together, as a test fixture member.
+struct FakeWorld {
+    Journal journal;
+    FakeFileSystem files{&journal};
+    FakeRegistry registry{&journal};
+    FakeAnsiCodec ansi;
+    FakeDialogs dialogs{&journal};
+    FakeSystem system{&journal};
+    FakeFrontEnd front{files, system, &journal};
+    Ports ports{files, registry, ansi, dialogs, system};
+};
+
+}  // namespace varnhold::testing
+
+#include "errors.h"
+
+namespace varnhold::testing {
+
+// The settings folder and file of a player whose roaming folder is the FakeSystem default.
+inline const std::wstring kRoaming = L"C:\\Users\\player\\AppData\\Roaming";
+inline const std::wstring kSettingsDir = L"C:\\Users\\player\\AppData\\Roaming\\Varnhold";
+inline const std::wstring kSettingsFile = L"C:\\Users\\player\\AppData\\Roaming\\Varnhold\\settings.ini";
+
+// The code of the SettingsIoError that `f` throws; nullopt when it throws none.
+template <class F>
+std::optional<std::uint32_t> io_error_code(F&& f) {
+    try {
+        f();
+    } catch (const SettingsIoError& e) {
+        return e.code();
+    }
+    return std::nullopt;
+}
+
+}  // namespace varnhold::testing

@@ -1,0 +1,559 @@
+// The 104-byte settings record and the operations that read and write it.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "errors.h"
+#include "fakes.h"
+#include "game_folder.h"
+#include "launcher_state.h"
+#include "settings_file.h"
+
+namespace varnhold {
+namespace {
+
+using testing::FakeAnsiCodec;
+using testing::FakeFileSystem;
+using testing::FakeWorld;
+using testing::FileOp;
+using testing::io_error_code;
+using testing::kSettingsDir;
+using testing::kSettingsFile;
+using testing::make_record;
+
+std::string as_string(const std::array<std::uint8_t, TSettingsRecord::kSize>& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
+
+TSettingsRecord record_of(const std::string& bytes) {
+    return TSettingsRecord::from_bytes(reinterpret_cast<const std::uint8_t*>(bytes.data()));
+}
+
+// ---- record layout -----------------------------------------------------------------------
+
+TEST(SettingsRecord, FieldsSitAtTheirFileOffsets) {
+    FakeAnsiCodec ansi;
+    TSettingsRecord r;
+    set_path(r, L"C:\\Games\\BF2", ansi);
+    r.set_language("en");
+    const auto b = r.to_bytes();
+    ASSERT_EQ(b.size(), 104u);
+    EXPECT_EQ(b[0], 12);  // Path length
+    EXPECT_EQ(std::string(b.begin() + 1, b.begin() + 13), "C:\\Games\\BF2");
+    for (int i = 13; i <= 100; ++i) EXPECT_EQ(b[i], 0) << "unused Path byte " << i << " of a fresh record";
+    EXPECT_EQ(b[101], 2);  // Language length
+    EXPECT_EQ(b[102], 'e');
+    EXPECT_EQ(b[103], 'n');
+}
+
+TEST(SettingsRecord, ReadsEveryByteOfTheRecordBack) {
+    // Unused Path bytes are not zero in a file written by an older copy of the record; they
+    // must survive a read and a write unchanged.
+    const std::string bytes = make_record(7, "E:\\BF2x", 2, "it", 'Q');
+    const TSettingsRecord r = record_of(bytes);
+    EXPECT_EQ(r.PathLength, 7);
+    EXPECT_EQ(r.path_bytes(), "E:\\BF2x");
+    EXPECT_EQ(r.LanguageLength, 2);
+    EXPECT_EQ(r.language(), "it");
+    EXPECT_EQ(r.Path[99], 'Q');
+    EXPECT_EQ(as_string(r.to_bytes()), bytes);
+}
+
+TEST(SettingsRecord, PathLengthAboveCapacityReadsAsOneHundredBytes) {
+    FakeAnsiCodec ansi;
+    for (int length : {101, 150, 255}) {
+        SCOPED_TRACE(length);
+        const TSettingsRecord r = record_of(make_record(static_cast<std::uint8_t>(length), std::string(100, 'A'), 2, "en"));
+        EXPECT_EQ(r.path_bytes(), std::string(100, 'A'));
+        EXPECT_EQ(get_path(r, ansi), std::wstring(100, L'A'));
+    }
+}
+
+TEST(SettingsRecord, OnlyExactlyLowerCaseItSelectsItalian) {
+    struct Case {
+        std::uint8_t length;
+        const char* chars;
+        bool italian;
+    } const cases[] = {
+        {2, "it", true},  {2, "en", false}, {0, "it", false}, {1, "it", false},
+        {2, "IT", false}, {2, "ti", false}, {2, "iT", false}, {0, "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.length) + " '" + c.chars + "'");
+        EXPECT_EQ(is_italian(record_of(make_record(0, "", c.length, c.chars))), c.italian);
+    }
+}
+
+// ---- storing a folder into Path ----------------------------------------------------------
+
+struct PathCase {
+    const char* name;
+    FakeAnsiCodec::Mode mode;
+    std::wstring folder;
+    std::string stored;  // the Path bytes in use afterwards
+    bool exact;
+};
+
+class SetPath : public ::testing::TestWithParam<PathCase> {};
+
+TEST_P(SetPath, StoresTheAnsiBytesCutToOneHundredWithoutSplittingACharacter) {
+    const PathCase& c = GetParam();
+    FakeAnsiCodec ansi;
+    ansi.mode = c.mode;
+    TSettingsRecord r;
+    const PathStore result = set_path(r, c.folder, ansi);
+    EXPECT_EQ(r.PathLength, c.stored.size());
+    EXPECT_EQ(r.path_bytes(), c.stored);
+    EXPECT_EQ(result.exact, c.exact);
+}
+
+const std::wstring kHundred = L"C:\\" + std::wstring(97, L'x');
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, SetPath,
+    ::testing::Values(
+        PathCase{"Plain", FakeAnsiCodec::Mode::Latin1, L"C:\\Program Files\\EA Games\\Battlefield 2",
+                 "C:\\Program Files\\EA Games\\Battlefield 2", true},
+        PathCase{"AccentInCodePage", FakeAnsiCodec::Mode::Latin1, L"C:\\Giochi\\Citt\u00e0",
+                 "C:\\Giochi\\Citt\xe0", true},
+        PathCase{"CharactersOutsideCodePageReplaced", FakeAnsiCodec::Mode::Latin1, L"C:\\\u0418\u0433\u0440\u044b",
+                 "C:\\????", false},
+        PathCase{"ExactlyOneHundred", FakeAnsiCodec::Mode::Latin1, kHundred, "C:\\" + std::string(97, 'x'), true},
+        PathCase{"HundredAndTwentyCutToFirstHundred", FakeAnsiCodec::Mode::Latin1,
+                 L"C:\\" + std::wstring(97, L'x') + std::wstring(20, L'y'),
+                 "C:\\" + std::string(97, 'x'), false},
+        PathCase{"DriveRoot", FakeAnsiCodec::Mode::Latin1, L"D:\\", "D:\\", true},
+        PathCase{"DoubleByte", FakeAnsiCodec::Mode::ShiftJis, L"C:\\\u65e5\u672c\u8a9e",
+                 "C:\\\x93\xfa\x96\x7b\x8c\xea", true},
+        PathCase{"DoubleByteEndingAtByteHundred", FakeAnsiCodec::Mode::ShiftJis, std::wstring(98, L'a') + L"\u65e5",
+                 std::string(98, 'a') + "\x93\xfa", true},
+        PathCase{"DoubleByteAcrossByteHundredLeftOut", FakeAnsiCodec::Mode::ShiftJis,
+                 std::wstring(99, L'a') + L"\u65e5", std::string(99, 'a'), false},
+        // 表 has a backslash as its second byte; only lead bytes start a character.
+        PathCase{"TrailByteIsABackslash", FakeAnsiCodec::Mode::ShiftJis, L"A" + std::wstring(50, L'\u8868'),
+                 [] {
+                     std::string s = "A";
+                     for (int i = 0; i < 49; ++i) s += "\x95\x5c";
+                     return s;
+                 }(),
+                 false},
+        PathCase{"DoubleByteCodePageReplacesUnknown", FakeAnsiCodec::Mode::ShiftJis, L"C:\\Citt\u00e0",
+                 "C:\\Citt?", false}),
+    [](const ::testing::TestParamInfo<PathCase>& info) { return std::string(info.param.name); });
+
+TEST(SetPathBytes, UnusedBytesKeepWhatTheRecordHeld) {
+    FakeAnsiCodec ansi;
+    TSettingsRecord r = record_of(make_record(100, std::string(100, 'Z'), 2, "it"));
+    set_path(r, L"C:\\A", ansi);
+    EXPECT_EQ(as_string(r.to_bytes()), make_record(4, "C:\\A", 2, "it", 'Z'));
+}
+
+TEST(SetPathBytes, FolderComesBackFromTheFileAsItWasStored) {
+    struct Case {
+        FakeAnsiCodec::Mode mode;
+        std::wstring folder;
+        std::wstring back;
+    } const cases[] = {
+        {FakeAnsiCodec::Mode::Latin1, L"C:\\Giochi\\Citt\u00e0", L"C:\\Giochi\\Citt\u00e0"},
+        {FakeAnsiCodec::Mode::Latin1, L"C:\\\u0418\u0433\u0440\u044b", L"C:\\????"},
+        {FakeAnsiCodec::Mode::Latin1, L"C:\\" + std::wstring(117, L'x'), L"C:\\" + std::wstring(97, L'x')},
+        {FakeAnsiCodec::Mode::ShiftJis, L"C:\\\u8868\u65e5\u672c\u8a9e", L"C:\\\u8868\u65e5\u672c\u8a9e"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.folder));
+        FakeFileSystem fs;
+        fs.add_folder(kSettingsDir);
+        FakeAnsiCodec ansi;
+        ansi.mode = c.mode;
+        TSettingsRecord written;
+        set_path(written, c.folder, ansi);
+        salva(fs, kSettingsDir, kSettingsFile, written);
+        TSettingsRecord read;
+        reread(fs, kSettingsFile, read);
+        EXPECT_EQ(get_path(read, ansi), c.back);
+    }
+}
+
+// ---- operations on the file --------------------------------------------------------------
+
+class SettingsFileOps : public ::testing::Test {
+protected:
+    SettingsFileOps() {
+        w.files.add_folder(testing::kRoaming);
+        state.SettingsDir = kSettingsDir;
+        state.SettingsFile = kSettingsFile;
+    }
+    std::vector<std::wstring> calls() const { return w.files.calls(); }
+
+    FakeWorld w;
+    LauncherState state;
+};
+
+TEST_F(SettingsFileOps, LoadReadsRecordZeroAndTakesTheStoredFolder) {
+    w.files.add_folder(kSettingsDir);
+    const std::string file = make_record(13, "D:\\Games\\BF2\\", 2, "it", 'q') + "more";
+    w.files.put_file(kSettingsFile, file);
+    state.GameDir = L"C:\\From\\Registry";  // replaced by what the file holds
+
+    cercasalvataggio(state, w.ports, L"");
+
+    EXPECT_EQ(state.GameDir, L"D:\\Games\\BF2\\");
+    EXPECT_EQ(as_string(state.Settings.to_bytes()), file.substr(0, 104));
+    EXPECT_EQ(calls(), (std::vector<std::wstring>{L"file_exists " + kSettingsFile, L"open_existing " + kSettingsFile,
+                                                  L"read 104", L"close"}));
+    EXPECT_EQ(w.files.bytes(kSettingsFile), file);
+    EXPECT_EQ(w.files.open_handles(), 0);
+}
+
+TEST_F(SettingsFileOps, LoadOfAnEmptyStoredFolderLeavesTheFolderUnknown) {
+    w.files.add_folder(kSettingsDir);
+    w.files.put_file(kSettingsFile, make_record(0, "", 2, "en"));
+    cercasalvataggio(state, w.ports, L"");
+    EXPECT_EQ(state.GameDir, L"");
+}
+
+TEST_F(SettingsFileOps, LoadOfADamagedLengthTakesOneHundredBytes) {
+    w.files.add_folder(kSettingsDir);
+    w.files.put_file(kSettingsFile, make_record(200, std::string(100, 'B'), 0, ""));
+    cercasalvataggio(state, w.ports, L"");
+    EXPECT_EQ(state.GameDir, std::wstring(100, L'B'));
+}
+
+TEST_F(SettingsFileOps, CreateWritesAZeroRecordIntoANewFolder) {
+    for (bool folder_exists : {false, true}) {
+        SCOPED_TRACE(folder_exists ? "folder already there" : "no folder yet");
+        FakeWorld fresh;
+        fresh.files.add_folder(folder_exists ? kSettingsDir : testing::kRoaming);
+        LauncherState s;
+        s.SettingsDir = kSettingsDir;
+        s.SettingsFile = kSettingsFile;
+
+        cercasalvataggio(s, fresh.ports, L"");
+
+        EXPECT_EQ(fresh.files.calls(),
+                  (std::vector<std::wstring>{L"file_exists " + kSettingsFile, L"create_folder " + kSettingsDir,
+                                             L"create " + kSettingsFile, L"write 104", L"close"}));
+        EXPECT_EQ(fresh.files.bytes(kSettingsFile), std::string(104, '\0'));
+        EXPECT_TRUE(fresh.files.has_folder(kSettingsDir));
+        EXPECT_EQ(s.GameDir, L"");
+        EXPECT_EQ(fresh.files.open_handles(), 0);
+    }
+}
+
+TEST_F(SettingsFileOps, CreateWithoutTheParentFolderFailsWithTheSystemCode) {
+    FakeWorld bare;  // not even the roaming folder exists
+    LauncherState s;
+    s.SettingsDir = kSettingsDir;
+    s.SettingsFile = kSettingsFile;
+    EXPECT_EQ(io_error_code([&] { cercasalvataggio(s, bare.ports, L""); }), 3u);
+    EXPECT_FALSE(bare.files.has_file(kSettingsFile));
+}
+
+TEST_F(SettingsFileOps, SaveOpensAnExistingFileAndCreatesAMissingOne) {
+    TSettingsRecord r;
+    set_path(r, L"E:\\BF2", w.ansi);
+    r.set_language("en");
+
+    salva(w.files, kSettingsDir, kSettingsFile, r);
+    EXPECT_EQ(calls(), (std::vector<std::wstring>{L"file_exists " + kSettingsFile, L"create_folder " + kSettingsDir,
+                                                  L"create " + kSettingsFile, L"write 104", L"close"}));
+    EXPECT_EQ(w.files.bytes(kSettingsFile), make_record(6, "E:\\BF2", 2, "en"));
+
+    w.files.clear_calls();
+    set_path(r, L"F:\\G", w.ansi);
+    salva(w.files, kSettingsDir, kSettingsFile, r);
+    EXPECT_EQ(calls(), (std::vector<std::wstring>{L"file_exists " + kSettingsFile, L"open_existing " + kSettingsFile,
+                                                  L"write 104", L"close"}));
+    // The shorter folder leaves the old bytes behind its length, as the copy in hand held them.
+    EXPECT_EQ(w.files.bytes(kSettingsFile), make_record(4, "F:\\GF2", 2, "en"));
+    EXPECT_EQ(w.files.open_handles(), 0);
+}
+
+TEST_F(SettingsFileOps, FolderStoreNeverCreatesTheFile) {
+    w.files.add_folder(kSettingsDir);
+    TSettingsRecord r;
+    set_path(r, L"E:\\BF2", w.ansi);
+    EXPECT_EQ(io_error_code([&] { store_folder(w.files, kSettingsFile, r); }), 2u);
+    EXPECT_FALSE(w.files.has_file(kSettingsFile));
+}
+
+TEST_F(SettingsFileOps, BytesAfterTheRecordSurviveEveryUpdate) {
+    const std::string tail = std::string("TAIL\x01\x00\xff", 7) + std::string(300, 'z');
+    struct Case {
+        const char* name;
+        std::function<void(FakeWorld&)> update;
+        std::string record_after;
+    } const cases[] = {
+        {"salva",
+         [](FakeWorld& fw) {
+             TSettingsRecord r;
+             set_path(r, L"E:\\BF2", fw.ansi);
+             r.set_language("en");
+             salva(fw.files, kSettingsDir, kSettingsFile, r);
+         },
+         make_record(6, "E:\\BF2", 2, "en")},
+        {"folder store",
+         [](FakeWorld& fw) {
+             TSettingsRecord r;
+             set_path(r, L"E:\\BF2", fw.ansi);
+             store_folder(fw.files, kSettingsFile, r);
+         },
+         make_record(6, "E:\\BF2", 0, "")},
+        {"language store",
+         [](FakeWorld& fw) {
+             TSettingsRecord copy;
+             store_language(fw.files, kSettingsFile, copy, "it");
+         },
+         make_record(5, "C:\\BF", 2, "it")},
+        {"registry folder",
+         [](FakeWorld& fw) {
+             LauncherState s;
+             s.SettingsDir = kSettingsDir;
+             s.SettingsFile = kSettingsFile;
+             fw.registry.set_string(L"E:\\BF2");
+             TrovaDirectory(s, fw.ports);
+         },
+         make_record(6, "E:\\BF2", 2, "en")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeWorld fw;
+        fw.files.add_folder(kSettingsDir);
+        fw.files.put_file(kSettingsFile, make_record(5, "C:\\BF", 2, "en") + tail);
+        c.update(fw);
+        EXPECT_EQ(fw.files.bytes(kSettingsFile), c.record_after + tail);
+        EXPECT_EQ(fw.files.open_handles(), 0);
+    }
+}
+
+// Each operation that reads record 0 from an existing file.
+struct Reader {
+    const char* name;
+    std::function<void(FakeWorld&)> run;
+    std::vector<std::wstring> calls;  // up to and including the failing read
+};
+
+std::vector<Reader> readers() {
+    const std::wstring f = kSettingsFile;
+    return {
+        {"re-read",
+         [](FakeWorld& fw) {
+             TSettingsRecord r;
+             reread(fw.files, kSettingsFile, r);
+         },
+         {L"open_existing " + f, L"read 104"}},
+        {"load",
+         [](FakeWorld& fw) {
+             LauncherState s;
+             s.SettingsDir = kSettingsDir;
+             s.SettingsFile = kSettingsFile;
+             cercasalvataggio(s, fw.ports, L"");
+         },
+         {L"file_exists " + f, L"open_existing " + f, L"read 104"}},
+        {"language store",
+         [](FakeWorld& fw) {
+             TSettingsRecord copy;
+             store_language(fw.files, kSettingsFile, copy, "it");
+         },
+         {L"file_exists " + f, L"open_existing " + f, L"read 104"}},
+        {"registry folder",
+         [](FakeWorld& fw) {
+             LauncherState s;
+             s.SettingsDir = kSettingsDir;
+             s.SettingsFile = kSettingsFile;
+             fw.registry.set_string(L"E:\\BF2");
+             TrovaDirectory(s, fw.ports);
+         },
+         {L"file_exists " + f, L"open_existing " + f, L"read 104"}},
+    };
+}
+
+TEST(SettingsShortFile, ReadingLessThanOneRecordFailsWithCode100AndClosesTheFile) {
+    for (const Reader& op : readers()) {
+        for (std::size_t size : {0u, 1u, 103u}) {
+            SCOPED_TRACE(std::string(op.name) + ", file of " + std::to_string(size) + " bytes");
+            FakeWorld fw;
+            fw.files.add_folder(kSettingsDir);
+            const std::string content(size, 'A');
+            fw.files.put_file(kSettingsFile, content);
+
+            EXPECT_EQ(io_error_code([&] { op.run(fw); }), SettingsIoError::kShortRead);
+
+            // Stops at the read: nothing written, and the file is closed all the same.
+            std::vector<std::wstring> expected = op.calls;
+            expected.push_back(L"close");
+            EXPECT_EQ(fw.files.calls(), expected);
+            EXPECT_EQ(fw.files.open_handles(), 0);
+            EXPECT_EQ(fw.files.bytes(kSettingsFile), content);
+        }
+    }
+}
+
+TEST(SettingsShortFile, ExactlyOneRecordIsEnough) {
+    for (const Reader& op : readers()) {
+        SCOPED_TRACE(op.name);
+        FakeWorld fw;
+        fw.files.add_folder(kSettingsDir);
+        fw.files.put_file(kSettingsFile, make_record(3, "D:\\", 2, "en"));
+        EXPECT_EQ(io_error_code([&] { op.run(fw); }), std::nullopt);
+    }
+}
+
+TEST(SettingsShortWrite, WritingLessThanOneRecordFailsWithCode101AndClosesTheFile) {
+    struct Case {
+        const char* name;
+        bool file_exists;
+        std::function<void(FakeWorld&)> run;
+    } const cases[] = {
+        {"salva, existing file", true,
+         [](FakeWorld& fw) { salva(fw.files, kSettingsDir, kSettingsFile, TSettingsRecord{}); }},
+        {"salva, new file", false,
+         [](FakeWorld& fw) { salva(fw.files, kSettingsDir, kSettingsFile, TSettingsRecord{}); }},
+        {"folder store", true, [](FakeWorld& fw) { store_folder(fw.files, kSettingsFile, TSettingsRecord{}); }},
+        {"language store, existing file", true,
+         [](FakeWorld& fw) {
+             TSettingsRecord copy;
+             store_language(fw.files, kSettingsFile, copy, "en");
+         }},
+        {"language store, new file", false,
+         [](FakeWorld& fw) {
+             TSettingsRecord copy;
+             store_language(fw.files, kSettingsFile, copy, "en");
+         }},
+        {"create on load", false,
+         [](FakeWorld& fw) {
+             LauncherState s;
+             s.SettingsDir = kSettingsDir;
+             s.SettingsFile = kSettingsFile;
+             cercasalvataggio(s, fw.ports, L"");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeWorld fw;
+        fw.files.add_folder(kSettingsDir);
+        if (c.file_exists) fw.files.put_file(kSettingsFile, make_record(2, "C:", 2, "it"));
+        fw.files.limit_writes(kSettingsFile, 60);
+
+        EXPECT_EQ(io_error_code([&] { c.run(fw); }), SettingsIoError::kShortWrite);
+        ASSERT_FALSE(fw.files.calls().empty());
+        EXPECT_EQ(fw.files.calls().back(), L"close");
+        EXPECT_EQ(fw.files.open_handles(), 0);
+    }
+}
+
+TEST(SettingsSystemErrors, AFailingCallCarriesTheSystemCodeAndStopsTheOperation) {
+    struct Case {
+        const char* name;
+        FileOp op;
+        std::uint32_t code;
+        bool file_exists;
+        std::function<void(FakeWorld&)> run;
+        std::vector<std::wstring> calls;
+    } const cases[] = {
+        {"open for re-read, access denied", FileOp::OpenExisting, 5, true,
+         [](FakeWorld& fw) {
+             TSettingsRecord r;
+             reread(fw.files, kSettingsFile, r);
+         },
+         {L"open_existing " + kSettingsFile}},
+        {"open for folder store, sharing violation", FileOp::OpenExisting, 32, true,
+         [](FakeWorld& fw) { store_folder(fw.files, kSettingsFile, TSettingsRecord{}); },
+         {L"open_existing " + kSettingsFile}},
+        {"create for save, access denied", FileOp::Create, 5, false,
+         [](FakeWorld& fw) { salva(fw.files, kSettingsDir, kSettingsFile, TSettingsRecord{}); },
+         {L"file_exists " + kSettingsFile, L"create_folder " + kSettingsDir, L"create " + kSettingsFile}},
+        {"read, CRC error", FileOp::Read, 23, true,
+         [](FakeWorld& fw) {
+             TSettingsRecord r;
+             reread(fw.files, kSettingsFile, r);
+         },
+         {L"open_existing " + kSettingsFile, L"read 104", L"close"}},
+        {"write, disk full", FileOp::Write, 112, true,
+         [](FakeWorld& fw) { salva(fw.files, kSettingsDir, kSettingsFile, TSettingsRecord{}); },
+         {L"file_exists " + kSettingsFile, L"open_existing " + kSettingsFile, L"write 104", L"close"}},
+        {"seek before the language write", FileOp::Seek, 131, true,
+         [](FakeWorld& fw) {
+             TSettingsRecord copy;
+             store_language(fw.files, kSettingsFile, copy, "it");
+         },
+         {L"file_exists " + kSettingsFile, L"open_existing " + kSettingsFile, L"read 104", L"seek 0", L"close"}},
+        {"close after folder store", FileOp::Close, 6, true,
+         [](FakeWorld& fw) { store_folder(fw.files, kSettingsFile, TSettingsRecord{}); },
+         {L"open_existing " + kSettingsFile, L"write 104", L"close"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeWorld fw;
+        fw.files.add_folder(kSettingsDir);
+        const std::string before = make_record(2, "C:", 2, "en");
+        if (c.file_exists) fw.files.put_file(kSettingsFile, before);
+        fw.files.fail(c.op, kSettingsFile, c.code);
+
+        std::wstring file_named;
+        try {
+            c.run(fw);
+            ADD_FAILURE() << "no error raised";
+        } catch (const SettingsIoError& e) {
+            EXPECT_EQ(e.code(), c.code);
+            file_named = e.file();
+        }
+        EXPECT_EQ(file_named, kSettingsFile);
+        EXPECT_EQ(fw.files.calls(), c.calls);
+        EXPECT_EQ(fw.files.open_handles(), 0);
+        if (c.op != FileOp::Write && c.op != FileOp::Close && c.file_exists) {
+            EXPECT_EQ(fw.files.bytes(kSettingsFile), before);
+        }
+    }
+}
+
+TEST(SettingsIoErrorText, NamesTheFileAndTheCode) {
+    const SettingsIoError e(112, kSettingsFile, L"write", L"There is not enough space on the disk.");
+    EXPECT_NE(e.message().find(kSettingsFile), std::wstring::npos);
+    EXPECT_NE(e.message().find(L"112"), std::wstring::npos);
+    EXPECT_NE(e.message().find(L"There is not enough space on the disk."), std::wstring::npos);
+}
+
+// ---- language store ----------------------------------------------------------------------
+
+TEST(LanguageStore, ChangesOnlyTheLanguageOfTheStoredRecord) {
+    for (const char* code : {"it", "en"}) {
+        SCOPED_TRACE(code);
+        FakeWorld fw;
+        fw.files.add_folder(kSettingsDir);
+        const std::string tail = "\x01\x02 after the record";
+        fw.files.put_file(kSettingsFile, make_record(12, "C:\\Games\\BF2", 2, "xx", '\x7f') + tail);
+        // The dialog's copy is out of date; the store must read the file before writing.
+        TSettingsRecord copy = record_of(make_record(3, "X:\\", 0, ""));
+
+        store_language(fw.files, kSettingsFile, copy, code);
+
+        EXPECT_EQ(fw.files.bytes(kSettingsFile), make_record(12, "C:\\Games\\BF2", 2, code, '\x7f') + tail);
+        EXPECT_EQ(fw.files.calls(),
+                  (std::vector<std::wstring>{L"file_exists " + kSettingsFile, L"open_existing " + kSettingsFile,
+                                             L"read 104", L"seek 0", L"write 104", L"close"}));
+        EXPECT_EQ(fw.files.open_handles(), 0);
+    }
+}
+
+TEST(LanguageStore, WithoutAFileCreatesOneHoldingOnlyTheLanguage) {
+    FakeWorld fw;
+    fw.files.add_folder(kSettingsDir);
+    TSettingsRecord copy;
+    store_language(fw.files, kSettingsFile, copy, "en");
+    EXPECT_EQ(fw.files.bytes(kSettingsFile), make_record(0, "", 2, "en"));
+    EXPECT_EQ(fw.files.calls(), (std::vector<std::wstring>{L"file_exists " + kSettingsFile, L"create " + kSettingsFile,
+                                                           L"write 104", L"close"}));
+}
+
+TEST(LanguageStore, DoesNotCreateTheSettingsFolder) {
+    FakeWorld fw;
+    fw.files.add_folder(testing::kRoaming);
+    TSettingsRecord copy;
+    EXPECT_EQ(io_error_code([&] { store_language(fw.files, kSettingsFile, copy, "it"); }), 3u);
+    EXPECT_FALSE(fw.files.has_folder(kSettingsDir));
+    for (const auto& call : fw.files.calls()) EXPECT_EQ(call.rfind(L"create_folder", 0), std::wstring::npos) << call;
+}
+
+}  // namespace
+}  // namespace varnhold
