@@ -1,1 +1,115 @@
+// The interface texts in both languages, and which stored codes select which texts.
 #include <gtest/gtest.h>
+
+#include "fakes.h"
+#include "language.h"
+#include "launcher_state.h"
+
+namespace varnhold {
+namespace {
+
+using testing::FakeWorld;
+using testing::kSettingsDir;
+using testing::kSettingsFile;
+using testing::make_record;
+
+// Wide against wide: the accented letters are written as they read, in this UTF-8 source.
+TEST(MainWindowTexts, Italian) {
+    const MainTexts t = main_texts(Lang::Italian);
+    EXPECT_EQ(std::wstring(t.RadioGroup1), L"Risoluzione");
+    EXPECT_EQ(std::wstring(t.Label1), L"Modalità finestra");
+    EXPECT_EQ(std::wstring(t.Label4), L"Creato da Ferrobruno per il clan Ventara");
+    EXPECT_EQ(t.Label4Left, 267);
+    EXPECT_EQ(std::wstring(t.Label6), L"Multi istanza");
+    EXPECT_EQ(std::wstring(t.Label9), L"Inizia subito una partita");
+    EXPECT_EQ(std::wstring(t.Label11), L"Specifica quale porta\r\ndi rete utilizzare");
+}
+
+TEST(MainWindowTexts, EnglishKeepsTheDesignedTextsButBreaksTheLastLabel) {
+    const MainTexts t = main_texts(Lang::English);
+    EXPECT_EQ(std::wstring(t.RadioGroup1), L"Resolution");
+    EXPECT_EQ(std::wstring(t.Label1), L"Windowed mode");
+    EXPECT_EQ(std::wstring(t.Label4), L"By Ferrobruno for the Ventara clan");
+    EXPECT_EQ(t.Label4Left, 290);
+    EXPECT_EQ(std::wstring(t.Label6), L"Multi instance");
+    EXPECT_EQ(std::wstring(t.Label9), L"Starts playing immediately");
+    EXPECT_EQ(std::wstring(t.Label11), L"Specifies the network\r\nport to be used");
+}
+
+TEST(FolderMessageTexts, EnglishAndItalian) {
+    const FolderTexts en = folder_texts(Lang::English);
+    EXPECT_EQ(std::wstring(en.not_installed),
+              L"Battlefield 2 is not installed or not installed properly, Varnhold was unable to find the "
+              L"installation folder of the game, you need to select it manually.");
+    EXPECT_EQ(std::wstring(en.select_folder),
+              L"Select the installation folder of BF2 (Default: C:\\Program Files\\EA Games\\Battlefield 2)");
+    EXPECT_EQ(std::wstring(en.closing), L"You did not select the installation folder, Varnhold will be closed");
+
+    const FolderTexts it = folder_texts(Lang::Italian);
+    EXPECT_EQ(std::wstring(it.not_installed),
+              L"Battlefield 2 non è installato oppure non è installato in modo corretto,\r\n"
+              L"Varnhold non è riuscito a trovare la cartella di installazione del gioco, dovrai "
+              L"selezionarla manualmente.");
+    EXPECT_EQ(std::wstring(it.select_folder),
+              L"Seleziona la cartella di installazione di BF2 (Predefinita: C:\\Programmi\\EA Games\\Battlefield 2)");
+    EXPECT_EQ(std::wstring(it.closing), L"Non hai selezionato la cartella di installazione, Varnhold verrà chiuso");
+}
+
+TEST(AboutBoxTexts, EnglishAndItalianWithTheirPositions) {
+    const AboutTexts en = about_texts(Lang::English);
+    EXPECT_EQ(std::wstring(en.Label2), L"A Battlefield 2 utility created");
+    EXPECT_EQ(en.Label2Left, 231);
+    EXPECT_EQ(std::wstring(en.Label3), L"by Ferrobruno");
+    EXPECT_EQ(en.Label3Left, 271);
+
+    const AboutTexts it = about_texts(Lang::Italian);
+    EXPECT_EQ(std::wstring(it.Label2), L"Un'utility per Battlefield 2");
+    EXPECT_EQ(it.Label2Left, 241);
+    EXPECT_EQ(std::wstring(it.Label3), L"creata da Ferrobruno");
+    EXPECT_EQ(it.Label3Left, 250);
+}
+
+TEST(LanguageDialog, ItemsAndTheCodeEachStores) {
+    EXPECT_EQ(std::wstring(kLanguageItems[0]), L"Inglese");
+    EXPECT_EQ(std::wstring(kLanguageItems[1]), L"Italiano");
+    struct Case {
+        int item;
+        const char* code;
+    } const cases[] = {{0, "en"}, {1, "it"}, {-1, "en"}};  // -1: typed text matching no item
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        EXPECT_EQ(language_code_for_item(c.item), c.code);
+    }
+}
+
+// The stored code decides the texts the main window gets at every start.
+TEST(StoredLanguage, OnlyItSelectsItalianTexts) {
+    struct Case {
+        std::uint8_t length;
+        const char* chars;
+        const wchar_t* label1;
+        const wchar_t* label11;
+    } const cases[] = {
+        {2, "it", L"Modalità finestra", L"Specifica quale porta\r\ndi rete utilizzare"},
+        {2, "en", L"Windowed mode", L"Specifies the network\r\nport to be used"},
+        {2, "fr", L"Windowed mode", L"Specifies the network\r\nport to be used"},
+        {2, "IT", L"Windowed mode", L"Specifies the network\r\nport to be used"},
+        {1, "it", L"Windowed mode", L"Specifies the network\r\nport to be used"},
+        {0, "", L"Windowed mode", L"Specifies the network\r\nport to be used"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.length) + " '" + c.chars + "'");
+        FakeWorld fw;
+        fw.files.add_folder(kSettingsDir);
+        fw.files.put_file(kSettingsFile, make_record(3, "E:\\", c.length, c.chars));
+        fw.front.language_item = std::nullopt;  // a dialog, if shown, is closed without a choice
+        LauncherState s;
+        run_startup(s, fw.ports, fw.front);
+        ASSERT_EQ(fw.front.applied.size(), 1u);
+        EXPECT_EQ(fw.front.applied[0].Label1, c.label1);
+        EXPECT_EQ(fw.front.applied[0].Label11, c.label11);
+    }
+}
+
+}  // namespace
+}  // namespace varnhold

@@ -1,1 +1,290 @@
+// The six launch targets: their copies, the exact argument text, the start and the exit.
 #include <gtest/gtest.h>
+
+#include "fakes.h"
+#include "launch.h"
+#include "launcher_state.h"
+
+namespace varnhold {
+namespace {
+
+using testing::FakeWorld;
+using testing::Journal;
+
+const std::wstring kGame = L"E:\\Games\\BF2";
+
+struct Target {
+    Tile tile;
+    const char* name;
+    const wchar_t* program;  // full path in kGame
+    const wchar_t* prefix;
+};
+const Target kTargets[] = {
+    {Tile::Image10, "stock game", L"E:\\Games\\BF2\\bf2.exe", L""},
+    {Tile::Image11, "Special Forces", L"E:\\Games\\BF2\\bf2.exe", L" +modPath mods/xpack +ignoreAsserts 1 "},
+    {Tile::Image9, "Project Reality", L"E:\\Games\\BF2\\pr.exe", L" +modPath mods/pr +restart 1"},
+    {Tile::Image8, "Forgotten Hope 2", L"E:\\Games\\BF2\\fh2.exe", L" +restart 1"},
+    {Tile::Image19, "Operation Peacekeeper 2", L"E:\\Games\\BF2\\bf2.exe", L" +modPath mods/opk2 +fullscreen 1 "},
+    {Tile::Image25, "Sandbox", L"E:\\Games\\BF2\\bf2.exe", L" +modPath mods/sandbox +fullscreen 1 "},
+};
+
+const wchar_t* const kResolutionFragments[] = {
+    L"",
+    L"' +menu 1 +szx 800 +szy 600",
+    L"' +menu 1 +szx 1024 +szy 768",
+    L"' +menu 1 +szx 1280 +szy 1024",
+    L"' +menu 1 +szx 1440 +szy 900",
+    L"' +menu 1 +szx 1680 +szy 1050",
+    L"' +menu 1 +szx 1280 +szy 800",                // native choice clicked
+    L"' +menu 1 +fullscreen 1 +szx 1366 +szy 768",  // start-up default
+};
+
+LaunchOptions boxes(bool fullscreen0, bool restart, bool multi, bool play_now, bool port, std::wstring edit = L"") {
+    LaunchOptions o;
+    o.CheckBox1 = fullscreen0;
+    o.CheckBox2 = restart;
+    o.CheckBox3 = multi;
+    o.CheckBox4 = play_now;
+    o.CheckBox5 = port;
+    o.Edit1 = std::move(edit);
+    return o;
+}
+
+struct OptionCase {
+    const char* name;
+    LaunchOptions options;
+    const wchar_t* fragment;
+};
+const OptionCase kOptionCases[] = {
+    {"none", boxes(false, false, false, false, false), L" +fullscreen 1'"},
+    {"windowed", boxes(true, false, false, false, false), L" +fullscreen 0'"},
+    {"no intro", boxes(false, true, false, false, false), L" +fullscreen 1 +restart 1'"},
+    {"multi", boxes(false, false, true, false, false), L" +fullscreen 1 +multi 1'"},
+    {"play now", boxes(false, false, false, true, false), L" +fullscreen 1 +playNow 1'"},
+    {"port, box empty", boxes(false, false, false, false, true), L" +fullscreen 1 +port '"},
+    {"port, five digits", boxes(false, false, false, false, true, L"16567"), L" +fullscreen 1 +port 16567'"},
+    {"port typed, box unchecked", boxes(false, false, false, false, false, L"16567"), L" +fullscreen 1'"},
+    {"port out of range", boxes(true, false, false, false, true, L"99999"), L" +fullscreen 0 +port 99999'"},
+    {"all", boxes(true, true, true, true, true, L"29900"),
+     L" +fullscreen 0 +restart 1 +multi 1 +playNow 1 +port 29900'"},
+};
+
+// Runs one launch against fresh fakes and returns them for inspection.
+struct Launched {
+    FakeWorld w;
+    LauncherState state;
+    int code = -1;
+};
+std::unique_ptr<Launched> run_launch(Tile tile, const std::wstring& game_dir, const std::wstring& resolution,
+                                     const LaunchOptions& options) {
+    auto l = std::make_unique<Launched>();
+    l->state.GameDir = game_dir;
+    l->state.ResolutionArgs = resolution;
+    l->code = launch(l->state, tile, options, l->w.ports);
+    return l;
+}
+
+TEST(LaunchArguments, EveryTargetResolutionAndOptionCombination) {
+    for (const Target& t : kTargets) {
+        for (const wchar_t* resolution : kResolutionFragments) {
+            for (const OptionCase& o : kOptionCases) {
+                SCOPED_TRACE(::testing::Message() << t.name << " | " << ::testing::PrintToString(std::wstring(resolution))
+                                                  << " | " << o.name);
+                const auto l = run_launch(t.tile, kGame, resolution, o.options);
+                ASSERT_EQ(l->w.system.shell_calls.size(), 1u);
+                EXPECT_EQ(l->w.system.shell_calls[0].parameters,
+                          std::wstring(t.prefix) + resolution + o.fragment);
+                EXPECT_EQ(l->w.system.shell_calls[0].file, t.program);
+                EXPECT_EQ(l->w.system.shell_calls[0].directory, kGame);
+            }
+        }
+    }
+}
+
+// Whole argument texts, written out as the game receives them.
+TEST(LaunchArguments, ExactTexts) {
+    struct Case {
+        const char* name;
+        Tile tile;
+        const wchar_t* resolution;
+        LaunchOptions options;
+        const wchar_t* arguments;
+    } const cases[] = {
+        {"stock, preset 1280x1024, windowed", Tile::Image10, L"' +menu 1 +szx 1280 +szy 1024",
+         boxes(true, false, false, false, false), L"' +menu 1 +szx 1280 +szy 1024 +fullscreen 0'"},
+        {"Project Reality, same choices", Tile::Image9, L"' +menu 1 +szx 1280 +szy 1024",
+         boxes(true, false, false, false, false),
+         L" +modPath mods/pr +restart 1' +menu 1 +szx 1280 +szy 1024 +fullscreen 0'"},
+        {"stock, nothing chosen", Tile::Image10, L"", boxes(false, false, false, false, false), L" +fullscreen 1'"},
+        {"Project Reality, no resolution, windowed", Tile::Image9, L"", boxes(true, false, false, false, false),
+         L" +modPath mods/pr +restart 1 +fullscreen 0'"},
+        {"stock, start-up default on 1280x800", Tile::Image10, L"' +menu 1 +fullscreen 1 +szx 1280 +szy 800",
+         boxes(false, false, false, false, false), L"' +menu 1 +fullscreen 1 +szx 1280 +szy 800 +fullscreen 1'"},
+        {"Operation Peacekeeper 2, windowed", Tile::Image19, L"", boxes(true, false, false, false, false),
+         L" +modPath mods/opk2 +fullscreen 1  +fullscreen 0'"},
+        {"Sandbox, preset 800x600", Tile::Image25, L"' +menu 1 +szx 800 +szy 600",
+         boxes(false, false, false, false, false),
+         L" +modPath mods/sandbox +fullscreen 1 ' +menu 1 +szx 800 +szy 600 +fullscreen 1'"},
+        {"Special Forces, native 1920x1080", Tile::Image11, L"' +menu 1 +szx 1920 +szy 1080",
+         boxes(false, false, false, false, false),
+         L" +modPath mods/xpack +ignoreAsserts 1 ' +menu 1 +szx 1920 +szy 1080 +fullscreen 1'"},
+        {"Forgotten Hope 2, no intro twice", Tile::Image8, L"", boxes(false, true, false, false, false),
+         L" +restart 1 +fullscreen 1 +restart 1'"},
+        {"Forgotten Hope 2, preset 1680x1050, multi, play now, port", Tile::Image8, L"' +menu 1 +szx 1680 +szy 1050",
+         boxes(false, false, true, true, true, L"16567"),
+         L" +restart 1' +menu 1 +szx 1680 +szy 1050 +fullscreen 1 +multi 1 +playNow 1 +port 16567'"},
+        {"stock, port box empty", Tile::Image10, L"", boxes(false, false, false, false, true), L" +fullscreen 1 +port '"},
+        {"Sandbox, everything", Tile::Image25, L"' +menu 1 +szx 1024 +szy 768", boxes(true, true, true, true, true, L"29900"),
+         L" +modPath mods/sandbox +fullscreen 1 ' +menu 1 +szx 1024 +szy 768 +fullscreen 0 +restart 1 +multi 1 "
+         L"+playNow 1 +port 29900'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto l = run_launch(c.tile, kGame, c.resolution, c.options);
+        ASSERT_EQ(l->w.system.shell_calls.size(), 1u);
+        EXPECT_EQ(l->w.system.shell_calls[0].parameters, c.arguments);
+        EXPECT_EQ(l->state.OptionArgs, std::wstring(c.arguments).substr(std::wstring(c.arguments).rfind(L" +fullscreen")));
+    }
+}
+
+// Copies, start and exit, in this order, for each tile.
+TEST(LaunchProcedure, CopiesThenStartsByFullPathThenExits) {
+    struct Case {
+        Tile tile;
+        Journal journal;
+    } const cases[] = {
+        {Tile::Image10,
+         {L"files: copy E:\\Games\\BF2\\mods\\bf2\\shaders\\shaders_client.zip -> E:\\Games\\BF2\\mods\\bf2\\shaders_client.zip",
+          L"system: shell_open E:\\Games\\BF2\\bf2.exe", L"system: exit 0"}},
+        {Tile::Image11,
+         {L"files: copy E:\\Games\\BF2\\mods\\bf2\\shaders\\shaders_client.zip -> E:\\Games\\BF2\\mods\\bf2\\shaders_client.zip",
+          L"system: shell_open E:\\Games\\BF2\\bf2.exe", L"system: exit 0"}},
+        {Tile::Image9,
+         {L"files: copy E:\\Games\\BF2\\mods\\pr\\pr.exe -> E:\\Games\\BF2\\pr.exe",
+          L"files: copy E:\\Games\\BF2\\mods\\pr\\shaders_client.zip -> E:\\Games\\BF2\\mods\\bf2\\shaders_client.zip",
+          L"system: shell_open E:\\Games\\BF2\\pr.exe", L"system: exit 0"}},
+        {Tile::Image8,
+         {L"files: copy E:\\Games\\BF2\\mods\\fh2\\shaders_client.zip -> E:\\Games\\BF2\\mods\\bf2\\shaders_client.zip",
+          L"system: shell_open E:\\Games\\BF2\\fh2.exe", L"system: exit 0"}},
+        {Tile::Image19,
+         {L"files: copy E:\\Games\\BF2\\mods\\opk2\\shaders_client.zip -> E:\\Games\\BF2\\mods\\bf2\\shaders_client.zip",
+          L"system: shell_open E:\\Games\\BF2\\bf2.exe", L"system: exit 0"}},
+        {Tile::Image25,
+         {L"files: copy E:\\Games\\BF2\\mods\\bf2\\shaders\\shaders_client.zip -> E:\\Games\\BF2\\mods\\bf2\\shaders_client.zip",
+          L"system: shell_open E:\\Games\\BF2\\bf2.exe", L"system: exit 0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.tile));
+        const auto l = run_launch(c.tile, kGame, L"", LaunchOptions{});
+        EXPECT_EQ(l->w.journal, c.journal);
+        EXPECT_EQ(l->code, 0);
+        EXPECT_EQ(l->w.system.exit_codes, std::vector<int>{0});
+        ASSERT_EQ(l->w.system.shell_calls.size(), 1u);
+        EXPECT_EQ(l->w.system.shell_calls[0].directory, L"E:\\Games\\BF2");
+        EXPECT_TRUE(l->w.dialogs.messages.empty());  // missing sources stay silent
+    }
+}
+
+TEST(LaunchProcedure, TrailingBackslashInTheGameFolderIsKeptAndDoubled) {
+    struct Case {
+        std::wstring dir;
+        Journal journal;
+    } const cases[] = {
+        {L"D:\\",
+         {L"files: copy D:\\\\mods\\pr\\pr.exe -> D:\\\\pr.exe",
+          L"files: copy D:\\\\mods\\pr\\shaders_client.zip -> D:\\\\mods\\bf2\\shaders_client.zip",
+          L"system: shell_open D:\\\\pr.exe", L"system: exit 0"}},
+        {L"E:\\Games\\BF2\\",
+         {L"files: copy E:\\Games\\BF2\\\\mods\\pr\\pr.exe -> E:\\Games\\BF2\\\\pr.exe",
+          L"files: copy E:\\Games\\BF2\\\\mods\\pr\\shaders_client.zip -> E:\\Games\\BF2\\\\mods\\bf2\\shaders_client.zip",
+          L"system: shell_open E:\\Games\\BF2\\\\pr.exe", L"system: exit 0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.dir));
+        const auto l = run_launch(Tile::Image9, c.dir, L"", LaunchOptions{});
+        EXPECT_EQ(l->w.journal, c.journal);
+        ASSERT_EQ(l->w.system.shell_calls.size(), 1u);
+        EXPECT_EQ(l->w.system.shell_calls[0].directory, c.dir);
+    }
+}
+
+TEST(LaunchProcedure, EmptyGameFolderStartsWithAnEmptyWorkingFolder) {
+    const auto l = run_launch(Tile::Image10, L"", L"", LaunchOptions{});
+    ASSERT_EQ(l->w.system.shell_calls.size(), 1u);
+    EXPECT_EQ(l->w.system.shell_calls[0].directory, L"");
+    EXPECT_EQ(l->w.system.shell_calls[0].file, L"\\bf2.exe");
+    EXPECT_EQ(l->w.system.exit_codes, std::vector<int>{0});
+}
+
+TEST(LaunchProcedure, ShellRefusalIsShownAndEndsWithCodeOne) {
+    struct Case {
+        Tile tile;
+        const wchar_t* file;
+    } const cases[] = {{Tile::Image10, L"bf2.exe"}, {Tile::Image9, L"pr.exe"}, {Tile::Image8, L"fh2.exe"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(std::wstring(c.file)));
+        auto l = std::make_unique<Launched>();
+        l->state.GameDir = kGame;
+        l->w.system.shell_result = {false, 2};
+        const int code = launch(l->state, c.tile, LaunchOptions{}, l->w.ports);
+
+        EXPECT_EQ(code, 1);
+        EXPECT_EQ(l->w.system.exit_codes, std::vector<int>{1});
+        ASSERT_EQ(l->w.dialogs.messages.size(), 1u);
+        const testing::ShownMessage& m = l->w.dialogs.messages[0];
+        EXPECT_EQ(m.kind, MessageKind::Error);
+        EXPECT_NE(m.text.find(c.file), std::wstring::npos) << ::testing::PrintToString(m.text);
+        EXPECT_NE(m.text.find(kGame), std::wstring::npos) << ::testing::PrintToString(m.text);
+        EXPECT_NE(m.text.find(L"system error 2."), std::wstring::npos) << ::testing::PrintToString(m.text);
+        // The box is shown before the process ends.
+        ASSERT_GE(l->w.journal.size(), 2u);
+        EXPECT_EQ(l->w.journal[l->w.journal.size() - 2], L"dialogs: error box");
+        EXPECT_EQ(l->w.journal.back(), L"system: exit 1");
+    }
+}
+
+TEST(LaunchProcedure, AccessDeniedCopyWarnsAndTheLaunchGoesOn) {
+    const std::wstring pr_exe = L"E:\\Games\\BF2\\pr.exe";
+    const std::wstring stock = L"E:\\Games\\BF2\\mods\\bf2\\shaders_client.zip";
+    struct Case {
+        const char* name;
+        std::wstring refused;  // the destination the file system refuses
+        Journal journal;
+    } const cases[] = {
+        {"program copy refused", pr_exe,
+         {L"files: copy E:\\Games\\BF2\\mods\\pr\\pr.exe -> E:\\Games\\BF2\\pr.exe", L"dialogs: warning box",
+          L"files: copy E:\\Games\\BF2\\mods\\pr\\shaders_client.zip -> E:\\Games\\BF2\\mods\\bf2\\shaders_client.zip",
+          L"system: shell_open E:\\Games\\BF2\\pr.exe", L"system: exit 0"}},
+        {"archive copy refused", stock,
+         {L"files: copy E:\\Games\\BF2\\mods\\pr\\pr.exe -> E:\\Games\\BF2\\pr.exe",
+          L"files: copy E:\\Games\\BF2\\mods\\pr\\shaders_client.zip -> E:\\Games\\BF2\\mods\\bf2\\shaders_client.zip",
+          L"dialogs: warning box", L"system: shell_open E:\\Games\\BF2\\pr.exe", L"system: exit 0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto l = std::make_unique<Launched>();
+        l->state.GameDir = kGame;
+        l->w.files.refuse_copy(c.refused, CopyResult::AccessDenied);
+        const int code = launch(l->state, Tile::Image9, LaunchOptions{}, l->w.ports);
+
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(l->w.journal, c.journal);
+        ASSERT_EQ(l->w.dialogs.messages.size(), 1u);
+        EXPECT_EQ(l->w.dialogs.messages[0].kind, MessageKind::Warning);
+        EXPECT_NE(l->w.dialogs.messages[0].text.find(c.refused), std::wstring::npos)
+            << ::testing::PrintToString(l->w.dialogs.messages[0].text);
+    }
+}
+
+TEST(LaunchProcedure, OtherCopyFailuresStaySilent) {
+    auto l = std::make_unique<Launched>();
+    l->state.GameDir = kGame;
+    l->w.files.refuse_copy(L"E:\\Games\\BF2\\mods\\bf2\\shaders_client.zip", CopyResult::Failed);
+    launch(l->state, Tile::Image10, LaunchOptions{}, l->w.ports);
+    EXPECT_TRUE(l->w.dialogs.messages.empty());
+    EXPECT_EQ(l->w.system.shell_calls.size(), 1u);
+    EXPECT_EQ(l->w.system.exit_codes, std::vector<int>{0});
+}
+
+}  // namespace
+}  // namespace varnhold

@@ -1,1 +1,133 @@
+// The stock shader archive backup and what each launch leaves in the stock place.
 #include <gtest/gtest.h>
+
+#include "fakes.h"
+#include "launch.h"
+#include "launcher_state.h"
+#include "shader_archives.h"
+
+namespace varnhold {
+namespace {
+
+using testing::FakeWorld;
+
+TEST(CopyPaths, EachRoutineAppendsItsFragmentsToTheGameFolder) {
+    struct Case {
+        CopyRoutine routine;
+        const wchar_t* game_dir;
+        const wchar_t* from;
+        const wchar_t* to;
+    } const cases[] = {
+        {CopyRoutine::shaderbf2, L"E:\\BF2", L"E:\\BF2\\mods\\bf2\\shaders\\shaders_client.zip",
+         L"E:\\BF2\\mods\\bf2\\shaders_client.zip"},
+        {CopyRoutine::shaderpr, L"E:\\BF2", L"E:\\BF2\\mods\\pr\\shaders_client.zip",
+         L"E:\\BF2\\mods\\bf2\\shaders_client.zip"},
+        {CopyRoutine::shaderfh2, L"E:\\BF2", L"E:\\BF2\\mods\\fh2\\shaders_client.zip",
+         L"E:\\BF2\\mods\\bf2\\shaders_client.zip"},
+        {CopyRoutine::shaderopk2, L"E:\\BF2", L"E:\\BF2\\mods\\opk2\\shaders_client.zip",
+         L"E:\\BF2\\mods\\bf2\\shaders_client.zip"},
+        {CopyRoutine::eseguibilepr, L"E:\\BF2", L"E:\\BF2\\mods\\pr\\pr.exe", L"E:\\BF2\\pr.exe"},
+        {CopyRoutine::shaderbf2, L"D:\\", L"D:\\\\mods\\bf2\\shaders\\shaders_client.zip",
+         L"D:\\\\mods\\bf2\\shaders_client.zip"},
+        {CopyRoutine::eseguibilepr, L"", L"\\mods\\pr\\pr.exe", L"\\pr.exe"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << static_cast<int>(c.routine) << " in "
+                                          << ::testing::PrintToString(std::wstring(c.game_dir)));
+        const CopyPaths p = copy_paths(c.routine, c.game_dir);
+        EXPECT_EQ(p.from, c.from);
+        EXPECT_EQ(p.to, c.to);
+    }
+}
+
+// A game folder with the stock archive and each modification's own archive in place.
+class GameFolderFiles : public ::testing::Test {
+protected:
+    GameFolderFiles() {
+        w.files.add_folder(kGame + L"\\mods\\bf2");
+        w.files.add_folder(kGame + L"\\mods\\pr");
+        w.files.add_folder(kGame + L"\\mods\\fh2");
+        w.files.add_folder(kGame + L"\\mods\\opk2");
+        w.files.put_file(kStock, "stock");
+        w.files.put_file(kGame + L"\\mods\\pr\\shaders_client.zip", "pr shaders");
+        w.files.put_file(kGame + L"\\mods\\pr\\pr.exe", "pr program");
+        w.files.put_file(kGame + L"\\mods\\fh2\\shaders_client.zip", "fh2 shaders");
+    }
+    void start(Tile tile) {
+        LauncherState s;
+        s.GameDir = kGame;
+        launch(s, tile, LaunchOptions{}, w.ports);
+    }
+    std::string stock() const { return w.files.bytes(kStock); }
+
+    const std::wstring kGame = L"E:\\Games\\BF2";
+    const std::wstring kStock = L"E:\\Games\\BF2\\mods\\bf2\\shaders_client.zip";
+    const std::wstring kBackup = L"E:\\Games\\BF2\\mods\\bf2\\shaders\\shaders_client.zip";
+    FakeWorld w;
+};
+
+TEST_F(GameFolderFiles, BackupIsMadeOnceWhenItsFolderExists) {
+    w.files.add_folder(kGame + L"\\mods\\bf2\\shaders");
+    shaders(kGame, w.files);
+    EXPECT_EQ(w.files.bytes(kBackup), "stock");
+
+    // A later start finds the backup and leaves it as it is, whatever the stock place holds.
+    w.files.put_file(kStock, "pr shaders");
+    w.files.clear_calls();
+    shaders(kGame, w.files);
+    EXPECT_EQ(w.files.bytes(kBackup), "stock");
+    EXPECT_EQ(w.files.calls(), std::vector<std::wstring>{L"file_exists " + kBackup});
+}
+
+TEST_F(GameFolderFiles, WithoutTheShadersFolderNoBackupIsMade) {
+    shaders(kGame, w.files);
+    EXPECT_FALSE(w.files.has_file(kBackup));
+    EXPECT_FALSE(w.files.has_folder(kGame + L"\\mods\\bf2\\shaders"));
+    EXPECT_EQ(stock(), "stock");
+}
+
+TEST_F(GameFolderFiles, StockPlaceHoldsTheArchiveOfTheLastTarget) {
+    w.files.add_folder(kGame + L"\\mods\\bf2\\shaders");
+    shaders(kGame, w.files);
+
+    start(Tile::Image9);
+    EXPECT_EQ(stock(), "pr shaders");
+    EXPECT_EQ(w.files.bytes(kGame + L"\\pr.exe"), "pr program");
+    start(Tile::Image10);
+    EXPECT_EQ(stock(), "stock");
+    start(Tile::Image8);
+    EXPECT_EQ(stock(), "fh2 shaders");
+    start(Tile::Image11);
+    EXPECT_EQ(stock(), "stock");
+    start(Tile::Image8);
+    start(Tile::Image25);
+    EXPECT_EQ(stock(), "stock");
+    EXPECT_EQ(w.files.bytes(kBackup), "stock");
+}
+
+TEST_F(GameFolderFiles, WithoutBackupStockTargetsKeepWhatTheLastModificationLeft) {
+    shaders(kGame, w.files);  // no shaders folder: no backup
+    start(Tile::Image8);
+    for (Tile t : {Tile::Image10, Tile::Image11, Tile::Image25}) {
+        SCOPED_TRACE(static_cast<int>(t));
+        start(t);
+        EXPECT_EQ(stock(), "fh2 shaders");
+    }
+}
+
+TEST_F(GameFolderFiles, ModificationWithoutItsArchiveLeavesTheStockPlaceAlone) {
+    start(Tile::Image19);  // mods\opk2 has no archive
+    EXPECT_EQ(stock(), "stock");
+    EXPECT_TRUE(w.dialogs.messages.empty());
+}
+
+TEST_F(GameFolderFiles, TrailingBackslashPathsReachTheSameFiles) {
+    LauncherState s;
+    s.GameDir = kGame + L"\\";
+    launch(s, Tile::Image9, LaunchOptions{}, w.ports);
+    EXPECT_EQ(stock(), "pr shaders");
+    EXPECT_EQ(w.files.bytes(kGame + L"\\pr.exe"), "pr program");
+}
+
+}  // namespace
+}  // namespace varnhold
