@@ -1,0 +1,56 @@
+#include "layout.h"
+
+namespace varnhold::ui {
+
+int scale(int value, int dpi) {
+    if (dpi == kDesignDpi) return value;
+    const long long product = static_cast<long long>(value) * dpi;
+    const long long half = kDesignDpi / 2;
+    return static_cast<int>(product >= 0 ? (product + half) / kDesignDpi
+                                         : -((-product + half) / kDesignDpi));
+}
+
+Rect scale(const Rect& r, int dpi) {
+    const int left = scale(r.left, dpi);
+    const int top = scale(r.top, dpi);
+    return {left, top, scale(r.right(), dpi) - left, scale(r.bottom(), dpi) - top};
+}
+
+Size fit_proportional(Size picture, Size box) {
+    if (picture.width <= 0 || picture.height <= 0) return {0, 0};
+    if (picture.width <= box.width && picture.height <= box.height) return picture;
+    // Compare box.w/pic.w with box.h/pic.h without floating point.
+    const long long by_width = static_cast<long long>(box.width) * picture.height;
+    const long long by_height = static_cast<long long>(box.height) * picture.width;
+    if (by_width <= by_height) {
+        const int h = static_cast<int>(by_width / picture.width);
+        return {box.width, h > 0 ? h : 1};
+    }
+    const int w = static_cast<int>(by_height / picture.height);
+    return {w > 0 ? w : 1, box.height};
+}
+
+std::vector<Rect> radio_group_items(Size group, int count, int text_height) {
+    std::vector<Rect> items;
+    if (count <= 0) return items;
+    const int width = group.width - 10;
+    const int shared = group.height - text_height - 5;
+    const int height = shared / count;
+    const int top = text_height + 1 + (shared % count) / 2;
+    for (int i = 0; i < count; ++i) items.push_back({8, top + i * height, width, height});
+    return items;
+}
+
+int topmost_at(const std::vector<HitEntry>& entries, int x, int y) {
+    for (std::size_t i = entries.size(); i-- > 0;)
+        if (entries[i].hit && entries[i].rect.contains(x, y)) return static_cast<int>(i);
+    return -1;
+}
+
+bool all_digits(const std::wstring& text) {
+    for (wchar_t c : text)
+        if (c < L'0' || c > L'9') return false;
+    return true;
+}
+
+}  // namespace varnhold::ui
