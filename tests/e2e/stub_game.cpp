@@ -1,0 +1,84 @@
+// Stand-in for the game in the end-to-end tests and the demo. Copied into the game folder as
+// bf2.exe, fh2.exe and mods\pr\pr.exe, it records how it was started and exits at once.
+//
+// Each start appends one record to "varnhold_stub.log" in the folder of this program's own
+// file (so a pr.exe started from the wrong place writes somewhere else, which the tests see):
+//
+//   --- varnhold stub start ---
+//   cmdline=<GetCommandLineW, unchanged>
+//   args=<the part after the program name, unchanged, separator included>
+//   cwd=<current directory>
+//   module=<this program's own path>
+//   --- end ---
+//
+// All in UTF-8. A GUI-subsystem program, so starting it opens no console window.
+#include <windows.h>
+
+#include <string>
+
+namespace {
+
+std::string utf8(const std::wstring& text) {
+    if (text.empty()) return {};
+    const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                      nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], n,
+                        nullptr, nullptr);
+    return out;
+}
+
+// Splits off the program name the way the C runtime does: a quoted name ends at the next
+// quote, an unquoted one at the first space or tab. What follows is returned untouched,
+// including the separating blank, so the tests can see exactly what the launcher passed.
+std::wstring after_program_name(const wchar_t* line) {
+    const wchar_t* p = line;
+    if (*p == L'"') {
+        ++p;
+        while (*p && *p != L'"') ++p;
+        if (*p == L'"') ++p;
+    } else {
+        while (*p && *p != L' ' && *p != L'\t') ++p;
+    }
+    return p;
+}
+
+std::wstring current_directory() {
+    const DWORD n = GetCurrentDirectoryW(0, nullptr);
+    std::wstring dir(n, L'\0');
+    const DWORD got = GetCurrentDirectoryW(n, &dir[0]);
+    dir.resize(got);
+    return dir;
+}
+
+std::wstring module_path() {
+    std::wstring path(32768, L'\0');
+    const DWORD n = GetModuleFileNameW(nullptr, &path[0], static_cast<DWORD>(path.size()));
+    path.resize(n);
+    return path;
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+    const wchar_t* line = GetCommandLineW();
+    const std::wstring self = module_path();
+    const std::wstring folder = self.substr(0, self.find_last_of(L'\\') + 1);
+
+    const std::string record = "--- varnhold stub start ---\n"
+                               "cmdline=" + utf8(line) + "\n"
+                               "args=" + utf8(after_program_name(line)) + "\n"
+                               "cwd=" + utf8(current_directory()) + "\n"
+                               "module=" + utf8(self) + "\n"
+                               "--- end ---\n";
+
+    // Append-only access makes each whole record land at the end even if two stubs write.
+    HANDLE log = CreateFileW((folder + L"varnhold_stub.log").c_str(), FILE_APPEND_DATA,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (log == INVALID_HANDLE_VALUE) return 2;
+    DWORD written = 0;
+    const BOOL ok = WriteFile(log, record.data(), static_cast<DWORD>(record.size()), &written, nullptr);
+    CloseHandle(log);
+    return ok && written == record.size() ? 0 : 3;
+}
