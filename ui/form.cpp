@@ -100,8 +100,43 @@ LRESULT CALLBACK digits_only_proc(HWND edit, UINT message, WPARAM wparam, LPARAM
     return DefSubclassProc(edit, message, wparam, lparam);
 }
 
-// A group box draws only its frame and caption; the form clips its own drawing around
-// children, so the box fills its inside itself before drawing the frame.
+// The group box is drawn here in full: the frame and caption in the colours the form gives
+// it, the inside filled (the form clips its own drawing around children). Left to itself
+// the box does not fill its inside, and some systems draw its caption in a fixed colour.
+void paint_group_box(HWND box, HDC dc) {
+    RECT client;
+    GetClientRect(box, &client);
+    // The form answers with the fill and sets the caption's colours into the DC.
+    auto fill = reinterpret_cast<HBRUSH>(SendMessageW(GetParent(box), WM_CTLCOLORSTATIC,
+                                                       reinterpret_cast<WPARAM>(dc),
+                                                       reinterpret_cast<LPARAM>(box)));
+    if (fill) FillRect(dc, &client, fill);
+    auto font = reinterpret_cast<HFONT>(SendMessageW(box, WM_GETFONT, 0, 0));
+    const HGDIOBJ old_font = font ? SelectObject(dc, font) : nullptr;
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    RECT frame = client;
+    frame.top += metrics.tmHeight / 2 - 1;
+    DrawEdge(dc, &frame, EDGE_ETCHED, BF_RECT);
+
+    const int length = GetWindowTextLengthW(box);
+    if (length > 0) {
+        std::wstring caption(static_cast<std::size_t>(length) + 1, L'\0');
+        caption.resize(static_cast<std::size_t>(GetWindowTextW(box, caption.data(), length + 1)));
+        RECT text{0, 0, 0, 0};
+        DrawTextW(dc, caption.c_str(), static_cast<int>(caption.size()), &text,
+                  DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+        // A pixel of the fill either side keeps the frame line off the letters.
+        RECT gap{7, 0, 8 + (text.right - text.left) + 1, metrics.tmHeight};
+        if (fill) FillRect(dc, &gap, fill);
+        RECT at{8, 0, 8 + (text.right - text.left), metrics.tmHeight};
+        SetBkMode(dc, TRANSPARENT);
+        DrawTextW(dc, caption.c_str(), static_cast<int>(caption.size()), &at,
+                  DT_SINGLELINE | DT_NOPREFIX | DT_NOCLIP);
+    }
+    if (old_font) SelectObject(dc, old_font);
+}
+
 LRESULT CALLBACK group_box_proc(HWND box, UINT message, WPARAM wparam, LPARAM lparam,
                                 UINT_PTR id, DWORD_PTR) {
     switch (message) {
@@ -110,15 +145,18 @@ LRESULT CALLBACK group_box_proc(HWND box, UINT message, WPARAM wparam, LPARAM lp
         case WM_PAINT: {
             PAINTSTRUCT ps;
             HDC dc = BeginPaint(box, &ps);
-            RECT client;
-            GetClientRect(box, &client);
-            auto fill = reinterpret_cast<HBRUSH>(SendMessageW(
-                GetParent(box), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
-                reinterpret_cast<LPARAM>(box)));
-            if (fill) FillRect(dc, &client, fill);
-            DefSubclassProc(box, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+            paint_group_box(box, dc);
             EndPaint(box, &ps);
             return 0;
+        }
+        case WM_PRINTCLIENT:
+            paint_group_box(box, reinterpret_cast<HDC>(wparam));
+            return 0;
+        case WM_SETTEXT: {
+            // The default handling draws the new caption at once, in its own way.
+            const LRESULT result = DefSubclassProc(box, message, wparam, lparam);
+            InvalidateRect(box, nullptr, TRUE);
+            return result;
         }
         case WM_NCDESTROY:
             RemoveWindowSubclass(box, group_box_proc, id);
@@ -512,10 +550,17 @@ Rect Form::place(int index, HDC dc) {
     const ControlState& st = state_[static_cast<std::size_t>(index)];
     const int dpi = static_cast<int>(dpi_);
     Rect r = scale(st.rect, dpi);
-    if (s.kind == Kind::Label && st.sized_to_text) {
+    if (s.kind == Kind::Label) {
+        // A label is as large as its text. Its designed size, measured where it was designed,
+        // stays the least it takes, so a system whose fonts run wider never cuts the text.
         const Size text = text_size(index, dc);
-        r.width = text.width;
-        r.height = text.height;
+        if (st.sized_to_text) {
+            r.width = text.width;
+            r.height = text.height;
+        } else {
+            r.width = std::max(r.width, text.width);
+            r.height = std::max(r.height, text.height);
+        }
     }
     if (s.kind == Kind::RadioItem && st.group >= 0) {
         const Rect group = state_[static_cast<std::size_t>(st.group)].placed;
@@ -531,38 +576,56 @@ Rect Form::place(int index, HDC dc) {
         r = radio_group_items({group.width, group.height}, count, metrics.tmHeight)[static_cast<std::size_t>(position)];
         r.left += group.left;
         r.top += group.top;
-        // A radio button of the form placed inside the group's frame stays clear of the items.
-        for (std::size_t i = 0; i < controls_.size(); ++i) {
-            if (controls_[i].kind != Kind::RadioButton || !state_[i].visible) continue;
-            const Rect other = scale(state_[i].rect, dpi);
-            const bool rows_meet = other.top < group.bottom() && other.bottom() > group.top;
-            if (rows_meet && other.left > r.left && other.left < r.right()) r.width = other.left - r.left;
-        }
     }
-    if (s.kind == Kind::ComboBox) r.height += r.height * (s.item_count + 1);  // room for the list
     return r;
 }
 
 void Form::layout() {
     if (!hwnd_) return;
     HDC dc = GetDC(hwnd_);
-    // Groups before their items, items after the radio buttons that may narrow them.
+    // Groups before their items, which they place.
     for (int pass = 0; pass < 2; ++pass)
         for (std::size_t i = 0; i < controls_.size(); ++i)
             if ((controls_[i].kind == Kind::RadioItem) == (pass == 1))
                 state_[i].placed = place(static_cast<int>(i), dc);
     ReleaseDC(hwnd_, dc);
+    make_room_for_later_controls();
 
     for (std::size_t i = 0; i < controls_.size(); ++i) {
         ControlState& st = state_[i];
         if (!st.hwnd) continue;
         SendMessageW(st.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font(font_of(static_cast<int>(i)))), FALSE);
-        SetWindowPos(st.hwnd, nullptr, st.placed.left, st.placed.top, st.placed.width, st.placed.height,
+        // A drop-down combo box's window also holds its list, below the field.
+        const int list = controls_[i].kind == Kind::ComboBox ? st.placed.height * (controls_[i].item_count + 1) : 0;
+        SetWindowPos(st.hwnd, nullptr, st.placed.left, st.placed.top, st.placed.width, st.placed.height + list,
                      SWP_NOZORDER | SWP_NOACTIVATE);
         InvalidateRect(st.hwnd, nullptr, TRUE);
     }
     update_tooltips();
     InvalidateRect(hwnd_, nullptr, FALSE);
+}
+
+// Controls later in the table lie above earlier ones. Child windows cannot be stacked
+// that way without also changing the tab order (which follows the window order), so a
+// control that runs on under a later one stops where that one begins: what shows and
+// what takes clicks is the same as with the later one on top. This is how the port box
+// stands beside its check box, and the native choice beside the resolution items.
+void Form::make_room_for_later_controls() {
+    const auto interactive = [&](std::size_t i) {
+        const Kind k = controls_[i].kind;
+        return state_[i].hwnd && state_[i].visible && is_windowed(k) && k != Kind::Label &&
+               k != Kind::GroupBox;
+    };
+    for (std::size_t i = 0; i < controls_.size(); ++i) {
+        if (!interactive(i)) continue;
+        Rect& r = state_[i].placed;
+        for (std::size_t j = i + 1; j < controls_.size(); ++j) {
+            if (!interactive(j)) continue;
+            const Rect& above = state_[j].placed;
+            const bool rows_meet = above.top < r.bottom() && above.bottom() > r.top;
+            if (rows_meet && above.left > r.left && above.left < r.right()) r.width = above.left - r.left;
+        }
+    }
 }
 
 void Form::update_tooltips() {
@@ -752,8 +815,8 @@ void Form::set_visible(const wchar_t* name, bool visible) {
     ControlState& st = state_[static_cast<std::size_t>(index)];
     st.visible = visible;
     if (st.hwnd) ShowWindow(st.hwnd, visible ? SW_SHOWNA : SW_HIDE);
-    // Items of a group may make room for a radio button that appears among them.
-    if (spec(index).kind == Kind::RadioButton) {
+    // Controls beside it may have to make room for it, or may take the room back.
+    if (st.hwnd) {
         layout();
         return;
     }

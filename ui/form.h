@@ -96,6 +96,7 @@ private:
     void create_tooltips();
     void load_pictures();
     void layout();
+    void make_room_for_later_controls();
     Rect place(int index, HDC measure_dc);
     Size text_size(int index, HDC dc);
     void update_tooltips();
