@@ -48,22 +48,21 @@ struct Find {
     HWND found;
 };
 
+BOOL CALLBACK match_window(HWND w, LPARAM lp) {
+    auto* f = reinterpret_cast<Find*>(lp);
+    DWORD p = 0;
+    GetWindowThreadProcessId(w, &p);
+    wchar_t name[64];
+    if (p == f->pid && IsWindowVisible(w) && GetClassNameW(w, name, 64) && wcscmp(name, f->cls) == 0) {
+        f->found = w;
+        return FALSE;
+    }
+    return TRUE;
+}
+
 HWND visible_window(DWORD pid, const wchar_t* cls) {
     Find f{pid, cls, nullptr};
-    EnumWindows(
-        [](HWND w, LPARAM lp) -> BOOL {
-            auto* f = reinterpret_cast<Find*>(lp);
-            DWORD p = 0;
-            GetWindowThreadProcessId(w, &p);
-            wchar_t name[64];
-            if (p == f->pid && IsWindowVisible(w) && GetClassNameW(w, name, 64) &&
-                wcscmp(name, f->cls) == 0) {
-                f->found = w;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&f));
+    EnumWindows(match_window, reinterpret_cast<LPARAM>(&f));
     return f.found;
 }
 
