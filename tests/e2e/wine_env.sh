@@ -88,11 +88,16 @@ wine_env_server_program() {
   echo "$server"
 }
 
-# Keeps one wineserver for the prefix running between programs (saves its start-up each
-# time, and its output never holds a caller's pipe open).
+# Keeps one wineserver for the prefix running between programs, and with it Wine's own
+# background programs (services.exe, winedevice.exe, ...), so each test does not pay for
+# their start. They are started here with output to a log: whatever output they inherit
+# stays open as long as they live, and a pipe held open would make ctest wait forever.
 wine_env_server() {
   local state=$1
-  WINEPREFIX=$WINEPREFIX setsid "$(wine_env_server_program)" -p </dev/null >>"$state/wineserver.log" 2>&1 || true
+  if ! WINEPREFIX=$WINEPREFIX "$(wine_env_server_program)" -p </dev/null >>"$state/wineserver.log" 2>&1; then
+    return 0  # one is running already
+  fi
+  "$WINE_LOADER" cmd /c exit </dev/null >>"$state/wineserver.log" 2>&1 || true
 }
 
 # wine_env_xvfb <state-dir> <WIDTHxHEIGHT>: an Xvfb on a free display, recorded by pid.
@@ -139,7 +144,14 @@ wine_env_run() {
   wine_env_load "$state" || return 1
   # The persistent server may have gone (a crash, a manual -k): start it again first.
   wine_env_server "$state"
-  "$WINE_LOADER" "$@"
+  # Output goes through a file for the same reason as above: a program this one starts
+  # (or the wineserver holding its handles) must never keep the caller's pipe open.
+  local out rc=0
+  out=$(mktemp "$state/run.XXXXXX")
+  "$WINE_LOADER" "$@" </dev/null >"$out" 2>&1 || rc=$?
+  cat "$out"
+  rm -f "$out"
+  return $rc
 }
 
 # wine_env_stop <state-dir>: stops the prefix's Wine processes and the recorded Xvfb.
