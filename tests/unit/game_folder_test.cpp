@@ -151,6 +151,7 @@ struct LossyCase {
     std::string record;       // the whole 104 bytes afterwards
     std::wstring next_start;  // the folder a later start loads from the record
 };
+inline void PrintTo(const LossyCase& c, std::ostream* os) { *os << c.name; }
 
 class LossyRegistryFolder : public GameFolder, public ::testing::WithParamInterface<LossyCase> {};
 

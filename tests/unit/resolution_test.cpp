@@ -67,6 +67,7 @@ struct ScreenCase {
     std::wstring caption;
     std::wstring resolution_args;
 };
+inline void PrintTo(const ScreenCase& c, std::ostream* os) { *os << c.width << 'x' << c.height; }
 
 class PrepareScreen : public ::testing::TestWithParam<ScreenCase> {};
 

@@ -93,6 +93,7 @@ struct PathCase {
     std::string stored;  // the Path bytes in use afterwards
     bool exact;
 };
+inline void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
 
 class SetPath : public ::testing::TestWithParam<PathCase> {};
 
