@@ -2,7 +2,7 @@
 // input (SendInput), and checks what it did: the windows and texts it showed, the game
 // program the stub recorded, the files it copied and the bytes of its settings file.
 //
-//   e2e_driver.exe [--exe PATH] [--stub PATH] [--row TEXT] <case>
+//   e2e_driver.exe [--exe PATH] [--stub PATH] [--row TEXT] [--verbose] <case>
 //                                                         run one case (only the table rows
 //                                                         whose name holds TEXT); 0 = passed
 //   e2e_driver.exe --list                                 the case names, one a line
@@ -598,24 +598,63 @@ INPUT mouse_input(DWORD flags, LONG dx = 0, LONG dy = 0) {
     return in;
 }
 
+// Set by --verbose: every click is reported with where it went.
+bool g_verbose = false;
+
 // Absolute coordinates are in 1/65536 of the primary screen; this rounding lands on `p`.
-bool move_mouse(POINT p) {
+void send_move(POINT p) {
     const LONG w = GetSystemMetrics(SM_CXSCREEN), hgt = GetSystemMetrics(SM_CYSCREEN);
     const LONG dx = static_cast<LONG>((p.x * 65536LL + w - 1) / w);
     const LONG dy = static_cast<LONG>((p.y * 65536LL + hgt - 1) / hgt);
     send({mouse_input(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, dx, dy)});
-    return wait_until(3000, [p] {
-        POINT now;
-        return GetCursorPos(&now) && now.x == p.x && now.y == p.y;
-    });
 }
 
+bool cursor_at(POINT p) {
+    POINT now;
+    return GetCursorPos(&now) && now.x == p.x && now.y == p.y;
+}
+
+// Moves the pointer and makes sure it stays: under Wine a window that was mapped beneath
+// the resting pointer may still report that old position (an X crossing event) after the
+// move, which would put the button press somewhere else. A round trip through the target
+// window's message loop lets such late reports in before the position is checked again.
+bool move_mouse(POINT p, HWND target = nullptr) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        send_move(p);
+        if (!wait_until(3000, [p] { return cursor_at(p); })) continue;
+        if (target) {
+            DWORD_PTR ignored;
+            SendMessageTimeoutW(target, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000, &ignored);
+        }
+        if (cursor_at(p)) return true;
+    }
+    return false;
+}
+
+// Where the pointer waits between clicks: a corner no window of the launcher covers
+// (they are centred), so no window is ever mapped under it.
+void park_pointer() {
+    send_move({0, 0});
+    wait_until(3000, [] { return cursor_at({0, 0}); });
+}
+
+// What the last click hit, for reports of a click that had no effect.
+std::wstring g_last_click;
+
 bool click_screen(POINT p) {
-    if (!move_mouse(p)) {
-        say(L"     (the pointer did not reach " + std::to_wstring(p.x) + L"," + std::to_wstring(p.y) + L")");
+    HWND under = WindowFromPoint(p);
+    g_last_click = L"last click at " + std::to_wstring(p.x) + L"," + std::to_wstring(p.y) + L" on a " +
+                   class_of(under) + L" window " + shown(text_of(under)) +
+                   (IsWindowEnabled(under) ? L"" : L" (disabled)");
+    if (g_verbose) say(L"     " + g_last_click);
+    if (!move_mouse(p, under)) {
+        say(L"     (the pointer did not stay at " + std::to_wstring(p.x) + L"," + std::to_wstring(p.y) + L")");
         return false;
     }
-    return send({mouse_input(MOUSEEVENTF_LEFTDOWN), mouse_input(MOUSEEVENTF_LEFTUP)});
+    const bool sent = send({mouse_input(MOUSEEVENTF_LEFTDOWN), mouse_input(MOUSEEVENTF_LEFTUP)});
+    // The press and release carry this position already; the pointer can leave now.
+    park_pointer();
+    return sent;
 }
 
 // A click at client coordinates of a top-level window (how the pictures and click areas,
@@ -624,6 +663,13 @@ bool click_client(HWND window, int x, int y) {
     bring_to_front(window);
     POINT p{x, y};
     ClientToScreen(window, &p);
+    if (g_verbose) {
+        RECT r;
+        GetWindowRect(window, &r);
+        say(L"     client " + std::to_wstring(x) + L"," + std::to_wstring(y) + L" of a window at " +
+            std::to_wstring(r.left) + L"," + std::to_wstring(r.top) + L"-" + std::to_wstring(r.right) + L"," +
+            std::to_wstring(r.bottom));
+    }
     return click_screen(p);
 }
 
@@ -732,7 +778,7 @@ void dismiss_message_box(Context& c, HWND box) {
     c.check.require(ok != nullptr, L"the message box has a button");
     click_control(ok);
     c.check.require(wait_until(kWindowWait, [box] { return gone(box); }),
-                    L"the message box closes when its button is clicked");
+                    L"the message box closes when its button is clicked", g_last_click);
 }
 
 // Closes the main window as the title-bar button does, and expects a quiet end.
@@ -1421,7 +1467,8 @@ void answer_language_dialog(Context& c, HWND dialog, int item) {
                      L"the arrow key selects item " + std::to_wstring(item),
                      L"selected " + std::to_wstring(SendMessageW(combo, CB_GETCURSEL, 0, 0)));
     click_control(control(dialog, ids::Form2Button1));
-    c.check.that(wait_until(kWindowWait, [dialog] { return gone(dialog); }), L"the language dialog closes on OK");
+    c.check.that(wait_until(kWindowWait, [dialog] { return gone(dialog); }), L"the language dialog closes on OK",
+                 g_last_click);
 }
 
 // The first start: the language dialog before anything else, even before the folder warning.
@@ -1588,7 +1635,8 @@ void case_about_box(Context& c) {
                 HWND ok = control(about, ids::Form3Button1);
                 c.check.require(ok != nullptr, L"about box OK button exists");
                 click_control(ok);
-                c.check.require(wait_until(kWindowWait, [about] { return gone(about); }), L"OK closes the about box" + n);
+                c.check.require(wait_until(kWindowWait, [about] { return gone(about); }), L"OK closes the about box" + n,
+                            g_last_click);
             }
             close_main_window(c, launcher, main);
         });
@@ -1693,6 +1741,7 @@ int run_case(const Case& cs, const Paths& paths) {
         return 1;
     }
     reset_machine(c.game);
+    park_pointer();
     try {
         cs.run(c);
     } catch (const Abort&) {
@@ -1743,6 +1792,7 @@ int wmain(int argc, wchar_t** argv) {
         if (a == L"--exe" && i + 1 < argc) paths.launcher = windows_path(argv[++i]);
         else if (a == L"--stub" && i + 1 < argc) paths.stub = windows_path(argv[++i]);
         else if (a == L"--row" && i + 1 < argc) g_row_filter = argv[++i];
+        else if (a == L"--verbose") g_verbose = true;
         else rest.push_back(a);
     }
     if (rest.empty()) {
