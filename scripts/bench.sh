@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Benchmark (not a test): start-up, launch, size and memory of Varnhold.exe under Wine and a
+# virtual display, each figure a median over several runs, set against a bare window
+# program built the same way. Usage: bash scripts/bench.sh [runs]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+runs=${1:-9}
+
+preset=win32
+wine --version >/dev/null 2>&1 || preset=win64  # no 32-bit Wine on this kernel
+for p in win32 "$preset"; do
+  cmake --preset "$p" >/dev/null
+  cmake --build --preset "$p" -j"$(nproc)" >/dev/null
+done
+bin=$PWD/build/$preset
+# Wine sees the Linux root as drive Z:.
+winepath_w() { echo "Z:${1//\//\\}"; }
+
+. tests/e2e/wine_env.sh
+state=$PWD/build/bench-env
+trap 'wine_env_stop "$state"' EXIT
+wine_env_stop "$state"
+wine_env_xvfb "$state" 1680x1050
+wine_env_prefix "$state" "$bin/tests/bench/bench.exe" >/dev/null
+
+# A game folder with archives of a realistic size (4 MiB each) and a backup folder, and a
+# settings file that names it with a language chosen, so the window opens with no dialog.
+game="$WINEPREFIX/drive_c/BenchGame"
+mkdir -p "$game/mods/bf2/shaders" "$game/mods/pr" "$game/mods/fh2" "$game/mods/opk2"
+cp "$bin/tests/e2e/stub_game.exe" "$game/bf2.exe"
+for m in bf2 pr fh2 opk2; do head -c $((4 * 1024 * 1024)) /dev/urandom >"$game/mods/$m/shaders_client.zip"; done
+appdata=$(wine_env_run "$state" cmd /c echo %APPDATA% | tr -d '\r')
+settings_dir="$WINEPREFIX/drive_c/${appdata#C:\\}"
+settings_dir=${settings_dir//\\//}/Varnhold
+mkdir -p "$settings_dir"
+folder='C:\BenchGame'
+{
+  printf "\\x$(printf %02x ${#folder})%s" "$folder"
+  head -c $((100 - ${#folder})) /dev/zero
+  printf '\x02en'
+} >"$settings_dir/settings.ini"
+
+echo "Varnhold benchmark: $preset build under $("$WINE_LOADER" --version), display $DISPLAY 1680x1050, $runs runs"
+wine_env_run "$state" "$bin/tests/bench/bench.exe" "$(winepath_w "$bin/app/Varnhold.exe")" \
+  "$(winepath_w "$bin/tests/bench/bare_window.exe")" 'C:\BenchGame' 'C:\BenchGame\varnhold_stub.log' "$runs"
+printf '| size of Varnhold.exe, shipped 32-bit build (KiB) | %d | - | - |\n' \
+  $(( $(stat -c %s build/win32/app/Varnhold.exe 2>/dev/null || echo 0) / 1024 ))
