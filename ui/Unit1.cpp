@@ -22,7 +22,7 @@ const wchar_t* const kItemNames[kPresetCount] = {L"RadioGroup1Item0", L"RadioGro
 constexpr Size kFolded{446, 253};
 constexpr Size kUnfolded{446, 426};
 
-const WindowSpec kWindow{
+const WindowDesign kWindow{
     ids::kMainClass,
     L"Varnhold",
     WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN,
@@ -41,7 +41,7 @@ constexpr int label_id(int n) { return ids::Label1 - 1 + n; }
 // Stacked in this order, each above those before it: the three click areas without a
 // picture (Image3, Image19, Image25) lie over what they cover and take its clicks. The
 // controls one works with follow, in their tab order.
-const ControlSpec kControls[] = {
+const ControlDesign kControls[] = {
     picture(L"Image5", {202, 228, 345, 2}, IDR_LINE_H345),
     picture(L"Image1", {-1, -3, 209, 260}, IDR_BOXART).proportional(),
     picture(L"Image23", {207, 335, 3, 93}, IDR_LINE_V93),

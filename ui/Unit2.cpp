@@ -14,7 +14,7 @@ namespace {
 // the language reads the file into it first, so the stored folder stays as it was.
 TSettingsRecord language_record;
 
-const WindowSpec kWindow{
+const WindowDesign kWindow{
     ids::kLanguageClass,
     L"Select language",
     WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN,
@@ -30,7 +30,7 @@ const WindowSpec kWindow{
 };
 
 // Neither the default nor the cancel button: Enter and Esc leave the dialog open.
-const ControlSpec kControls[] = {
+const ControlDesign kControls[] = {
     combo_box(L"ComboBox1", ids::Form2ComboBox1, {8, 16, 145, 21}).with_items(kLanguageItems, 2),
     push_button(L"Button1", ids::Form2Button1, {39, 43, 75, 28}, L"OK").on_click(on(&TForm2::Button1Click)),
 };

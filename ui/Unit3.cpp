@@ -7,7 +7,7 @@ namespace varnhold::ui {
 
 namespace {
 
-const WindowSpec kWindow{
+const WindowDesign kWindow{
     ids::kAboutClass,
     L"Form3",
     WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN,
@@ -23,7 +23,7 @@ const WindowSpec kWindow{
 
 constexpr int label_id(int n) { return ids::Form3Label1 - 1 + n; }
 
-const ControlSpec kControls[] = {
+const ControlDesign kControls[] = {
     picture(L"Image1", {0, 0, 225, 153}, IDR_ABOUT_ART).proportional(),
     push_button(L"Button1", ids::Form3Button1, {276, 120, 75, 25}, L"OK").on_click(on(&TForm3::Button1Click)),
     label(L"Label1", label_id(1), {226, 8, 171, 33}, L"Varnhold")

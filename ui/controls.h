@@ -1,5 +1,5 @@
 #pragma once
-// Forms as data: each window lists its controls in one table of ControlSpec, in the order
+// Forms as data: each window lists its controls in one table of ControlDesign, in the order
 // they are stacked (the first lies lowest). The table gives everything a reader needs to
 // know about a control: its kind, identifier, place and size at 96 DPI, text, picture,
 // font, colours, cursor and click handler. Form (form.h) turns the table into a window.
@@ -38,7 +38,7 @@ enum class Colour {
     Black,
 };
 
-struct FontSpec {
+struct FontStyle {
     int height = 0;  // character height in pixels at 96 DPI; 0 takes the form's font
     bool bold = false;
     bool underline = false;
@@ -52,7 +52,7 @@ constexpr Handler on(void (F::*method)()) {
     return static_cast<Handler>(method);
 }
 
-struct ControlSpec {
+struct ControlDesign {
     const wchar_t* name = L"";
     Kind kind = Kind::Picture;
     int id = 0;  // child window identifier; 0 for what the form draws itself
@@ -60,7 +60,7 @@ struct ControlSpec {
     const wchar_t* text = L"";
     int picture = 0;  // RCDATA resource identifier
     Fit fit = Fit::Clip;
-    FontSpec font;
+    FontStyle font;
     Colour colour = Colour::Inherit;
     Colour background = Colour::Inherit;
     bool hand = false;
@@ -73,66 +73,66 @@ struct ControlSpec {
     const wchar_t* const* items = nullptr;  // combo box list
     int item_count = 0;
 
-    constexpr ControlSpec proportional() const {
-        ControlSpec c = *this;
+    constexpr ControlDesign proportional() const {
+        ControlDesign c = *this;
         c.fit = Fit::Proportional;
         return c;
     }
-    constexpr ControlSpec hand_cursor() const {
-        ControlSpec c = *this;
+    constexpr ControlDesign hand_cursor() const {
+        ControlDesign c = *this;
         c.hand = true;
         return c;
     }
-    constexpr ControlSpec hidden() const {
-        ControlSpec c = *this;
+    constexpr ControlDesign hidden() const {
+        ControlDesign c = *this;
         c.visible = false;
         return c;
     }
-    constexpr ControlSpec with_hint(const wchar_t* text_shown) const {
-        ControlSpec c = *this;
+    constexpr ControlDesign with_hint(const wchar_t* text_shown) const {
+        ControlDesign c = *this;
         c.hint = text_shown;
         return c;
     }
-    constexpr ControlSpec on_click(Handler handler) const {
-        ControlSpec c = *this;
+    constexpr ControlDesign on_click(Handler handler) const {
+        ControlDesign c = *this;
         c.click = handler;
         return c;
     }
-    constexpr ControlSpec with_font(int height, bool bold = false, bool underline = false) const {
-        ControlSpec c = *this;
+    constexpr ControlDesign with_font(int height, bool bold = false, bool underline = false) const {
+        ControlDesign c = *this;
         c.font = {height, bold, underline};
         return c;
     }
-    constexpr ControlSpec coloured(Colour text_colour, Colour back = Colour::Inherit) const {
-        ControlSpec c = *this;
+    constexpr ControlDesign coloured(Colour text_colour, Colour back = Colour::Inherit) const {
+        ControlDesign c = *this;
         c.colour = text_colour;
         c.background = back;
         return c;
     }
     // Underlined, hand cursor, and it takes clicks itself.
-    constexpr ControlSpec link() const {
-        ControlSpec c = *this;
+    constexpr ControlDesign link() const {
+        ControlDesign c = *this;
         c.takes_clicks = true;
         c.hand = true;
         c.font.underline = true;
         return c;
     }
-    constexpr ControlSpec digits(int length) const {
-        ControlSpec c = *this;
+    constexpr ControlDesign digits(int length) const {
+        ControlDesign c = *this;
         c.digits_only = true;
         c.max_length = length;
         return c;
     }
-    constexpr ControlSpec with_items(const wchar_t* const* list, int count) const {
-        ControlSpec c = *this;
+    constexpr ControlDesign with_items(const wchar_t* const* list, int count) const {
+        ControlDesign c = *this;
         c.items = list;
         c.item_count = count;
         return c;
     }
 };
 
-constexpr ControlSpec make(const wchar_t* name, Kind kind, int id, Rect rect, const wchar_t* text) {
-    ControlSpec c;
+constexpr ControlDesign make(const wchar_t* name, Kind kind, int id, Rect rect, const wchar_t* text) {
+    ControlDesign c;
     c.name = name;
     c.kind = kind;
     c.id = id;
@@ -141,41 +141,41 @@ constexpr ControlSpec make(const wchar_t* name, Kind kind, int id, Rect rect, co
     return c;
 }
 
-constexpr ControlSpec picture(const wchar_t* name, Rect rect, int resource) {
-    ControlSpec c = make(name, Kind::Picture, 0, rect, L"");
+constexpr ControlDesign picture(const wchar_t* name, Rect rect, int resource) {
+    ControlDesign c = make(name, Kind::Picture, 0, rect, L"");
     c.picture = resource;
     return c;
 }
-constexpr ControlSpec click_area(const wchar_t* name, Rect rect) {
+constexpr ControlDesign click_area(const wchar_t* name, Rect rect) {
     return make(name, Kind::ClickArea, 0, rect, L"");
 }
-constexpr ControlSpec label(const wchar_t* name, int id, Rect rect, const wchar_t* text) {
+constexpr ControlDesign label(const wchar_t* name, int id, Rect rect, const wchar_t* text) {
     return make(name, Kind::Label, id, rect, text);
 }
-constexpr ControlSpec group_box(const wchar_t* name, int id, Rect rect, const wchar_t* caption) {
+constexpr ControlDesign group_box(const wchar_t* name, int id, Rect rect, const wchar_t* caption) {
     return make(name, Kind::GroupBox, id, rect, caption);
 }
-constexpr ControlSpec radio_item(const wchar_t* name, int id, const wchar_t* caption) {
+constexpr ControlDesign radio_item(const wchar_t* name, int id, const wchar_t* caption) {
     return make(name, Kind::RadioItem, id, Rect{}, caption);
 }
-constexpr ControlSpec radio_button(const wchar_t* name, int id, Rect rect, const wchar_t* caption) {
+constexpr ControlDesign radio_button(const wchar_t* name, int id, Rect rect, const wchar_t* caption) {
     return make(name, Kind::RadioButton, id, rect, caption);
 }
-constexpr ControlSpec check_box(const wchar_t* name, int id, Rect rect, const wchar_t* caption) {
+constexpr ControlDesign check_box(const wchar_t* name, int id, Rect rect, const wchar_t* caption) {
     return make(name, Kind::CheckBox, id, rect, caption);
 }
-constexpr ControlSpec edit_box(const wchar_t* name, int id, Rect rect) {
+constexpr ControlDesign edit_box(const wchar_t* name, int id, Rect rect) {
     return make(name, Kind::Edit, id, rect, L"");
 }
-constexpr ControlSpec combo_box(const wchar_t* name, int id, Rect rect) {
+constexpr ControlDesign combo_box(const wchar_t* name, int id, Rect rect) {
     return make(name, Kind::ComboBox, id, rect, L"");
 }
-constexpr ControlSpec push_button(const wchar_t* name, int id, Rect rect, const wchar_t* caption) {
+constexpr ControlDesign push_button(const wchar_t* name, int id, Rect rect, const wchar_t* caption) {
     return make(name, Kind::Button, id, rect, caption);
 }
 
 // What a window is, apart from its controls.
-struct WindowSpec {
+struct WindowDesign {
     const wchar_t* class_name;
     const wchar_t* caption;
     unsigned long style;
@@ -184,7 +184,7 @@ struct WindowSpec {
     Size min_outer;  // limits of the outer size at 96 DPI; zero for none
     Size max_outer;
     Colour background;
-    FontSpec font;
+    FontStyle font;
     bool colour_keyed = false;  // pixels of kTransparentColour are see-through
     int icon = 0;               // resource identifier of the caption's icon, 0 for none
 };

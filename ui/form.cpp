@@ -167,13 +167,13 @@ LRESULT CALLBACK group_box_proc(HWND box, UINT message, WPARAM wparam, LPARAM lp
 
 bool is_windowed(Kind kind) { return kind != Kind::Picture && kind != Kind::ClickArea; }
 
-bool has_own_colours(const ControlSpec& s) {
+bool has_own_colours(const ControlDesign& s) {
     return s.colour != Colour::Inherit || s.background != Colour::Inherit;
 }
 
 }  // namespace
 
-Form::Form(HINSTANCE instance, const WindowSpec& window, const ControlSpec* controls,
+Form::Form(HINSTANCE instance, const WindowDesign& window, const ControlDesign* controls,
            std::size_t count)
     : instance_(instance), window_(window), controls_(controls, controls + count),
       state_(count), client_(window.client) {
@@ -194,7 +194,7 @@ void Form::destroy() {
     if (hwnd_) DestroyWindow(hwnd_);
 }
 
-ATOM Form::register_class(HINSTANCE instance, const WindowSpec& window) {
+ATOM Form::register_class(HINSTANCE instance, const WindowDesign& window) {
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof(wc);
     wc.lpfnWndProc = window_proc;
@@ -322,7 +322,7 @@ LRESULT Form::handle_message(UINT message, WPARAM wparam, LPARAM lparam) {
                 ScreenToClient(hwnd_, &p);
                 index = hit(p.x, p.y);
             }
-            if (index >= 0 && spec(index).hand) {
+            if (index >= 0 && design(index).hand) {
                 SetCursor(LoadCursorW(nullptr, IDC_HAND));
                 return TRUE;
             }
@@ -384,7 +384,7 @@ LRESULT Form::handle_message(UINT message, WPARAM wparam, LPARAM lparam) {
 }
 
 void Form::clicked(int index) {
-    const Handler handler = spec(index).click;
+    const Handler handler = design(index).click;
     if (handler) (this->*handler)();
 }
 
@@ -405,7 +405,7 @@ void Form::create_controls() {
 }
 
 void Form::create_child(int index) {
-    const ControlSpec& s = spec(index);
+    const ControlDesign& s = design(index);
     ControlState& st = state_[static_cast<std::size_t>(index)];
     const wchar_t* window_class = L"BUTTON";
     // Children are stacked (and tabbed) in the order created; WS_GROUP ends any radio
@@ -414,7 +414,7 @@ void Form::create_child(int index) {
     DWORD ex_style = 0;
     bool first_item = false;
     if (s.kind == Kind::RadioItem) {
-        first_item = index == 0 || spec(index - 1).kind != Kind::RadioItem;
+        first_item = index == 0 || design(index - 1).kind != Kind::RadioItem;
     }
     switch (s.kind) {
         case Kind::Label:
@@ -458,7 +458,7 @@ void Form::create_child(int index) {
                              s.kind == Kind::RadioButton || s.kind == Kind::CheckBox;
     // Themed buttons draw their text in the theme's colour, whatever the form asks for.
     const bool coloured = has_own_colours(s) ||
-                          (s.kind == Kind::RadioItem && st.group >= 0 && has_own_colours(spec(st.group)));
+                          (s.kind == Kind::RadioItem && st.group >= 0 && has_own_colours(design(st.group)));
     if (button_kind && coloured) SetWindowTheme(st.hwnd, L"", L"");
 
     if (s.kind == Kind::GroupBox) SetWindowSubclass(st.hwnd, group_box_proc, kSubclassId, 0);
@@ -476,7 +476,7 @@ void Form::create_child(int index) {
 
 void Form::create_tooltips() {
     bool any = false;
-    for (const ControlSpec& s : controls_) any = any || s.hint;
+    for (const ControlDesign& s : controls_) any = any || s.hint;
     if (!any) return;
     tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
                                WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
@@ -501,16 +501,16 @@ void Form::load_pictures() {
                 instance_, controls_[i].picture, {controls_[i].rect.width, controls_[i].rect.height});
 }
 
-FontSpec Form::font_of(int index) const {
-    const ControlSpec& s = spec(index);
-    FontSpec f = window_.font;
+FontStyle Form::font_of(int index) const {
+    const ControlDesign& s = design(index);
+    FontStyle f = window_.font;
     if (s.font.height) f.height = s.font.height;
     f.bold = f.bold || s.font.bold;
     f.underline = f.underline || s.font.underline;
     return f;
 }
 
-HFONT Form::font(const FontSpec& f) {
+HFONT Form::font(const FontStyle& f) {
     const auto key = std::make_tuple(f.height, f.bold, f.underline);
     auto found = fonts_.find(key);
     if (found != fonts_.end()) return found->second.get();
@@ -546,7 +546,7 @@ Size Form::text_size(int index, HDC dc) {
 }
 
 Rect Form::place(int index, HDC dc) {
-    const ControlSpec& s = spec(index);
+    const ControlDesign& s = design(index);
     const ControlState& st = state_[static_cast<std::size_t>(index)];
     const int dpi = static_cast<int>(dpi_);
     Rect r = scale(st.rect, dpi);
@@ -718,14 +718,14 @@ int Form::index_of_window(HWND child) const {
 
 LRESULT Form::control_colour(HDC dc, HWND child) {
     const int index = index_of_window(child);
-    if (index < 0 || spec(index).kind == Kind::Edit || spec(index).kind == Kind::ComboBox)
+    if (index < 0 || design(index).kind == Kind::Edit || design(index).kind == Kind::ComboBox)
         return DefWindowProcW(hwnd_, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
                               reinterpret_cast<LPARAM>(child));
     // Radio items take their group's colours.
-    const int from = spec(index).kind == Kind::RadioItem && state_[static_cast<std::size_t>(index)].group >= 0
+    const int from = design(index).kind == Kind::RadioItem && state_[static_cast<std::size_t>(index)].group >= 0
                          ? state_[static_cast<std::size_t>(index)].group
                          : index;
-    const ControlSpec& s = spec(from);
+    const ControlDesign& s = design(from);
     const COLORREF back =
         system_colour(s.background == Colour::Inherit ? window_.background : s.background);
     SetTextColor(dc, system_colour(s.colour));
@@ -737,7 +737,7 @@ LRESULT Form::control_colour(HDC dc, HWND child) {
 void Form::command(int /*id*/, int code, HWND child) {
     const int index = index_of_window(child);
     if (index < 0) return;
-    const ControlSpec& s = spec(index);
+    const ControlDesign& s = design(index);
     const ControlState& st = state_[static_cast<std::size_t>(index)];
     const auto is_checked = [&] { return SendMessageW(child, BM_GETCHECK, 0, 0) == BST_CHECKED; };
     switch (s.kind) {
@@ -772,7 +772,7 @@ void Form::sanitize_digits(int index) {
     std::wstring digits;
     for (wchar_t c : text)
         if (c >= L'0' && c <= L'9') digits += c;
-    const int limit = spec(index).max_length;
+    const int limit = design(index).max_length;
     if (limit > 0 && digits.size() > static_cast<std::size_t>(limit)) digits.resize(static_cast<std::size_t>(limit));
     SetWindowTextW(edit, digits.c_str());
     SendMessageW(edit, EM_SETSEL, digits.size(), digits.size());
@@ -798,7 +798,7 @@ void Form::set_text(const wchar_t* name, const std::wstring& text) {
     if (st.text == text) return;
     st.text = text;
     if (st.hwnd) SetWindowTextW(st.hwnd, text.c_str());
-    if (spec(index).kind == Kind::Label) {
+    if (design(index).kind == Kind::Label) {
         st.sized_to_text = true;
         layout();
     }

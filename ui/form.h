@@ -60,7 +60,7 @@ public:
     void destroy();
 
 protected:
-    Form(HINSTANCE instance, const WindowSpec& window, const ControlSpec* controls,
+    Form(HINSTANCE instance, const WindowDesign& window, const ControlDesign* controls,
          std::size_t count);
 
     // Creates the window and its controls, centred on the desktop, not shown yet.
@@ -74,7 +74,7 @@ protected:
     virtual void clicked(int index);
 
     int index_of(const wchar_t* name) const;
-    const ControlSpec& spec(int index) const { return controls_[static_cast<std::size_t>(index)]; }
+    const ControlDesign& design(int index) const { return controls_[static_cast<std::size_t>(index)]; }
 
 private:
     struct ControlState {
@@ -89,7 +89,7 @@ private:
     };
 
     static LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
-    static ATOM register_class(HINSTANCE instance, const WindowSpec& window);
+    static ATOM register_class(HINSTANCE instance, const WindowDesign& window);
 
     void create_controls();
     void create_child(int index);
@@ -104,16 +104,16 @@ private:
     void paint(HDC dc, const RECT& area);
     int hit(int x, int y) const;
     int index_of_window(HWND child) const;
-    HFONT font(const FontSpec& spec);
-    FontSpec font_of(int index) const;
+    HFONT font(const FontStyle& style);
+    FontStyle font_of(int index) const;
     HBRUSH brush(COLORREF colour);
     LRESULT control_colour(HDC dc, HWND child);
     void command(int id, int code, HWND child);
     void sanitize_digits(int index);
 
     HINSTANCE instance_;
-    WindowSpec window_;
-    std::vector<ControlSpec> controls_;
+    WindowDesign window_;
+    std::vector<ControlDesign> controls_;
     std::vector<ControlState> state_;
     HWND hwnd_ = nullptr;
     HWND tooltip_ = nullptr;
@@ -123,7 +123,7 @@ private:
     int initial_focus_ = -1;
     HWND saved_focus_ = nullptr;
     bool modal_ = false;
-    std::map<std::tuple<int, bool, bool>, Font> fonts_;  // per FontSpec, at dpi_
+    std::map<std::tuple<int, bool, bool>, Font> fonts_;  // per FontStyle, at dpi_
     std::map<COLORREF, Brush> brushes_;
 };
 
