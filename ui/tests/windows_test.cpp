@@ -126,6 +126,35 @@ void click_at(HWND window, int x, int y) {
     SendMessageW(window, WM_LBUTTONUP, 0, at);
 }
 
+// A click with the real mouse, as the system routes it: through whatever child window
+// lies at that point (a label lets it through, a link takes it).
+bool real_click(HWND window, int x, int y) {
+    SetForegroundWindow(window);
+    pump(100);
+    POINT p{x, y};
+    ClientToScreen(window, &p);
+    const LONG w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+    INPUT in[3] = {};
+    for (INPUT& i : in) i.type = INPUT_MOUSE;
+    in[0].mi.dx = static_cast<LONG>((p.x * 65536LL + w - 1) / w);
+    in[0].mi.dy = static_cast<LONG>((p.y * 65536LL + h - 1) / h);
+    in[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    in[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    in[2].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    SendInput(1, &in[0], sizeof(INPUT));
+    bool arrived = false;
+    for (int i = 0; i < 200 && !arrived; ++i) {
+        pump(10);
+        POINT now;
+        arrived = GetCursorPos(&now) && now.x == p.x && now.y == p.y;
+    }
+    if (!arrived) return false;
+    pump(100);
+    SendInput(2, &in[1], sizeof(INPUT));
+    pump(300);
+    return true;
+}
+
 // Runs `action` on the first visible top-level window of `window_class` once it appears,
 // from a timer, so from inside whatever modal loop shows it. `action` must close it.
 struct Waiter {
@@ -383,6 +412,40 @@ void tiles_take_their_clicks() {
     check(cursor_at(190, 235) == hand, "hand cursor over the information badge");
     check(cursor_at(275, 204) == hand, "hand cursor over the Operation Peacekeeper 2 area");
     check(cursor_at(100, 100) != hand, "no hand cursor over the box art");
+}
+
+void labels_let_clicks_through() {
+    Launcher l("en");
+    l.create();
+    l.form->show();
+    l.form->Image14Click();
+    struct Case {
+        const char* name;
+        int x, y;
+        const wchar_t* file;
+        const wchar_t* parameters;
+    };
+    const Case cases[] = {
+        {"Label8, over Image19", 272, 160, L"C:\\game\\bf2.exe", L" +modPath mods/opk2 +fullscreen 1  +fullscreen 1'"},
+        {"Label10, over Image19", 262, 173, L"C:\\game\\bf2.exe", L" +modPath mods/opk2 +fullscreen 1  +fullscreen 1'"},
+        {"Label2, over Image25", 385, 165, L"C:\\game\\bf2.exe", L" +modPath mods/sandbox +fullscreen 1  +fullscreen 1'"},
+        // The link takes its own click.
+        {"Label5", 20, 411, kMakerWebAddress, L""},
+    };
+    for (const Case& c : cases) {
+        l.world.system.shell_calls.clear();
+        TForm1::launcher_state().OptionArgs.clear();
+        check(real_click(l.main(), c.x, c.y), std::string(c.name) + ": the pointer reaches the point");
+        check(l.world.system.shell_calls.size() == 1, std::string(c.name) + ": one start");
+        if (l.world.system.shell_calls.size() != 1) continue;
+        equal(std::string(c.name) + ": started", c.file, l.world.system.shell_calls[0].file);
+        equal(std::string(c.name) + ": arguments", c.parameters, l.world.system.shell_calls[0].parameters);
+    }
+    // Clicks on plain labels with nothing beneath them start nothing.
+    l.world.system.shell_calls.clear();
+    real_click(l.main(), 330, 279);  // Label3
+    real_click(l.main(), 60, 265);   // Label7, the title
+    check(l.world.system.shell_calls.empty(), "plain labels start nothing");
 }
 
 void resolution_choices_on_a_small_screen() {
@@ -729,6 +792,7 @@ int wmain() {
         {"main_window_as_designed", main_window_as_designed},
         {"fold_and_unfold", fold_and_unfold},
         {"tiles_take_their_clicks", tiles_take_their_clicks},
+        {"labels_let_clicks_through", labels_let_clicks_through},
         {"resolution_choices_on_a_small_screen", resolution_choices_on_a_small_screen},
         {"native_choice_and_presets", native_choice_and_presets},
         {"texts_by_language", texts_by_language},
