@@ -16,6 +16,7 @@
 
 #include "Unit1.h"
 #include "control_ids.h"
+#include "dpi.h"
 #include "fakes.h"
 #include "language.h"
 #include "picture.h"
@@ -80,6 +81,12 @@ void equal(const std::string& what, const wchar_t* expected, const std::wstring&
 // ---------------------------------------------------------------------------------------
 // Window helpers
 
+// The density the windows run at: the designed measures are checked as scaled to it (at
+// 96 DPI, as designed).
+int dpi = 96;
+Rect at_dpi(const Rect& r) { return ui::scale(r, dpi); }
+int at_dpi(int v) { return ui::scale(v, dpi); }
+
 std::wstring text_of(HWND h) {
     wchar_t buffer[512] = {};
     GetWindowTextW(h, buffer, 512);
@@ -121,17 +128,23 @@ void pump(int milliseconds = 0) {
 
 // A press and release of the left button at client coordinates, as the system sends them.
 void click_at(HWND window, int x, int y) {
-    const LPARAM at = MAKELPARAM(x, y);
+    const LPARAM at = MAKELPARAM(at_dpi(x), at_dpi(y));
     SendMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, at);
     SendMessageW(window, WM_LBUTTONUP, 0, at);
 }
 
 // A click with the real mouse, as the system routes it: through whatever child window
 // lies at that point (a label lets it through, a link takes it).
+bool on_screen(HWND window, int x, int y) {
+    POINT p{at_dpi(x), at_dpi(y)};
+    ClientToScreen(window, &p);
+    return p.x >= 0 && p.y >= 0 && p.x < GetSystemMetrics(SM_CXSCREEN) && p.y < GetSystemMetrics(SM_CYSCREEN);
+}
+
 bool real_click(HWND window, int x, int y) {
     SetForegroundWindow(window);
     pump(100);
-    POINT p{x, y};
+    POINT p{at_dpi(x), at_dpi(y)};
     ClientToScreen(window, &p);
     const LONG w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
     INPUT in[3] = {};
@@ -237,6 +250,7 @@ struct Launcher {
 
 int label(int n) { return ids::Label1 - 1 + n; }
 
+
 // ---------------------------------------------------------------------------------------
 // Tests
 
@@ -258,7 +272,7 @@ void main_window_as_designed() {
     check((GetWindowLongW(main, GWL_EXSTYLE) & WS_EX_LAYERED) && GetLayeredWindowAttributes(main, &key, &alpha, &flags),
           "layered window");
     check((flags & LWA_COLORKEY) && key == RGB(128, 0, 0), "maroon is the see-through colour");
-    equal("client area, folded", (Rect{0, 0, 446, 253}), client_rect(main));
+    equal("client area, folded", at_dpi(Rect{0, 0, 446, 253}), client_rect(main));
     check(l.owners.size() >= 1 && l.owners.front() == main, "the main window owns the dialogs from its creation on");
 
     RECT outer;
@@ -280,10 +294,10 @@ void main_window_as_designed() {
         {ids::CheckBox1 + 2, "CheckBox3", {216, 366, 97, 17}},
         {ids::CheckBox1 + 3, "CheckBox4", {216, 303, 97, 24}},
         // Edit1 lies above CheckBox5's right part: the check box ends where it begins.
-        {ids::CheckBox1 + 4, "CheckBox5", {216, 397, 50, 19}},
+        {ids::CheckBox1 + 4, "CheckBox5", {216, 397, 50, 19}},  // 266 - 216
         {ids::Edit1, "Edit1", {266, 397, 49, 21}},
     };
-    for (const Expected& e : exact) equal(std::string(e.name) + " place", e.rect, rect_in_parent(l.control(e.id)));
+    for (const Expected& e : exact) equal(std::string(e.name) + " place", at_dpi(e.rect), rect_in_parent(l.control(e.id)));
 
     const Expected labels[] = {
         {label(1), "Label1", {319, 336, 79, 13}}, {label(2), "Label2", {363, 158, 55, 16}},
@@ -297,10 +311,10 @@ void main_window_as_designed() {
         check(h != nullptr, std::string(e.name) + " is a window of its own");
         if (!h) continue;
         const Rect r = rect_in_parent(h);
-        equal(std::string(e.name) + " left", e.rect.left, r.left);
-        equal(std::string(e.name) + " top", e.rect.top, r.top);
+        equal(std::string(e.name) + " left", at_dpi(e.rect).left, r.left);
+        equal(std::string(e.name) + " top", at_dpi(e.rect).top, r.top);
         // Never smaller than designed; larger only where the system's font runs wider.
-        check(r.width >= e.rect.width && r.height >= e.rect.height,
+        check(r.width >= at_dpi(e.rect).width && r.height >= at_dpi(e.rect).height,
               std::string(e.name) + " keeps at least its designed size " + show(e.rect) + ", got " + show(r));
         const bool notify = (GetWindowLongW(h, GWL_STYLE) & SS_NOTIFY) != 0;
         equal(std::string(e.name) + " takes clicks itself", e.id == label(5), notify);
@@ -321,7 +335,8 @@ void main_window_as_designed() {
         check(!is_checked(h), "item " + std::to_string(i) + " starts unchecked");
         check(IsWindowEnabled(h), "item " + std::to_string(i) + " is enabled on a 1680x1050 screen");
         const Rect r = rect_in_parent(h);
-        check(r.left > 24 && r.right() <= 24 + 120 && r.top > 285 && r.bottom() <= 285 + 114,
+        const Rect group = at_dpi(Rect{24, 285, 120, 114});
+        check(r.left > group.left && r.right() <= group.right() && r.top > group.top && r.bottom() <= group.bottom(),
               "item " + std::to_string(i) + " lies inside the group's frame, got " + show(r));
     }
     check(!IsWindowVisible(l.control(ids::RadioButton1)), "no native choice on a 1680x1050 screen");
@@ -336,17 +351,17 @@ void fold_and_unfold() {
     HWND main = l.main();
     for (int round = 0; round < 3; ++round) {
         l.form->Image14Click();
-        equal("client area, unfolded", (Rect{0, 0, 446, 426}), client_rect(main));
+        equal("client area, unfolded", at_dpi(Rect{0, 0, 446, 426}), client_rect(main));
         check(!l.form->visible(L"Image14") && l.form->visible(L"Image15"), "the fold toggle shows after unfolding");
         l.form->Image15Click();
-        equal("client area, folded again", (Rect{0, 0, 446, 253}), client_rect(main));
+        equal("client area, folded again", at_dpi(Rect{0, 0, 446, 253}), client_rect(main));
         check(l.form->visible(L"Image14") && !l.form->visible(L"Image15"), "the unfold toggle shows after folding");
     }
     // By clicks on the toggle: the same spot unfolds, then folds (the other picture is there).
     click_at(main, 240, 243);
-    equal("a click on the toggle unfolds", (Rect{0, 0, 446, 426}), client_rect(main));
+    equal("a click on the toggle unfolds", at_dpi(Rect{0, 0, 446, 426}), client_rect(main));
     click_at(main, 240, 243);
-    equal("a second click folds", (Rect{0, 0, 446, 253}), client_rect(main));
+    equal("a second click folds", at_dpi(Rect{0, 0, 446, 253}), client_rect(main));
 }
 
 void tiles_take_their_clicks() {
@@ -399,7 +414,7 @@ void tiles_take_their_clicks() {
 
     // The hand cursor over the tiles and the click areas, the arrow elsewhere.
     const auto cursor_at = [&](int x, int y) {
-        POINT p{x, y};
+        POINT p{at_dpi(x), at_dpi(y)};
         ClientToScreen(main, &p);
         SetCursorPos(p.x, p.y);
         SendMessageW(main, WM_SETCURSOR, reinterpret_cast<WPARAM>(main), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
@@ -435,6 +450,11 @@ void labels_let_clicks_through() {
     for (const Case& c : cases) {
         l.world.system.shell_calls.clear();
         TForm1::launcher_state().OptionArgs.clear();
+        if (!on_screen(l.main(), c.x, c.y)) {
+            // A high density on a small screen puts the bottom of the window below it.
+            std::printf("     (%s lies off the screen here: not clicked)\n", c.name);
+            continue;
+        }
         check(real_click(l.main(), c.x, c.y), std::string(c.name) + ": the pointer reaches the point");
         check(l.world.system.shell_calls.size() == 1, std::string(c.name) + ": one start");
         if (l.world.system.shell_calls.size() != 1) continue;
@@ -455,7 +475,7 @@ void resolution_choices_on_a_small_screen() {
         equal("item " + std::to_string(i) + " enabled on 1024x768", i < 2,
               IsWindowEnabled(l.control(ids::RadioGroup1Item0 + i)) != FALSE);
     check(!IsWindowVisible(l.control(ids::RadioButton1)), "no native choice on a 1024x768 screen");
-    equal("group keeps its place", (Rect{24, 285, 120, 114}), rect_in_parent(l.control(ids::RadioGroup1)));
+    equal("group keeps its place", at_dpi(Rect{24, 285, 120, 114}), rect_in_parent(l.control(ids::RadioGroup1)));
     equal("no resolution fragment", std::wstring(), l.state().ResolutionArgs);
 }
 
@@ -465,14 +485,15 @@ void native_choice_and_presets() {
     HWND native = l.control(ids::RadioButton1);
     check(GetWindowLongW(native, GWL_STYLE) & WS_VISIBLE, "native choice shown on a 1280x800 screen");
     equal("native caption", L"1280x800", text_of(native));
-    equal("native place", (Rect{96, 300, 105, 17}), rect_in_parent(native));
+    equal("native place", at_dpi(Rect{96, 300, 105, 17}), rect_in_parent(native));
     check(!is_checked(native), "the native choice starts unchecked");
-    equal("group widened", (Rect{8, 285, 195, 114}), rect_in_parent(l.control(ids::RadioGroup1)));
+    equal("group widened", at_dpi(Rect{8, 285, 195, 114}), rect_in_parent(l.control(ids::RadioGroup1)));
     for (int i = 0; i < 5; ++i) {
         HWND h = l.control(ids::RadioGroup1Item0 + i);
         equal("item " + std::to_string(i) + " enabled on 1280x800", i < 2, IsWindowEnabled(h) != FALSE);
         const Rect r = rect_in_parent(h);
-        const bool meets = r.left < 96 + 105 && r.right() > 96 && r.top < 300 + 17 && r.bottom() > 300;
+        const Rect b = at_dpi(Rect{96, 300, 105, 17});
+        const bool meets = r.left < b.right() && r.right() > b.left && r.top < b.bottom() && r.bottom() > b.top;
         check(!meets, "item " + std::to_string(i) + " leaves room for the native choice, got " + show(r));
     }
     equal("start-up default", startup_default_fragment(1280, 800), l.state().ResolutionArgs);
@@ -505,12 +526,12 @@ void texts_by_language() {
         equal("RadioGroup1", L"Risoluzione", text_of(l.control(ids::RadioGroup1)));
         equal("Label1", L"Modalit\u00e0 finestra", text_of(l.control(label(1))));
         equal("Label4", L"Creato da Ferrobruno per il clan Ventara", text_of(l.control(label(4))));
-        equal("Label4 left", 267, rect_in_parent(l.control(label(4))).left);
-        equal("Label4 top", 236, rect_in_parent(l.control(label(4))).top);
+        equal("Label4 left", at_dpi(267), rect_in_parent(l.control(label(4))).left);
+        equal("Label4 top", at_dpi(236), rect_in_parent(l.control(label(4))).top);
         equal("Label6", L"Multi istanza", text_of(l.control(label(6))));
         equal("Label9", L"Inizia subito una partita", text_of(l.control(label(9))));
         equal("Label11", L"Specifica quale porta\r\ndi rete utilizzare", text_of(l.control(label(11))));
-        check(rect_in_parent(l.control(label(11))).height >= 2 * 13, "Label11 shows both its lines");
+        check(rect_in_parent(l.control(label(11))).height >= 2 * at_dpi(13), "Label11 shows both its lines");
         equal("Label3 stays", L"No intro", text_of(l.control(label(3))));
     }
     {
@@ -518,9 +539,9 @@ void texts_by_language() {
         l.create();
         equal("RadioGroup1", L"Resolution", text_of(l.control(ids::RadioGroup1)));
         equal("Label4", L"By Ferrobruno for the Ventara clan", text_of(l.control(label(4))));
-        equal("Label4 left", 290, rect_in_parent(l.control(label(4))).left);
+        equal("Label4 left", at_dpi(290), rect_in_parent(l.control(label(4))).left);
         equal("Label11", L"Specifies the network\r\nport to be used", text_of(l.control(label(11))));
-        check(rect_in_parent(l.control(label(11))).height >= 2 * 13, "Label11 shows both its lines");
+        check(rect_in_parent(l.control(label(11))).height >= 2 * at_dpi(13), "Label11 shows both its lines");
     }
 }
 
@@ -643,9 +664,9 @@ void language_dialog_stores_the_choice() {
         [&] { l.create(); });
     check(shown, "the language dialog is shown when no language is stored");
     equal("caption", L"Select language", caption);
-    equal("client area", (Rect{0, 0, 162, 79}), client);
-    equal("ComboBox1 left/top/width", (Rect{8, 16, 145, 0}), (Rect{combo.left, combo.top, combo.width, 0}));
-    equal("Button1", (Rect{39, 43, 75, 28}), button);
+    equal("client area", at_dpi(Rect{0, 0, 162, 79}), client);
+    equal("ComboBox1 left/top/width", (Rect{at_dpi(8), at_dpi(16), at_dpi(153) - at_dpi(8), 0}), (Rect{combo.left, combo.top, combo.width, 0}));
+    equal("Button1", at_dpi(Rect{39, 43, 75, 28}), button);
     equal("items", 2, count);
     equal("item 0", L"Inglese", items[0]);
     equal("item 1", L"Italiano", items[1]);
@@ -730,14 +751,14 @@ void about_box() {
         const AboutSeen a = open_about(it, round == 1);
         check(a.shown, "the badge opens the about box");
         equal("caption", L"Form3", a.caption);
-        equal("client area", (Rect{0, 0, 405, 159}), a.client);
+        equal("client area", at_dpi(Rect{0, 0, 405, 159}), a.client);
         equal("Label1", L"Varnhold", a.label1);
         equal("Label2 (it)", L"Un'utility per Battlefield 2", a.label2);
-        equal("Label2 left (it)", 241, a.l2.left);
+        equal("Label2 left (it)", at_dpi(241), a.l2.left);
         equal("Label3 (it)", L"creata da Ferrobruno", a.label3);
-        equal("Label3 left (it)", 250, a.l3.left);
+        equal("Label3 left (it)", at_dpi(250), a.l3.left);
         equal("Label5", std::wstring(kMakerWebAddressShown), a.label5);
-        equal("Button1", (Rect{276, 120, 75, 25}), a.button);
+        equal("Button1", at_dpi(Rect{276, 120, 75, 25}), a.button);
         check(a.focus_on_button, "OK has the focus");
         check(FindWindowW(ids::kAboutClass, nullptr) == nullptr, "the box is gone after closing");
         check(IsWindowEnabled(it.main()), "the main window is enabled again");
@@ -746,9 +767,9 @@ void about_box() {
     en.create();
     const AboutSeen a = open_about(en, false);
     equal("Label2 (en)", L"A Battlefield 2 utility created", a.label2);
-    equal("Label2 left (en)", 231, a.l2.left);
+    equal("Label2 left (en)", at_dpi(231), a.l2.left);
     equal("Label3 (en)", L"by Ferrobruno", a.label3);
-    equal("Label3 left (en)", 271, a.l3.left);
+    equal("Label3 left (en)", at_dpi(271), a.l3.left);
     check(en.world.system.shell_calls.empty(), "the badge starts nothing");
 }
 
@@ -782,6 +803,8 @@ void artwork_decodes() {
 
 int wmain() {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    dpi = static_cast<int>(ui::dpi_for_system());
+    std::printf("windows at %d DPI\n", dpi);
     INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
     InitCommonControlsEx(&controls);
 
