@@ -1768,7 +1768,6 @@ int demo_click() {
         }
         HWND main = FindWindowW(ids::kMainClass, nullptr);
         if (main && IsWindowVisible(main)) {
-            say(L"demo: clicking the stock game's tile");
             click_area(main, kImage10);
             return 0;
         }
