@@ -6,6 +6,7 @@
 //                                                         run one case (only the table rows
 //                                                         whose name holds TEXT); 0 = passed
 //   e2e_driver.exe --list                                 the case names, one a line
+//   e2e_driver.exe --check-list a,b,c                     the build registers exactly these
 //   e2e_driver.exe [--stub PATH] layout <folder>          lay out a stub game folder (demo)
 //   e2e_driver.exe register <folder>                      store <folder> as the game's InstallDir
 //   e2e_driver.exe demo-click                             answer the language dialog, click a tile
@@ -793,11 +794,28 @@ void close_main_window(Context& c, Launcher& launcher, HWND main) {
 void expect_settings(Context& c, const std::wstring& what, const std::string& expected) {
     const auto bytes = read_file(settings_file());
     if (!c.check.that(bytes.has_value(), what + L": the settings file exists", settings_file())) return;
-    c.check.equal(what + L": settings file size", 104, static_cast<long long>(bytes->size()));
+    c.check.equal(what + L": settings file size", static_cast<long long>(expected.size()),
+                  static_cast<long long>(bytes->size()));
     c.check.equal_bytes(what + L": settings bytes", expected, *bytes);
 }
 
 std::string settings_bytes() { return read_file(settings_file()).value_or(std::string()); }
+
+// Two paths naming the same place: full forms, doubled separators and a trailing
+// separator (except a drive root's) do not count.
+std::wstring normal_path(const std::wstring& path) {
+    wchar_t buf[MAX_PATH * 2];
+    const DWORD n = GetFullPathNameW(path.c_str(), MAX_PATH * 2, buf, nullptr);
+    std::wstring full = n ? std::wstring(buf, n) : path;
+    std::wstring out;
+    for (wchar_t ch : full)
+        if (!(ch == L'\\' && !out.empty() && out.back() == L'\\')) out += ch;
+    if (out.size() > 3 && out.back() == L'\\') out.pop_back();
+    return out;
+}
+bool same_path(const std::wstring& a, const std::wstring& b) {
+    return _wcsicmp(normal_path(a).c_str(), normal_path(b).c_str()) == 0;
+}
 
 // The parameters the game received: what follows the program name, less the one blank
 // that separates them from it.
@@ -826,10 +844,10 @@ void expect_game_started(Context& c, Launcher& launcher, const std::wstring& wha
     c.check.equal(what + L": arguments", arguments, received_arguments(s));
     c.check.that(!s.args.empty() && s.args[0] == L' ', what + L": a blank separates program and arguments",
                  L"after the program name: " + shown(s.args));
-    c.check.that(_wcsicmp((c.game + L"\\" + program).c_str(), s.module.c_str()) == 0,
+    c.check.that(same_path(c.game + L"\\" + program, s.module),
                  what + L": program started is " + program + L" in the game folder",
                  L"started: " + shown(s.module));
-    c.check.that(_wcsicmp(c.game.c_str(), s.cwd.c_str()) == 0, what + L": working folder is the game folder",
+    c.check.that(same_path(c.game, s.cwd), what + L": working folder is the game folder",
                  L"working folder: " + shown(s.cwd));
 }
 
@@ -1026,6 +1044,45 @@ void case_no_folder_cancel(Context& c) {
             expect_settings(c, L"after cancelling, nothing saved", stored);
         });
     }
+}
+
+// A registry value that is not text: an error, the rest of the start-up is skipped (no
+// language dialog, no settings file), and the main window still opens.
+void case_registry_wrong_type(Context& c) {
+    HKEY key;
+    c.check.require(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kGameKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                                    nullptr) == ERROR_SUCCESS,
+                    L"the game's registry key can be made");
+    const DWORD number = 42;
+    RegSetValueExW(key, L"InstallDir", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number);
+    RegCloseKey(key);
+    Launcher launcher(c.paths.launcher);
+    WindowWatch watch(launcher);
+    HWND box = watch.wait_message_box();
+    c.check.require(box != nullptr, L"an error box appears", L"windows seen: " + watch.seen_text());
+    const std::wstring text = message_text(box);
+    c.check.that(!text.empty(), L"the error box says something", L"text: " + shown(text));
+    c.check.note(L"text: " + shown(text));
+    dismiss_message_box(c, box);
+    HWND main = expect_main_window(c, watch);
+    c.check.that(!watch.saw(L"TForm2") && !watch.saw(L"folder browser"),
+                 L"no language dialog and no folder browser after the error", L"windows seen: " + watch.seen_text());
+    c.check.that(!file_exists(settings_file()), L"no settings file is made", settings_file());
+    close_main_window(c, launcher, main);
+}
+
+// A registry folder longer than 100 characters is stored as its first 100.
+void case_long_registry_folder(Context& c) {
+    const std::wstring folder = L"C:\\" + std::wstring(117, L'v');  // 120 characters
+    set_install_dir(folder);
+    Launcher launcher(c.paths.launcher);
+    WindowWatch watch(launcher);
+    HWND dialog = watch.wait_class(ids::kLanguageClass);
+    c.check.require(dialog != nullptr, L"the language dialog appears", L"windows seen: " + watch.seen_text());
+    expect_settings(c, L"with a 120-character registry folder", record(narrow(folder.substr(0, 100)), ""));
+    PostMessageW(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+    HWND main = expect_main_window(c, watch);
+    close_main_window(c, launcher, main);
 }
 
 // Sends the browser to `folder` (BFFM_SETSELECTIONW needs the text inside the launcher's
@@ -1324,6 +1381,32 @@ void case_folder_with_spaces(Context& c) {
     delete_tree(L"C:\\EA Games");
 }
 
+// A game folder registered with a trailing backslash: every path gets a doubled backslash,
+// which the file system takes as one.
+void case_folder_trailing_backslash(Context& c) {
+    c.game = L"C:\\game\\";
+    lay_out_game(c.paths, c.game);
+    set_install_dir(c.game);
+    Started s = start_to_main(c);
+    expect_settings(c, L"the folder is stored as registered", record("C:\\game\\", "en"));
+    click_area(s.main, kImage9);
+    expect_game_started(c, *s.launcher, L"Project Reality from C:\\game\\", L"pr.exe",
+                        L" +modPath mods/pr +restart 1 +fullscreen 1'");
+    c.check.equal_bytes(L"stock archive", kPrArchive, file_or_missing(stock_archive(c)));
+    c.check.equal_bytes(L"the first start made the backup", kStock, file_or_missing(backup_archive(c)));
+}
+
+// A modification folder without its archive: its launch leaves the stock archive alone.
+void case_mod_without_archive(Context& c) {
+    lay_out_game(c.paths, c.game);
+    DeleteFileW((c.game + L"\\mods\\opk2\\shaders_client.zip").c_str());
+    Started s = start_to_main(c);
+    click_area(s.main, kImage19);
+    expect_game_started(c, *s.launcher, L"Operation Peacekeeper 2 without its archive", L"bf2.exe",
+                        L" +modPath mods/opk2 +fullscreen 1  +fullscreen 1'");
+    c.check.equal_bytes(L"the stock archive is unchanged", kStock, file_or_missing(stock_archive(c)));
+}
+
 // ---------------------------------------------------------------------------------------
 // Cases: screen sizes
 
@@ -1500,9 +1583,9 @@ void case_dialog_comes_first(Context& c) {
 }
 
 // Choosing Italiano stores "it" and leaves Path byte for byte as it was, including the
-// bytes past its length.
+// bytes past its length, and bytes after the record stay too.
 void case_italian_keeps_path(Context& c) {
-    const std::string before = record("C:\\game", "", 'x');
+    const std::string before = record("C:\\game", "", 'x') + "bytes after the record";
     write_settings(before);
     Launcher launcher(c.paths.launcher);
     WindowWatch watch(launcher);
@@ -1704,6 +1787,8 @@ const Case kCases[] = {
     {L"startup.no_folder_cancel", 1680, 1050, case_no_folder_cancel},
     {L"startup.no_folder_choose", 1680, 1050, case_no_folder_choose},
     {L"startup.short_settings_file", 1680, 1050, case_short_settings_file},
+    {L"startup.registry_wrong_type", 1680, 1050, case_registry_wrong_type},
+    {L"startup.long_registry_folder", 1680, 1050, case_long_registry_folder},
     {L"launch.tiles", 1680, 1050, case_tiles},
     {L"launch.backup_made_once", 1680, 1050, case_backup_made_once},
     {L"launch.no_backup_folder", 1680, 1050, case_no_backup_folder},
@@ -1711,6 +1796,8 @@ const Case kCases[] = {
     {L"launch.port_paste", 1680, 1050, case_port_paste},
     {L"launch.missing_program", 1680, 1050, case_missing_program},
     {L"launch.folder_with_spaces", 1680, 1050, case_folder_with_spaces},
+    {L"launch.folder_trailing_backslash", 1680, 1050, case_folder_trailing_backslash},
+    {L"launch.mod_without_archive", 1680, 1050, case_mod_without_archive},
     {L"fold.toggle", 1680, 1050, case_fold_toggle},
     {L"language.dialog_comes_first", 1680, 1050, case_dialog_comes_first},
     {L"language.italian_keeps_path", 1680, 1050, case_italian_keeps_path},
@@ -1752,6 +1839,23 @@ int run_case(const Case& cs, const Paths& paths) {
                                                                         L" failed checks)"
                                                                   : L": PASS"));
     return c.check.failures() ? 1 : 0;
+}
+
+// The build registers the cases by name; a case missing there would never run, a name
+// missing here would always fail. `registered` is the build's list, comma-separated.
+int check_case_list(const std::wstring& registered) {
+    std::set<std::wstring> names;
+    for (std::size_t at = 0; at <= registered.size();) {
+        std::size_t end = registered.find(L',', at);
+        if (end == std::wstring::npos) end = registered.size();
+        if (end > at) names.insert(registered.substr(at, end - at));
+        at = end + 1;
+    }
+    Check check;
+    for (const Case& cs : kCases)
+        check.that(names.erase(cs.name) == 1, std::wstring(L"case ") + cs.name + L" is registered with ctest");
+    for (const auto& extra : names) check.that(false, L"registered case " + extra + L" exists in the driver");
+    return check.failures() ? 1 : 0;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -1805,6 +1909,7 @@ int wmain(int argc, wchar_t** argv) {
             for (const Case& cs : kCases) say(cs.name);
             return 0;
         }
+        if (command == L"--check-list" && rest.size() == 2) return check_case_list(rest[1]);
         if (command == L"layout" && rest.size() == 2) {
             lay_out_game(paths, windows_path(rest[1]));
             return 0;
