@@ -8,6 +8,7 @@ cd "$(dirname "$0")/.."
 
 SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
 export SOURCE_DATE_EPOCH
+export TZ=UTC  # zip entries hold local times
 out=${1:-build/release}
 
 rm -rf "$out"
