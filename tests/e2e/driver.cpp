@@ -893,15 +893,20 @@ void tick(Context& c, HWND main, int id, const wchar_t* name) {
                     std::wstring(name) + L" is ticked by a click");
 }
 
+// True when the keyboard focus of the window's thread is `ctl` or inside it (a combo box's
+// edit part).
+bool focus_within(HWND ctl) {
+    GUITHREADINFO gi = {};
+    gi.cbSize = sizeof gi;
+    if (!GetGUIThreadInfo(GetWindowThreadProcessId(ctl, nullptr), &gi) || !gi.hwndFocus) return false;
+    return gi.hwndFocus == ctl || IsChild(ctl, gi.hwndFocus);
+}
+
 void type_port(Context& c, HWND main, const std::wstring& keys) {
     HWND edit = control(main, ids::Edit1);
     c.check.require(edit != nullptr, L"Edit1 exists");
     click_control(edit);
-    wait_until(3000, [edit] {
-        GUITHREADINFO gi = {};
-        gi.cbSize = sizeof gi;
-        return GetGUIThreadInfo(GetWindowThreadProcessId(edit, nullptr), &gi) && gi.hwndFocus == edit;
-    });
+    c.check.that(wait_until(3000, [edit] { return focus_within(edit); }), L"a click puts the focus in Edit1");
     type_keys(keys);
 }
 
@@ -1432,6 +1437,16 @@ void check_screen(Context& c, int width, int height, const bool enabled[5], std:
     c.check.require(button != nullptr, L"RadioButton1 exists");
     const bool shown_native = IsWindowVisible(button) != FALSE;
     if (native) c.check.equal(L"RadioButton1 visible", *native, shown_native);
+    // With the native choice the group widens to take the button into its frame.
+    if (HWND group = control(s.main, ids::RadioGroup1)) {
+        const RECT r = client_rect_of(group);
+        const RECT want = shown_native ? RECT{8, 285, 8 + 195, 285 + 114} : RECT{24, 285, 24 + 120, 285 + 114};
+        c.check.that(EqualRect(&r, &want), L"RadioGroup1 placement",
+                     L"expected " + std::to_wstring(want.left) + L"," + std::to_wstring(want.top) + L" " +
+                         std::to_wstring(want.right - want.left) + L"x" + std::to_wstring(want.bottom - want.top) +
+                         L", actual " + std::to_wstring(r.left) + L"," + std::to_wstring(r.top) + L" " +
+                         std::to_wstring(r.right - r.left) + L"x" + std::to_wstring(r.bottom - r.top));
+    }
     const std::wstring size = std::to_wstring(width) + L"x" + std::to_wstring(height);
     std::wstring expected = L" +fullscreen 1'";
     if (shown_native) {
@@ -1516,6 +1531,11 @@ void case_native_choice(Context& c) {
 void case_fold_toggle(Context& c) {
     lay_out_game(c.paths, c.game);
     Started s = start_to_main(c);
+    const LONG style = GetWindowLongW(s.main, GWL_STYLE);
+    c.check.that((style & WS_SYSMENU) && (style & WS_CAPTION) == WS_CAPTION,
+                 L"the main window has a title bar with the system menu");
+    c.check.that(!(style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX)), L"the main window has no minimize or maximize box");
+    c.check.that(!(style & WS_THICKFRAME), L"the main window's border is fixed (not sizeable)");
     SIZE size = client_size(s.main);
     c.check.equal(L"client width at start", 446, size.cx);
     c.check.equal(L"client height at start (folded)", 253, size.cy);
@@ -1568,6 +1588,14 @@ void case_dialog_comes_first(Context& c) {
     HWND combo = control(dialog, ids::Form2ComboBox1);
     c.check.require(combo != nullptr, L"ComboBox1 exists");
     c.check.equal(L"combo items", 2, SendMessageW(combo, CB_GETCOUNT, 0, 0));
+    c.check.that(wait_until(3000, [combo] { return focus_within(combo); }), L"ComboBox1 has the focus at first");
+    // OK is neither the default nor the cancel button: Enter and Esc leave the dialog open.
+    bring_to_front(dialog);
+    press(VK_RETURN);
+    press(VK_ESCAPE);
+    DWORD_PTR ignored;
+    SendMessageTimeoutW(dialog, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000, &ignored);
+    c.check.that(!wait_until(1000, [dialog] { return gone(dialog); }), L"Enter and Esc do not close the dialog");
     answer_language_dialog(c, dialog, 1);
     // Italian is chosen, so the folder texts come in Italian.
     HWND browser = expect_warning_then_browser(c, watch, kWarningIt, kPromptIt);
@@ -1715,11 +1743,18 @@ void case_about_box(Context& c) {
                     c.check.equal(L"about Label2 left edge" + n, row.left2, client_rect_of(l2).left);
                 if (HWND l3 = control(about, ids::Form3Label1 + 2))
                     c.check.equal(L"about Label3 left edge" + n, row.left3, client_rect_of(l3).left);
-                HWND ok = control(about, ids::Form3Button1);
-                c.check.require(ok != nullptr, L"about box OK button exists");
-                click_control(ok);
-                c.check.require(wait_until(kWindowWait, [about] { return gone(about); }), L"OK closes the about box" + n,
-                            g_last_click);
+                if (opening == 1) {
+                    HWND ok = control(about, ids::Form3Button1);
+                    c.check.require(ok != nullptr, L"about box OK button exists");
+                    click_control(ok);
+                    c.check.require(wait_until(kWindowWait, [about] { return gone(about); }),
+                                    L"OK closes the about box" + n, g_last_click);
+                } else {
+                    // What the title-bar close button sends; it behaves like OK.
+                    PostMessageW(about, WM_SYSCOMMAND, SC_CLOSE, 0);
+                    c.check.require(wait_until(kWindowWait, [about] { return gone(about); }),
+                                    L"the title-bar close closes the about box" + n);
+                }
             }
             close_main_window(c, launcher, main);
         });
