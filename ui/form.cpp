@@ -401,7 +401,6 @@ void Form::create_controls() {
             SetWindowPos(state_[i].hwnd, HWND_BOTTOM, 0, 0, 0, 0,
                          SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     create_tooltips();
-    load_pictures();
 }
 
 void Form::create_child(int index) {
@@ -494,11 +493,15 @@ void Form::create_tooltips() {
     }
 }
 
-void Form::load_pictures() {
-    for (std::size_t i = 0; i < controls_.size(); ++i)
-        if (controls_[i].kind == Kind::Picture && controls_[i].picture)
-            state_[i].picture = Picture::from_resource(
-                instance_, controls_[i].picture, {controls_[i].rect.width, controls_[i].rect.height});
+const Picture& Form::picture_of(int index) {
+    const ControlDesign& d = design(index);
+    auto found = pictures_.find(d.picture);
+    if (found == pictures_.end())
+        found = pictures_
+                    .emplace(d.picture, Picture::from_resource(instance_, d.picture,
+                                                               {d.rect.width, d.rect.height}))
+                    .first;
+    return found->second;
 }
 
 FontStyle Form::font_of(int index) const {
@@ -680,15 +683,20 @@ void Form::paint(HDC dc, const RECT& area) {
     const int dpi = static_cast<int>(dpi_);
     for (std::size_t i = 0; i < controls_.size(); ++i) {
         const ControlState& st = state_[i];
-        if (controls_[i].kind != Kind::Picture || !st.visible || st.picture.empty()) continue;
+        if (controls_[i].kind != Kind::Picture || !controls_[i].picture || !st.visible) continue;
         const Rect& box = st.placed;
-        const Size own{scale(st.picture.size().width, dpi), scale(st.picture.size().height, dpi)};
+        const RECT bounds{box.left, box.top, box.right(), box.bottom()};
+        RECT overlap;
+        if (!IntersectRect(&overlap, &bounds, &area)) continue;
+        const Picture& picture = picture_of(static_cast<int>(i));
+        if (picture.empty()) continue;
+        const Size own{scale(picture.size().width, dpi), scale(picture.size().height, dpi)};
         const Size drawn = controls_[i].fit == Fit::Proportional
                                ? fit_proportional(own, {box.width, box.height})
                                : own;
         const int saved = SaveDC(memory.get());
         IntersectClipRect(memory.get(), box.left, box.top, box.right(), box.bottom());
-        st.picture.draw(memory.get(), box.left, box.top, drawn.width, drawn.height);
+        picture.draw(memory.get(), box.left, box.top, drawn.width, drawn.height);
         RestoreDC(memory.get(), saved);
     }
     BitBlt(dc, area.left, area.top, area.right - area.left, area.bottom - area.top, memory.get(),

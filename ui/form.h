@@ -84,7 +84,6 @@ private:
         bool visible = true;
         bool sized_to_text = false;
         std::wstring text;
-        Picture picture;
         int group = -1;  // radio items: index of their group box
     };
 
@@ -94,7 +93,9 @@ private:
     void create_controls();
     void create_child(int index);
     void create_tooltips();
-    void load_pictures();
+    // Decoded on first need, once per resource: the seven separators of one kind share one
+    // picture, and what lies below the fold costs nothing until the window unfolds.
+    const Picture& picture_of(int index);
     void layout();
     void make_room_for_later_controls();
     Rect place(int index, HDC measure_dc);
@@ -107,6 +108,7 @@ private:
     HFONT font(const FontStyle& style);
     FontStyle font_of(int index) const;
     HBRUSH brush(COLORREF colour);
+    std::map<int, Picture> pictures_;  // by resource id
     LRESULT control_colour(HDC dc, HWND child);
     void command(int id, int code, HWND child);
     void sanitize_digits(int index);
