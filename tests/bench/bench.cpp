@@ -130,17 +130,22 @@ int wmain(int argc, wchar_t** argv) {
         t_app.push_back(ms);
         m_app.push_back(mb);
     }
+    // The stub appends one record per start, so a start shows as the log growing.
+    const auto log_size = [&]() -> long long {
+        WIN32_FILE_ATTRIBUTE_DATA a{};
+        if (!GetFileAttributesExW(log.c_str(), GetFileExInfoStandard, &a)) return -1;
+        return (static_cast<long long>(a.nFileSizeHigh) << 32) | a.nFileSizeLow;
+    };
     for (int i = 0; i < runs; ++i) {
-        DeleteFileW(log.c_str());
         double ms, mb;
         HWND w = nullptr;
         if (!measure_start(exe, L"TForm1", ms, mb, &w)) return 1;
         Sleep(200);  // the window must be idle, as for a player, before the click is timed
+        const long long before = log_size();
         const double clicked = now_ms();
         click_client(w, 352 + 43, 5 + 32);  // the stock game tile
-        while (GetFileAttributesW(log.c_str()) == INVALID_FILE_ATTRIBUTES && now_ms() < clicked + 30000)
-            Sleep(1);
-        if (GetFileAttributesW(log.c_str()) == INVALID_FILE_ATTRIBUTES) return 1;
+        while (log_size() <= before && now_ms() < clicked + 30000) Sleep(1);
+        if (log_size() <= before) return 1;
         t_launch.push_back(now_ms() - clicked);
     }
     (void)game;
