@@ -1,5 +1,5 @@
 #pragma once
-// Owners for the few kinds of Win32 handle the launcher holds, so that an early return or
+// Owners for the kernel, registry and shell handles the ports hold, so that an early return or
 // an exception never leaks one. Each closes exactly once, never throws, and cannot be
 // copied; moving hands the handle over.
 #include <windows.h>
@@ -83,46 +83,6 @@ template <typename T>
 using ScopedCoMem = UniqueHandle<CoTaskMemTraits<T>>;
 using ScopedPidl = ScopedCoMem<ITEMIDLIST>;
 
-// Fonts, brushes, pens, bitmaps and regions. Must not be selected into a DC when reset.
-struct GdiObjectTraits {
-    using Handle = HGDIOBJ;
-    static Handle invalid() noexcept { return nullptr; }
-    static bool close(Handle h) noexcept { return DeleteObject(h) != 0; }
-};
-using ScopedGdiObject = UniqueHandle<GdiObjectTraits>;
-
-// The same, typed for the common cases so no cast is needed at the call site.
-template <typename H>
-struct TypedGdiTraits {
-    using Handle = H;
-    static Handle invalid() noexcept { return nullptr; }
-    static bool close(Handle h) noexcept { return DeleteObject(h) != 0; }
-};
-using ScopedFont = UniqueHandle<TypedGdiTraits<HFONT>>;
-using ScopedBrush = UniqueHandle<TypedGdiTraits<HBRUSH>>;
-using ScopedBitmap = UniqueHandle<TypedGdiTraits<HBITMAP>>;
-using ScopedRegion = UniqueHandle<TypedGdiTraits<HRGN>>;
-
-// Icons from LoadImage / CreateIconFromResourceEx (not shared ones from LoadIcon).
-struct IconTraits {
-    using Handle = HICON;
-    static Handle invalid() noexcept { return nullptr; }
-    static bool close(Handle h) noexcept { return DestroyIcon(h) != 0; }
-};
-using ScopedIcon = UniqueHandle<IconTraits>;
-
-// A COM interface pointer owning one reference. Fill it with `CoCreateInstance(...,
-// reinterpret_cast<void**>(&raw))` and then `ScopedCom<IFoo> foo(raw)`.
-template <typename I>
-struct ComTraits {
-    using Handle = I*;
-    static Handle invalid() noexcept { return nullptr; }
-    static bool close(Handle p) noexcept {
-        p->Release();
-        return true;
-    }
-};
-template <typename I>
-using ScopedCom = UniqueHandle<ComTraits<I>>;
+// GDI objects and COM interfaces belong to the windows: ui/handles.h owns them.
 
 }  // namespace varnhold::win32
