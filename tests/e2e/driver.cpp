@@ -24,6 +24,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "control_ids.h"
@@ -84,6 +85,16 @@ std::wstring shown_bytes(const std::string& bytes) {
         }
     }
     return out;
+}
+
+// True when `text` holds `number` not run together with other digits.
+bool has_number(const std::wstring& text, const std::wstring& number) {
+    for (std::size_t at = text.find(number); at != std::wstring::npos; at = text.find(number, at + 1)) {
+        const bool before = at > 0 && iswdigit(text[at - 1]);
+        const bool after = at + number.size() < text.size() && iswdigit(text[at + number.size()]);
+        if (!before && !after) return true;
+    }
+    return false;
 }
 
 // Thrown when a case cannot go on (a window never came); the failure is already reported.
@@ -225,6 +236,26 @@ void delete_tree(const std::wstring& path) {
     RemoveDirectoryW(path.c_str());
 }
 
+// A file another program holds open with no sharing at all, for as long as this lives:
+// every other open of it fails with a sharing violation.
+class HeldFile {
+public:
+    explicit HeldFile(const std::wstring& path)
+        : handle_(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+    ~HeldFile() { release(); }
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+    bool held() const { return handle_ != INVALID_HANDLE_VALUE; }
+    void release() {
+        if (held()) CloseHandle(handle_);
+        handle_ = INVALID_HANDLE_VALUE;
+    }
+
+private:
+    HANDLE handle_;
+};
+
 std::wstring folder_of(const std::wstring& path) { return path.substr(0, path.find_last_of(L'\\')); }
 
 // Unix paths from the build (ctest passes them) name Wine's Z: drive.
@@ -258,6 +289,34 @@ void set_install_dir(const std::wstring& folder) {
     RegSetValueExW(key, L"InstallDir", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
                    static_cast<DWORD>((folder.size() + 1) * sizeof(wchar_t)));
     RegCloseKey(key);
+}
+
+// Stores InstallDir exactly as given: any type, and a byte count that may leave out the
+// terminating NUL (as a careless installer might).
+void set_install_dir_raw(DWORD type, const void* data, DWORD bytes) {
+    HKEY key;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kGameKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                        nullptr) != ERROR_SUCCESS) {
+        say(L"ERROR cannot create the game's registry key");
+        throw Abort{};
+    }
+    const LSTATUS status = RegSetValueExW(key, L"InstallDir", 0, type, static_cast<const BYTE*>(data), bytes);
+    RegCloseKey(key);
+    if (status != ERROR_SUCCESS) {
+        say(L"ERROR cannot store InstallDir (error " + std::to_wstring(status) + L")");
+        throw Abort{};
+    }
+}
+
+// The type and byte count InstallDir has in the registry now (to confirm a case's setup).
+std::optional<std::pair<DWORD, DWORD>> install_dir_shape() {
+    HKEY key;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kGameKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return std::nullopt;
+    DWORD type = 0, bytes = 0;
+    const LSTATUS status = RegQueryValueExW(key, L"InstallDir", nullptr, &type, nullptr, &bytes);
+    RegCloseKey(key);
+    if (status != ERROR_SUCCESS) return std::nullopt;
+    return std::make_pair(type, bytes);
 }
 
 void remove_install_dir() {
@@ -735,8 +794,17 @@ constexpr Area kImage25{L"Image25 (Sandbox)", 347, 157, 97, 73};
 constexpr Area kImage3{L"Image3 (information badge)", 176, 220, 33, 33};
 constexpr Area kToggle{L"Image14/Image15 (fold toggle)", 215, 236, 49, 15};
 
+// The pixel density the case expects the launcher's windows at (the case table's), and a
+// designed measure at that density: the launcher scales from 96 pixels per inch and rounds
+// halves away from zero, so 253 becomes 380 at 144.
+int g_dpi = 96;
+int px(int designed) {
+    const long long product = static_cast<long long>(designed) * g_dpi;
+    return static_cast<int>(product >= 0 ? (product + 48) / 96 : -((-product + 48) / 96));
+}
+
 bool click_area(HWND main, const Area& a) {
-    return click_client(main, a.left + a.width / 2, a.top + a.height / 2);
+    return click_client(main, px(a.left + a.width / 2), px(a.top + a.height / 2));
 }
 
 // Position of a control in its top-level window's client coordinates.
@@ -754,6 +822,9 @@ SIZE client_size(HWND h) {
 }
 
 bool checked(HWND button) { return SendMessageW(button, BM_GETCHECK, 0, 0) == BST_CHECKED; }
+
+// The id of LabelN.
+int label(int n) { return ids::Label1 - 1 + n; }
 
 // ---------------------------------------------------------------------------------------
 // The case context
@@ -878,8 +949,9 @@ Started start_to_main(Context& c, const std::string& language = "en") {
 
 void unfold(Context& c, HWND main) {
     click_area(main, kToggle);
-    c.check.require(wait_until(5000, [main] { return client_size(main).cy == 426; }),
-                    L"the options unfold (client height 426)",
+    const int height = px(426);
+    c.check.require(wait_until(5000, [main, height] { return client_size(main).cy == height; }),
+                    L"the options unfold (client height " + std::to_wstring(height) + L")",
                     L"client height " + std::to_wstring(client_size(main).cy));
 }
 
@@ -1051,29 +1123,74 @@ void case_no_folder_cancel(Context& c) {
     }
 }
 
-// A registry value that is not text: an error, the rest of the start-up is skipped (no
-// language dialog, no settings file), and the main window still opens.
+// A registry value that is not text: an error naming the value and its type, the rest of
+// the start-up is skipped (no language dialog even with no language stored, no texts
+// applied, no backup, no settings file made or changed), and the main window still opens.
+// The values hold the game folder in their own way, so a reader that ignored the type
+// would find a folder.
 void case_registry_wrong_type(Context& c) {
-    HKEY key;
-    c.check.require(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kGameKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                                    nullptr) == ERROR_SUCCESS,
-                    L"the game's registry key can be made");
+    enum class Stored { None, NoLanguage, Italian };
+    struct Row {
+        const wchar_t* name;
+        DWORD type;
+        std::string data;
+        Stored stored;
+    };
     const DWORD number = 42;
-    RegSetValueExW(key, L"InstallDir", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number);
-    RegCloseKey(key);
-    Launcher launcher(c.paths.launcher);
-    WindowWatch watch(launcher);
-    HWND box = watch.wait_message_box();
-    c.check.require(box != nullptr, L"an error box appears", L"windows seen: " + watch.seen_text());
-    const std::wstring text = message_text(box);
-    c.check.that(!text.empty(), L"the error box says something", L"text: " + shown(text));
-    c.check.note(L"text: " + shown(text));
-    dismiss_message_box(c, box);
-    HWND main = expect_main_window(c, watch);
-    c.check.that(!watch.saw(L"TForm2") && !watch.saw(L"folder browser"),
-                 L"no language dialog and no folder browser after the error", L"windows seen: " + watch.seen_text());
-    c.check.that(!file_exists(settings_file()), L"no settings file is made", settings_file());
-    close_main_window(c, launcher, main);
+    const std::wstring multi = L"C:\\game" + std::wstring(2, L'\0');
+    const std::string as_dword(reinterpret_cast<const char*>(&number), sizeof number);
+    const std::string as_binary = "C:\\game";
+    const std::string as_multi(reinterpret_cast<const char*>(multi.data()), multi.size() * sizeof(wchar_t));
+    const Row rows[] = {
+        {L"REG_DWORD, no settings file", REG_DWORD, as_dword, Stored::None},
+        {L"REG_DWORD, no language stored", REG_DWORD, as_dword, Stored::NoLanguage},
+        {L"REG_BINARY, no settings file", REG_BINARY, as_binary, Stored::None},
+        {L"REG_BINARY, Italian stored", REG_BINARY, as_binary, Stored::Italian},
+        {L"REG_MULTI_SZ, no settings file", REG_MULTI_SZ, as_multi, Stored::None},
+        {L"REG_MULTI_SZ, no language stored", REG_MULTI_SZ, as_multi, Stored::NoLanguage},
+    };
+    for (const Row& row : rows) {
+        run_row(row.name, [&] {
+            reset_machine(c.game);
+            lay_out_game(c.paths, c.game);
+            set_install_dir_raw(row.type, row.data.data(), static_cast<DWORD>(row.data.size()));
+            std::string stored;
+            if (row.stored != Stored::None) {
+                stored = record(narrow(c.game), row.stored == Stored::Italian ? "it" : "") + "bytes after the record";
+                write_settings(stored);
+            }
+            Launcher launcher(c.paths.launcher);
+            WindowWatch watch(launcher);
+            HWND box = watch.wait_message_box();
+            c.check.require(box != nullptr, L"an error box appears", L"windows seen: " + watch.seen_text());
+            const std::wstring text = message_text(box);
+            c.check.that(text.find(L"InstallDir") != std::wstring::npos, L"the error names the value InstallDir",
+                         L"text: " + shown(text));
+            c.check.that(text.find(std::wstring(L"HKEY_LOCAL_MACHINE\\") + kGameKey) != std::wstring::npos,
+                         L"the error names the registry key", L"text: " + shown(text));
+            c.check.that(has_number(text, std::to_wstring(row.type)),
+                         L"the error gives the type number " + std::to_wstring(row.type), L"text: " + shown(text));
+            c.check.that(!watch.saw(L"TForm2") && !watch.saw(L"TForm1"), L"the error comes first",
+                         L"windows seen: " + watch.seen_text());
+            dismiss_message_box(c, box);
+            HWND main = expect_main_window(c, watch);
+            c.check.that(!watch.saw(L"TForm2") && !watch.saw(L"folder browser"),
+                         L"no language dialog and no folder browser after the error",
+                         L"windows seen: " + watch.seen_text());
+            if (row.stored == Stored::Italian)
+                if (HWND l1 = control(main, label(1)))
+                    c.check.equal(L"Label1 keeps its designed text (the language is never applied)", L"Windowed mode",
+                                  text_of(l1));
+            close_main_window(c, launcher, main);
+            if (row.stored == Stored::None) {
+                c.check.that(!file_exists(settings_file()), L"no settings file is made", settings_file());
+            } else {
+                c.check.equal_bytes(L"the settings file is left as it was", stored, settings_bytes());
+                c.check.that(!file_exists(backup_archive(c)), L"the backup step is skipped too",
+                             backup_archive(c) + L" exists");
+            }
+        });
+    }
 }
 
 // A registry folder longer than 100 characters is stored as its first 100.
@@ -1088,6 +1205,93 @@ void case_long_registry_folder(Context& c) {
     PostMessageW(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
     HWND main = expect_main_window(c, watch);
     close_main_window(c, launcher, main);
+}
+
+// InstallDir in the other shapes a registry text can take. The record keeps the first
+// 100 characters, but the start-up and the launch use the folder as read.
+void case_registry_folder_forms(Context& c) {
+    const std::wstring game = c.game;
+
+    run_row(L"5000 characters", [&] {
+        reset_machine(game);
+        const std::wstring folder = L"C:\\" + std::wstring(4997, L'w');
+        set_install_dir(folder);
+        const auto shape = install_dir_shape();
+        c.check.require(shape && shape->first == REG_SZ && shape->second == 5001 * sizeof(wchar_t),
+                        L"InstallDir holds 5000 characters and the NUL");
+        Launcher launcher(c.paths.launcher);
+        WindowWatch watch(launcher);
+        HWND dialog = watch.wait_class(ids::kLanguageClass);
+        c.check.require(dialog != nullptr, L"the language dialog appears", L"windows seen: " + watch.seen_text());
+        expect_settings(c, L"with a 5000-character registry folder", record(narrow(folder.substr(0, 100)), ""));
+        PostMessageW(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+        HWND main = expect_main_window(c, watch);
+        c.check.that(!watch.saw(L"message box") && !watch.saw(L"folder browser"), L"no error and no folder browser",
+                     L"windows seen: " + watch.seen_text());
+        close_main_window(c, launcher, main);
+        expect_settings(c, L"after closing", record(narrow(folder.substr(0, 100)), ""));
+    });
+
+    // The terminator is the writer's business; the text ends where the data ends.
+    run_row(L"stored without its terminating NUL", [&] {
+        reset_machine(game);
+        lay_out_game(c.paths, game);
+        write_settings(record("", "en"));
+        // The system adds the NUL a writer forgot when one follows the counted text in its
+        // buffer; with other characters there, the value is stored as counted.
+        const std::wstring buffer = game + L"JUNK";
+        set_install_dir_raw(REG_SZ, buffer.data(), static_cast<DWORD>(game.size() * sizeof(wchar_t)));
+        const auto shape = install_dir_shape();
+        c.check.require(shape && shape->first == REG_SZ && shape->second == game.size() * sizeof(wchar_t),
+                        L"InstallDir holds " + std::to_wstring(game.size()) + L" characters and no NUL",
+                        shape ? L"it holds " + std::to_wstring(shape->second) + L" bytes" : L"no value");
+        Launcher launcher(c.paths.launcher);
+        WindowWatch watch(launcher);
+        HWND main = expect_main_window(c, watch);
+        c.check.equal(L"windows seen before the main window", L"TForm1", watch.seen_text());
+        expect_settings(c, L"the folder is stored as registered", record(narrow(game), "en"));
+        click_area(main, kImage10);
+        expect_game_started(c, launcher, L"stock game", L"bf2.exe", L" +fullscreen 1'");
+    });
+
+    // An expandable string counts as text, and is taken as stored: C:\game itself, where
+    // %SystemDrive%\game would lead if it were expanded, sees nothing.
+    run_row(L"REG_EXPAND_SZ is not expanded", [&] {
+        reset_machine(game);
+        lay_out_game(c.paths, game);
+        write_settings(record("", "en"));
+        const std::wstring folder = L"%SystemDrive%\\game";
+        set_install_dir_raw(REG_EXPAND_SZ, folder.c_str(), static_cast<DWORD>((folder.size() + 1) * sizeof(wchar_t)));
+        Launcher launcher(c.paths.launcher);
+        WindowWatch watch(launcher);
+        HWND main = expect_main_window(c, watch);
+        c.check.equal(L"windows seen before the main window", L"TForm1", watch.seen_text());
+        expect_settings(c, L"the folder is stored unexpanded", record(narrow(folder), "en"));
+        c.check.that(!file_exists(backup_archive(c)), L"no backup is made in C:\\game",
+                     L"the backup step used the expanded folder");
+        close_main_window(c, launcher, main);
+    });
+
+    // Longer than the record, short enough for every path under it to stay below MAX_PATH.
+    const std::wstring long_game = L"C:\\" + std::wstring(147, L'f');
+    run_row(L"150 characters, launched from the whole folder", [&] {
+        reset_machine(game);
+        c.game = long_game;
+        lay_out_game(c.paths, c.game);
+        write_settings(record("", "en"));
+        set_install_dir(c.game);
+        Launcher launcher(c.paths.launcher);
+        WindowWatch watch(launcher);
+        HWND main = expect_main_window(c, watch);
+        c.check.equal(L"windows seen before the main window", L"TForm1", watch.seen_text());
+        expect_settings(c, L"the first 100 characters are stored", record(narrow(c.game.substr(0, 100)), "en"));
+        c.check.equal_bytes(L"the backup is made in the whole folder", kStock, file_or_missing(backup_archive(c)));
+        click_area(main, kImage9);
+        expect_game_started(c, launcher, L"Project Reality", L"pr.exe", L" +modPath mods/pr +restart 1 +fullscreen 1'");
+        c.check.equal_bytes(L"stock archive", kPrArchive, file_or_missing(stock_archive(c)));
+    });
+    delete_tree(long_game);
+    c.game = game;
 }
 
 // Sends the browser to `folder` (BFFM_SETSELECTIONW needs the text inside the launcher's
@@ -1117,16 +1321,6 @@ void case_no_folder_choose(Context& c) {
     expect_game_started(c, launcher, L"stock game after choosing the folder", L"bf2.exe", L" +fullscreen 1'");
 }
 
-// True when `text` holds `number` not run together with other digits.
-bool has_number(const std::wstring& text, const std::wstring& number) {
-    for (std::size_t at = text.find(number); at != std::wstring::npos; at = text.find(number, at + 1)) {
-        const bool before = at > 0 && iswdigit(text[at - 1]);
-        const bool after = at + number.size() < text.size() && iswdigit(text[at + number.size()]);
-        if (!before && !after) return true;
-    }
-    return false;
-}
-
 // A settings file shorter than a record: an error naming the file and code 100, then the
 // main window still opens. With the registry value the read fails in the registry step,
 // without it in the load step.
@@ -1154,6 +1348,117 @@ void case_short_settings_file(Context& c) {
             c.check.equal_bytes(L"the short file is left as it was", short_file, settings_bytes());
         });
     }
+}
+
+// Expects the start-up error box about the settings file: it names the file and gives
+// `code`; after OK the main window opens all the same, with nothing else asked.
+HWND expect_settings_error_then_main(Context& c, WindowWatch& watch, DWORD code) {
+    HWND box = watch.wait_message_box();
+    c.check.require(box != nullptr, L"an error box appears", L"windows seen: " + watch.seen_text());
+    const std::wstring text = message_text(box);
+    c.check.that(text.find(settings_file()) != std::wstring::npos, L"the error names the settings file",
+                 L"text: " + shown(text));
+    c.check.that(has_number(text, std::to_wstring(code)), L"the error gives code " + std::to_wstring(code),
+                 L"text: " + shown(text));
+    c.check.that(!watch.saw(L"TForm2") && !watch.saw(L"TForm1"), L"the error comes first; no language dialog",
+                 L"windows seen: " + watch.seen_text());
+    dismiss_message_box(c, box);
+    HWND main = expect_main_window(c, watch);
+    c.check.that(!watch.saw(L"TForm2") && !watch.saw(L"folder browser"),
+                 L"no language dialog and no folder browser after the error", L"windows seen: " + watch.seen_text());
+    return main;
+}
+
+// The settings file held open by another program that shares nothing: the open fails with
+// a sharing violation (32), in the registry step with the registry value, in the load step
+// without it. The file keeps every byte.
+void case_settings_file_locked(Context& c) {
+    for (bool registry : {false, true}) {
+        run_row(registry ? L"with the registry value" : L"without the registry value", [&] {
+            if (registry) set_install_dir(c.game);
+            else remove_install_dir();
+            // No language stored: a start-up that went on past the error would ask for it.
+            const std::string stored = record(narrow(c.game), "") + "bytes after the record";
+            write_settings(stored);
+            HeldFile held(settings_file());
+            c.check.require(held.held(), L"the settings file is held open with no sharing");
+            Launcher launcher(c.paths.launcher);
+            WindowWatch watch(launcher);
+            HWND main = expect_settings_error_then_main(c, watch, ERROR_SHARING_VIOLATION);
+            close_main_window(c, launcher, main);
+            held.release();
+            c.check.equal_bytes(L"the settings file is left as it was", stored, settings_bytes());
+        });
+    }
+}
+
+// The settings folder's name taken by a plain file: the settings file cannot be made. The
+// code is whatever the system gives for that path; the plain file stays as it was.
+void case_settings_folder_is_file(Context& c) {
+    const std::string plain = "a plain file where the settings folder belongs";
+    for (bool registry : {false, true}) {
+        run_row(registry ? L"with the registry value" : L"without the registry value", [&] {
+            delete_tree(settings_dir());
+            make_folders(app_data());
+            write_file(settings_dir(), plain);
+            if (registry) set_install_dir(c.game);
+            else remove_install_dir();
+            // What the system answers to making the file there.
+            HANDLE probe = CreateFileW(settings_file().c_str(), GENERIC_READ | GENERIC_WRITE,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr);
+            const DWORD code = GetLastError();
+            c.check.require(probe == INVALID_HANDLE_VALUE, L"no file can be made below a plain file");
+            c.check.note(L"the system's code for that: " + std::to_wstring(code));
+            Launcher launcher(c.paths.launcher);
+            WindowWatch watch(launcher);
+            HWND main = expect_settings_error_then_main(c, watch, code);
+            close_main_window(c, launcher, main);
+            c.check.that(file_exists(settings_dir()), L"the plain file is still a file");
+            c.check.equal_bytes(L"the plain file is left as it was", plain, file_or_missing(settings_dir()));
+        });
+    }
+}
+
+// A read-only settings file. Whether the system refuses the write depends on who runs the
+// launcher (Wine run by root writes anyway), so what must hold everywhere: it starts, any
+// error names the file and access denied (5), and the stored folder and language survive.
+void case_settings_file_read_only(Context& c) {
+    lay_out_game(c.paths, c.game);
+    set_install_dir(c.game);
+    const std::string stored = record(narrow(c.game), "it") + "bytes after the record";
+    write_settings(stored);
+    c.check.require(SetFileAttributesW(settings_file().c_str(), FILE_ATTRIBUTE_READONLY) != 0,
+                    L"the settings file is made read-only");
+    Launcher launcher(c.paths.launcher);
+    WindowWatch watch(launcher);
+    HWND first = watch.wait_for([](HWND h) { return is_message_box(h) || class_of(h) == ids::kMainClass; });
+    c.check.require(first != nullptr, L"the launcher shows a window", L"windows seen: " + watch.seen_text());
+    const bool refused = is_message_box(first);
+    HWND main = nullptr;
+    if (refused) {
+        c.check.note(L"the write was refused");
+        main = expect_settings_error_then_main(c, watch, ERROR_ACCESS_DENIED);
+    } else {
+        main = first;
+        c.check.note(L"the write was allowed");
+        c.check.that(!watch.saw(L"TForm2") && !watch.saw(L"folder browser"),
+                     L"no language dialog and no folder browser", L"windows seen: " + watch.seen_text());
+        if (HWND l1 = control(main, label(1)))
+            c.check.equal(L"the stored language is applied (Label1)", L"Modalit\u00e0 finestra", text_of(l1));
+    }
+    const DWORD attributes = GetFileAttributesW(settings_file().c_str());
+    c.check.that(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY),
+                 L"the settings file is still read-only");
+    c.check.equal_bytes(L"the folder, the language and the bytes after the record survive", stored, settings_bytes());
+    if (refused) {
+        close_main_window(c, launcher, main);
+    } else {
+        // The folder was found: the launch works from it.
+        click_area(main, kImage10);
+        expect_game_started(c, launcher, L"stock game", L"bf2.exe", L" +fullscreen 1'");
+    }
+    SetFileAttributesW(settings_file().c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -1412,6 +1717,106 @@ void case_mod_without_archive(Context& c) {
     c.check.equal_bytes(L"the stock archive is unchanged", kStock, file_or_missing(stock_archive(c)));
 }
 
+// Waits until the launcher either shows a message box or ends; returns the box, if any.
+HWND box_before_exit(WindowWatch& watch) { return watch.wait_message_box(kExitWait); }
+
+// An archive held open with no sharing by another program when the tile is clicked: that
+// copy fails for a reason other than rights, which is not reported; the game starts as
+// always and the held file keeps its content.
+void case_archive_locked(Context& c) {
+    struct Row {
+        const wchar_t* name;
+        const wchar_t* held;  // below the game folder
+        Area tile;
+        const wchar_t* program;
+        const wchar_t* arguments;
+        const char* held_content;
+        const char* stock_after;
+    };
+    const Row rows[] = {
+        {L"stock archive held, Project Reality", L"\\mods\\bf2\\shaders_client.zip", kImage9, L"pr.exe",
+         L" +modPath mods/pr +restart 1 +fullscreen 1'", kStock, kStock},
+        {L"stock archive held, stock game", L"\\mods\\bf2\\shaders_client.zip", kImage10, L"bf2.exe",
+         L" +fullscreen 1'", kStock, kStock},
+        {L"Project Reality archive held", L"\\mods\\pr\\shaders_client.zip", kImage9, L"pr.exe",
+         L" +modPath mods/pr +restart 1 +fullscreen 1'", kPrArchive, kStock},
+        {L"backup held, Special Forces", L"\\mods\\bf2\\shaders\\shaders_client.zip", kImage11, L"bf2.exe",
+         L" +modPath mods/xpack +ignoreAsserts 1  +fullscreen 1'", kBackup, kStock},
+    };
+    for (const Row& row : rows) {
+        run_row(row.name, [&] {
+            Layout layout;
+            layout.backup = kBackup;  // a copy from the backup shows
+            lay_out_game(c.paths, c.game, layout);
+            Started s = start_to_main(c);
+            const std::wstring held_path = c.game + row.held;
+            HeldFile held(held_path);
+            c.check.require(held.held(), std::wstring(L"the file is held open with no sharing: ") + row.held);
+            click_area(s.main, row.tile);
+            HWND box = box_before_exit(*s.watch);
+            c.check.that(box == nullptr, L"no message box", box ? L"text: " + shown(message_text(box)) : L"");
+            if (box) dismiss_message_box(c, box);
+            expect_game_started(c, *s.launcher, row.name, row.program, row.arguments);
+            held.release();
+            c.check.equal_bytes(L"the held file is unchanged", row.held_content, file_or_missing(held_path));
+            c.check.equal_bytes(L"stock archive afterwards", row.stock_after, file_or_missing(stock_archive(c)));
+        });
+    }
+}
+
+// A copy refused for lack of rights: the destination is a folder, which the copy may not
+// replace (access denied whoever runs it). A warning names both files and tells what to do;
+// after OK the game starts as always.
+void case_archive_copy_denied(Context& c) {
+    struct Row {
+        const wchar_t* name;
+        Area tile;
+        const wchar_t* from;  // below the game folder
+        const char* from_content;
+        const wchar_t* program;
+        const wchar_t* arguments;
+    };
+    const Row rows[] = {
+        {L"Project Reality", kImage9, L"\\mods\\pr\\shaders_client.zip", kPrArchive, L"pr.exe",
+         L" +modPath mods/pr +restart 1 +fullscreen 1'"},
+        {L"stock game", kImage10, L"\\mods\\bf2\\shaders\\shaders_client.zip", kBackup, L"bf2.exe",
+         L" +fullscreen 1'"},
+        {L"Forgotten Hope 2", kImage8, L"\\mods\\fh2\\shaders_client.zip", kFh2Archive, L"fh2.exe",
+         L" +restart 1 +fullscreen 1'"},
+    };
+    for (const Row& row : rows) {
+        run_row(row.name, [&] {
+            Layout layout;
+            layout.backup = kBackup;  // so the start-up backup step leaves the folder alone
+            lay_out_game(c.paths, c.game, layout);
+            const std::wstring to = stock_archive(c);
+            DeleteFileW(to.c_str());
+            c.check.require(CreateDirectoryW(to.c_str(), nullptr) != 0, L"a folder takes the stock archive's name");
+            const std::wstring from = c.game + row.from;
+            Started s = start_to_main(c);
+            click_area(s.main, row.tile);
+            HWND box = box_before_exit(*s.watch);
+            c.check.require(box != nullptr, L"a warning box appears", L"windows seen: " + s.watch->seen_text());
+            const std::wstring text = message_text(box);
+            c.check.note(L"text: " + shown(text));
+            c.check.that(text.find(L"\"" + from + L"\"") != std::wstring::npos, L"the warning names the source " + from,
+                         L"text: " + shown(text));
+            c.check.that(text.find(L"\"" + to + L"\"") != std::wstring::npos, L"the warning names the destination " + to,
+                         L"text: " + shown(text));
+            c.check.that(text.find(L"administrator") != std::wstring::npos,
+                         L"the warning tells to start Varnhold as administrator", L"text: " + shown(text));
+            c.check.that(text.find(L"writable") != std::wstring::npos,
+                         L"the warning tells to make the game folder writable", L"text: " + shown(text));
+            c.check.that(!file_exists(c.stub_log()), L"the game is not started before the warning is answered");
+            dismiss_message_box(c, box);
+            expect_game_started(c, *s.launcher, row.name, row.program, row.arguments);
+            c.check.that(folder_exists(to), L"the folder in the stock archive's place is left as it was");
+            c.check.equal_bytes(L"the source is left as it was", row.from_content, file_or_missing(from));
+            RemoveDirectoryW(to.c_str());
+        });
+    }
+}
+
 // ---------------------------------------------------------------------------------------
 // Cases: screen sizes
 
@@ -1521,6 +1926,68 @@ void case_native_choice(Context& c) {
             }
             click_area(s.main, kImage10);
             expect_game_started(c, *s.launcher, row.name, L"bf2.exe", row.arguments);
+        });
+    }
+}
+
+// At 144 pixels per inch every designed measure grows by half: the window, the places of
+// the controls, and where the tiles take their clicks.
+void case_high_dpi(Context& c) {
+    struct Row {
+        const wchar_t* name;
+        int preset;               // RadioGroup1 item, -1 for none
+        bool windowed;            // CheckBox1 ticked
+        Area tile;
+        const wchar_t* program;
+        const wchar_t* arguments;
+    };
+    const Row rows[] = {
+        {L"stock game, nothing chosen", -1, false, kImage10, L"bf2.exe", L" +fullscreen 1'"},
+        {L"windowed, preset 1280x1024, Project Reality", 2, true, kImage9, L"pr.exe",
+         L" +modPath mods/pr +restart 1' +menu 1 +szx 1280 +szy 1024 +fullscreen 0'"},
+    };
+    struct Place {
+        int id;
+        const wchar_t* name;
+        RECT designed;  // left, top, right, bottom
+        bool whole;     // the size is fixed too (a label's may grow with the system's font)
+    };
+    const Place places[] = {
+        {ids::CheckBox1, L"CheckBox1", {216, 335, 216 + 97, 335 + 17}, true},
+        {ids::Edit1, L"Edit1", {266, 397, 266 + 49, 397 + 21}, true},
+        {ids::RadioGroup1, L"RadioGroup1", {24, 285, 24 + 120, 285 + 114}, true},
+        {label(4), L"Label4", {290, 236, 290 + 148, 236 + 13}, false},
+        {label(1), L"Label1", {319, 336, 319 + 79, 336 + 13}, false},
+    };
+    auto size_text = [](SIZE s) { return std::to_wstring(s.cx) + L"x" + std::to_wstring(s.cy); };
+    for (const Row& row : rows) {
+        run_row(row.name, [&] {
+            lay_out_game(c.paths, c.game);
+            Started s = start_to_main(c);
+            const SIZE folded{px(446), px(253)};
+            const SIZE start = client_size(s.main);
+            c.check.that(start.cx == folded.cx && start.cy == folded.cy,
+                         L"client area at start " + size_text(folded), L"actual " + size_text(start));
+            for (const Place& p : places) {
+                HWND h = control(s.main, p.id);
+                if (!c.check.that(h != nullptr, std::wstring(p.name) + L" exists")) continue;
+                const RECT r = client_rect_of(h);
+                const RECT want{px(p.designed.left), px(p.designed.top), px(p.designed.right), px(p.designed.bottom)};
+                const std::wstring detail = L"expected " + std::to_wstring(want.left) + L"," + std::to_wstring(want.top) +
+                                            L"-" + std::to_wstring(want.right) + L"," + std::to_wstring(want.bottom) +
+                                            L", actual " + std::to_wstring(r.left) + L"," + std::to_wstring(r.top) +
+                                            L"-" + std::to_wstring(r.right) + L"," + std::to_wstring(r.bottom);
+                if (p.whole)
+                    c.check.that(EqualRect(&r, &want) != FALSE, std::wstring(p.name) + L" place and size", detail);
+                else
+                    c.check.that(r.left == want.left && r.top == want.top, std::wstring(p.name) + L" place", detail);
+            }
+            unfold(c, s.main);
+            c.check.equal(L"unfolded width", px(446), client_size(s.main).cx);
+            if (row.preset >= 0) choose_preset(c, s.main, row.preset);
+            if (row.windowed) tick(c, s.main, ids::CheckBox1, L"CheckBox1");
+            click_area(s.main, row.tile);
+            expect_game_started(c, *s.launcher, row.name, row.program, row.arguments);
         });
     }
 }
@@ -1641,8 +2108,6 @@ void check_texts(Context& c, HWND main, const std::vector<TextRow>& rows) {
         c.check.equal(std::wstring(row.name) + L" text", row.text, text_of(h));
     }
 }
-
-int label(int n) { return ids::Label1 - 1 + n; }
 
 // Texts that both languages keep as designed.
 const std::vector<TextRow> kCommonTexts = {
@@ -1813,6 +2278,7 @@ struct Case {
     const wchar_t* name;
     int width, height;  // the screen the case is written for
     void (*run)(Context&);
+    int dpi = 96;       // and its pixel density
 };
 
 const Case kCases[] = {
@@ -1822,8 +2288,12 @@ const Case kCases[] = {
     {L"startup.no_folder_cancel", 1680, 1050, case_no_folder_cancel},
     {L"startup.no_folder_choose", 1680, 1050, case_no_folder_choose},
     {L"startup.short_settings_file", 1680, 1050, case_short_settings_file},
+    {L"startup.settings_file_locked", 1680, 1050, case_settings_file_locked},
+    {L"startup.settings_folder_is_file", 1680, 1050, case_settings_folder_is_file},
+    {L"startup.settings_file_read_only", 1680, 1050, case_settings_file_read_only},
     {L"startup.registry_wrong_type", 1680, 1050, case_registry_wrong_type},
     {L"startup.long_registry_folder", 1680, 1050, case_long_registry_folder},
+    {L"startup.registry_folder_forms", 1680, 1050, case_registry_folder_forms},
     {L"launch.tiles", 1680, 1050, case_tiles},
     {L"launch.backup_made_once", 1680, 1050, case_backup_made_once},
     {L"launch.no_backup_folder", 1680, 1050, case_no_backup_folder},
@@ -1833,6 +2303,8 @@ const Case kCases[] = {
     {L"launch.folder_with_spaces", 1680, 1050, case_folder_with_spaces},
     {L"launch.folder_trailing_backslash", 1680, 1050, case_folder_trailing_backslash},
     {L"launch.mod_without_archive", 1680, 1050, case_mod_without_archive},
+    {L"launch.archive_locked", 1680, 1050, case_archive_locked},
+    {L"launch.archive_copy_denied", 1680, 1050, case_archive_copy_denied},
     {L"fold.toggle", 1680, 1050, case_fold_toggle},
     {L"language.dialog_comes_first", 1680, 1050, case_dialog_comes_first},
     {L"language.italian_keeps_path", 1680, 1050, case_italian_keeps_path},
@@ -1846,7 +2318,29 @@ const Case kCases[] = {
     {L"screen.native_choice", 1280, 800, case_native_choice},
     {L"screen.1024x768", 1024, 768, case_screen_1024x768},
     {L"screen.disabled_item_not_chosen", 1024, 768, case_disabled_item_not_chosen},
+    {L"screen.144dpi", 1680, 1050, case_high_dpi, 144},
 };
+
+// The density the system gives the screen (this program asks as one that handles any
+// density, so it is told the truth, and sees the launcher's windows in real pixels).
+int system_dpi() {
+    HDC dc = GetDC(nullptr);
+    const int dpi = dc ? GetDeviceCaps(dc, LOGPIXELSX) : 0;
+    if (dc) ReleaseDC(nullptr, dc);
+    return dpi;
+}
+
+// Without this, under a density above 96 the system would show this program scaled
+// positions and sizes of the launcher's windows, and scale its clicks.
+void become_dpi_aware() {
+    HMODULE user32 = GetModuleHandleW(L"user32.dll");
+    using SetContextFn = BOOL(WINAPI*)(HANDLE);
+    auto set_context = reinterpret_cast<SetContextFn>(
+        reinterpret_cast<void*>(GetProcAddress(user32, "SetProcessDpiAwarenessContext")));
+    // DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2, as the launcher's own manifest asks.
+    if (set_context && set_context(reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-4)))) return;
+    SetProcessDPIAware();
+}
 
 int run_case(const Case& cs, const Paths& paths) {
     Context c;
@@ -1858,6 +2352,13 @@ int run_case(const Case& cs, const Paths& paths) {
             std::to_wstring(cs.width) + L"x" + std::to_wstring(cs.height));
         return 1;
     }
+    const int dpi = system_dpi();
+    if (dpi != cs.dpi) {
+        say(L"FAIL the screen has " + std::to_wstring(dpi) + L" pixels per inch, the case needs " +
+            std::to_wstring(cs.dpi));
+        return 1;
+    }
+    g_dpi = cs.dpi;
     if (!file_exists(paths.launcher) || !file_exists(paths.stub)) {
         say(L"FAIL missing program: " + (file_exists(paths.launcher) ? paths.stub : paths.launcher));
         return 1;
@@ -1921,6 +2422,7 @@ int demo_click() {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+    become_dpi_aware();
     Paths paths;
     paths.launcher = this_program_folder() + L"\\Varnhold.exe";
     paths.stub = this_program_folder() + L"\\stub_game.exe";

@@ -2,7 +2,9 @@
 # A Wine prefix and an Xvfb display for the end-to-end tests and the demo.
 #
 # As a command (what ctest runs):
-#   wine_env.sh start <state-dir> <WIDTHxHEIGHT> <exe>   fresh prefix + Xvfb of that size
+#   wine_env.sh start <state-dir> <WIDTHxHEIGHT> <exe> [<dpi>]
+#                                                        fresh prefix + Xvfb of that size, the
+#                                                        screen at <dpi> pixels per inch (96)
 #   wine_env.sh run   <state-dir> <exe> [args...]        run a Windows program there
 #   wine_env.sh stop  <state-dir>                        stop exactly what start started
 # <exe> at start only tells which Wine to use: a 32-bit program gets a win32 prefix and
@@ -57,9 +59,10 @@ wine_env_pick_loader() {
   WINEARCH=$arch
 }
 
-# wine_env_prefix <state-dir> <exe>: a fresh prefix at <state-dir>/prefix.
+# wine_env_prefix <state-dir> <exe> [<dpi>]: a fresh prefix at <state-dir>/prefix, its screen
+# at <dpi> pixels per inch.
 wine_env_prefix() {
-  local state=$1 exe=$2 machine
+  local state=$1 exe=$2 dpi=${3:-96} machine
   machine=$(wine_env_machine "$exe") || return 1
   wine_env_pick_loader "$machine" || return 1
   mkdir -p "$state"
@@ -74,6 +77,13 @@ wine_env_prefix() {
   # Output to a file: wineserver inherits it and outlives this command.
   if ! "$WINE_LOADER" wineboot -i >"$state/wineboot.log" 2>&1; then
     wine_env_die "wineboot failed, see $state/wineboot.log"
+    return 1
+  fi
+  # Wine takes the density from the user's desktop settings, read by each program as it
+  # starts; set before any program that stays (the persistent server's) comes up.
+  if [ "$dpi" != 96 ] && ! "$WINE_LOADER" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD \
+      /d "$dpi" /f >>"$state/wineboot.log" 2>&1; then
+    wine_env_die "cannot set the density to $dpi, see $state/wineboot.log"
     return 1
   fi
   # Let wineboot's short-lived server go, then keep a persistent one.
@@ -100,14 +110,14 @@ wine_env_server() {
   "$WINE_LOADER" cmd /c exit </dev/null >>"$state/wineserver.log" 2>&1 || true
 }
 
-# wine_env_xvfb <state-dir> <WIDTHxHEIGHT>: an Xvfb on a free display, recorded by pid.
+# wine_env_xvfb <state-dir> <WIDTHxHEIGHT> [<dpi>]: an Xvfb on a free display, recorded by pid.
 wine_env_xvfb() {
-  local state=$1 size=$2 pid display=""
+  local state=$1 size=$2 dpi=${3:-96} pid display=""
   mkdir -p "$state"
   state=$(cd "$state" && pwd)
   command -v Xvfb >/dev/null || { wine_env_die "Xvfb is not installed"; return 1; }
   rm -f "$state/display"
-  setsid Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -dpi 96 \
+  setsid Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -dpi "$dpi" \
     3>"$state/display" </dev/null >"$state/xvfb.log" 2>&1 &
   pid=$!
   echo "XVFB_PID=$pid" >>"$state/env"
@@ -183,13 +193,17 @@ if [ "${BASH_SOURCE[0]}" = "$0" ]; then
   command=${1:-}
   case "$command" in
     start)
-      [ $# -eq 4 ] || { echo "usage: $0 start <state-dir> <WIDTHxHEIGHT> <exe>" >&2; exit 2; }
+      [ $# -eq 4 ] || [ $# -eq 5 ] || { echo "usage: $0 start <state-dir> <WIDTHxHEIGHT> <exe> [<dpi>]" >&2; exit 2; }
       state=$2
+      dpi=${5:-96}
+      case "$dpi" in
+        ''|*[!0-9]*) echo "wine_env: the density must be a number of pixels per inch, not '$dpi'" >&2; exit 2 ;;
+      esac
       wine_env_stop "$state"
       rm -f "$state/env"
-      wine_env_xvfb "$state" "$3" || { wine_env_stop "$state"; exit 1; }
-      wine_env_prefix "$state" "$4" || { wine_env_stop "$state"; exit 1; }
-      echo "wine_env: prefix $WINEPREFIX ($WINEARCH), display $DISPLAY ($3)"
+      wine_env_xvfb "$state" "$3" "$dpi" || { wine_env_stop "$state"; exit 1; }
+      wine_env_prefix "$state" "$4" "$dpi" || { wine_env_stop "$state"; exit 1; }
+      echo "wine_env: prefix $WINEPREFIX ($WINEARCH), display $DISPLAY ($3, $dpi dpi)"
       ;;
     run)
       [ $# -ge 3 ] || { echo "usage: $0 run <state-dir> <exe> [args...]" >&2; exit 2; }
