@@ -45,6 +45,27 @@ AboutTexts about_texts(Lang lang) {
     return {L"A Battlefield 2 utility created", 231, L"by Ferrobruno", 271};
 }
 
+std::wstring copy_denied_text(Lang lang, const std::wstring& from, const std::wstring& to) {
+    if (lang == Lang::Italian)
+        return L"Varnhold non \u00e8 riuscito a copiare \"" + from + L"\" in \"" + to +
+               L"\": accesso negato, quindi il gioco potrebbe partire con i file sbagliati.\r\n"
+               L"Avvia Varnhold come amministratore, oppure rendi scrivibile la cartella del gioco "
+               L"per il tuo utente.";
+    return L"Varnhold could not copy \"" + from + L"\" to \"" + to +
+           L"\": access is denied, so the game may start with the wrong files.\r\n"
+           L"Start Varnhold as administrator, or make the game folder writable for your user.";
+}
+
+std::wstring start_refused_text(Lang lang, const std::wstring& program, const std::wstring& folder,
+                                const std::wstring& reason) {
+    if (lang == Lang::Italian)
+        return L"Varnhold non \u00e8 riuscito ad avviare \"" + program +
+               L"\" nella cartella del gioco \"" + folder + L"\": " + reason +
+               L"\r\nControlla che il gioco sia installato in questa cartella.";
+    return L"Varnhold could not start \"" + program + L"\" in the game folder \"" + folder + L"\": " +
+           reason + L"\r\nCheck that the game is installed in this folder.";
+}
+
 std::string language_code_for_item(int item_index) { return item_index == 1 ? "it" : "en"; }
 
 }  // namespace varnhold

@@ -33,6 +33,12 @@ struct AboutTexts {
 };
 AboutTexts about_texts(Lang lang);
 
+// Messages of a launch that goes wrong: a copy refused for lack of rights, and a start the
+// system refused (with the system's own reason).
+std::wstring copy_denied_text(Lang lang, const std::wstring& from, const std::wstring& to);
+std::wstring start_refused_text(Lang lang, const std::wstring& program, const std::wstring& folder,
+                                const std::wstring& reason);
+
 // Language dialog: the combo box items, and the code that OK stores for a selection
 // (item index, -1 when the typed text matches no item).
 extern const wchar_t* const kLanguageItems[2];

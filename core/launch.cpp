@@ -1,5 +1,6 @@
 #include "launch.h"
 
+#include "language.h"
 #include "launcher_state.h"
 
 namespace varnhold {
@@ -39,18 +40,14 @@ std::wstring launch_arguments(const LaunchTarget& target, const LauncherState& s
 int launch(LauncherState& state, Tile tile, const LaunchOptions& options, Ports& ports) {
     const LaunchTarget& target = launch_target(tile);
     const std::wstring& dir = state.GameDir;
+    const Lang lang = is_italian(state.Settings) ? Lang::Italian : Lang::English;
     for (int i = 0; i < target.copy_count; ++i) {
         const CopyRoutine routine = target.copies[static_cast<std::size_t>(i)];
         // A missing source is normal (no backup yet, a modification without its own
         // archive); only a refusal for lack of rights leaves the player stuck unknowingly.
         if (run_copy(routine, dir, ports.files) == CopyResult::AccessDenied) {
             const CopyPaths p = copy_paths(routine, dir);
-            ports.dialogs.message_box(
-                L"Varnhold could not copy \"" + p.from + L"\" to \"" + p.to +
-                    L"\": access is denied, so the game may start with the wrong files.\r\n"
-                    L"Start Varnhold as administrator, or make the game folder writable for "
-                    L"your user.",
-                MessageKind::Warning);
+            ports.dialogs.message_box(copy_denied_text(lang, p.from, p.to), MessageKind::Warning);
         }
     }
     parametri(state, options);
@@ -60,11 +57,9 @@ int launch(LauncherState& state, Tile tile, const LaunchOptions& options, Ports&
     const ShellResult r = ports.system.shell_open(program, launch_arguments(target, state), dir);
     int code = 0;
     if (!r.started) {
-        ports.dialogs.message_box(L"Varnhold could not start \"" + std::wstring(target.file) +
-                                      L"\" in the game folder \"" + dir + L"\": " +
-                                      ports.system.error_text(r.error) +
-                                      L"\r\nCheck that the game is installed in this folder.",
-                                  MessageKind::Error);
+        ports.dialogs.message_box(
+            start_refused_text(lang, target.file, dir, ports.system.error_text(r.error)),
+            MessageKind::Error);
         code = 1;
     }
     ports.system.exit_process(code);

@@ -276,6 +276,44 @@ TEST(LaunchProcedure, AccessDeniedCopyWarnsAndTheLaunchGoesOn) {
     }
 }
 
+// The launch's own messages speak the stored language, like every other text a player meets.
+TEST(LaunchProcedure, MessagesFollowTheStoredLanguage) {
+    struct Case {
+        const char* language;
+        bool refuse_start;
+        std::wstring expected;
+    } const cases[] = {
+        {"it", false,
+         L"Varnhold non è riuscito a copiare \"E:\\Games\\BF2\\mods\\bf2\\shaders\\shaders_client.zip\" in "
+         L"\"E:\\Games\\BF2\\mods\\bf2\\shaders_client.zip\": accesso negato, quindi il gioco potrebbe partire "
+         L"con i file sbagliati.\r\nAvvia Varnhold come amministratore, oppure rendi scrivibile la cartella del "
+         L"gioco per il tuo utente."},
+        {"en", false,
+         L"Varnhold could not copy \"E:\\Games\\BF2\\mods\\bf2\\shaders\\shaders_client.zip\" to "
+         L"\"E:\\Games\\BF2\\mods\\bf2\\shaders_client.zip\": access is denied, so the game may start with the "
+         L"wrong files.\r\nStart Varnhold as administrator, or make the game folder writable for your user."},
+        {"it", true,
+         L"Varnhold non è riuscito ad avviare \"bf2.exe\" nella cartella del gioco \"E:\\Games\\BF2\": "
+         L"system error 2.\r\nControlla che il gioco sia installato in questa cartella."},
+        {"", true,
+         L"Varnhold could not start \"bf2.exe\" in the game folder \"E:\\Games\\BF2\": system error 2.\r\n"
+         L"Check that the game is installed in this folder."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + (c.refuse_start ? " start refused" : " copy denied"));
+        auto l = std::make_unique<Launched>();
+        l->state.GameDir = kGame;
+        l->state.Settings.set_language(c.language);
+        if (c.refuse_start)
+            l->w.system.shell_result = {false, 2};
+        else
+            l->w.files.refuse_copy(L"E:\\Games\\BF2\\mods\\bf2\\shaders_client.zip", CopyResult::AccessDenied);
+        launch(l->state, Tile::Image10, LaunchOptions{}, l->w.ports);
+        ASSERT_EQ(l->w.dialogs.messages.size(), 1u);
+        EXPECT_EQ(l->w.dialogs.messages[0].text, c.expected);
+    }
+}
+
 TEST(LaunchProcedure, OtherCopyFailuresStaySilent) {
     auto l = std::make_unique<Launched>();
     l->state.GameDir = kGame;
