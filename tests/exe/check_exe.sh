@@ -26,4 +26,20 @@ done < <(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$info")
 
 resources=$($objdump -h "$exe" | awk '$2==".rsrc"{print $3}')
 [ -n "$resources" ] || { echo "FAIL: no resources"; fail=1; }
+
+# The manifest (raw UTF-8) must make the process see real pixels and the v6 controls.
+for text in '<dpiAwareness xmlns="http://schemas.microsoft.com/SMI/2016/WindowsSettings">PerMonitorV2</dpiAwareness>' \
+            'name="Microsoft.Windows.Common-Controls" version="6.0.0.0"' 'level="asInvoker"'; do
+  if grep -qF "$text" "$exe"; then echo "ok: manifest has $text"; else echo "FAIL: manifest lacks $text"; fail=1; fi
+done
+# Version strings are UTF-16 in the resource: match each with a NUL after every character.
+utf16_pattern() { printf '%s' "$1" | sed 's/./&\\x00/g; s/\.\\x00/[.]\\x00/g'; }
+for text in 2.0.1.67 Varnhold Ferrobruno; do
+  if LC_ALL=C grep -qaP "$(utf16_pattern "$text")" "$exe"; then
+    echo "ok: version resource has $text"
+  else
+    echo "FAIL: version resource lacks $text"
+    fail=1
+  fi
+done
 exit $fail
