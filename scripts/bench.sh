@@ -6,13 +6,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-9}
 
-preset=win32
-wine --version >/dev/null 2>&1 || preset=win64  # no 32-bit Wine on this kernel
-for p in win32 "$preset"; do
-  cmake --preset "$p" >/dev/null
-  cmake --build --preset "$p" -j"$(nproc)" >/dev/null
-done
-bin=$PWD/build/$preset
+. scripts/windows_build.sh
+build_for_wine --quiet
+bin=$WINE_BUILD
 # Wine sees the Linux root as drive Z:.
 winepath_w() { echo "Z:${1//\//\\}"; }
 
@@ -40,7 +36,7 @@ folder='C:\BenchGame'
   printf '\x02en'
 } >"$settings_dir/settings.ini"
 
-echo "Varnhold benchmark: $preset build under $("$WINE_LOADER" --version), display $DISPLAY 1680x1050, $runs runs"
+echo "Varnhold benchmark: $(basename "$bin") build under $("$WINE_LOADER" --version), display $DISPLAY 1680x1050, $runs runs"
 wine_env_run "$state" "$bin/tests/bench/bench.exe" "$(winepath_w "$bin/app/Varnhold.exe")" \
   "$(winepath_w "$bin/tests/bench/bare_window.exe")" 'C:\BenchGame' 'C:\BenchGame\varnhold_stub.log' "$runs"
 printf '| size of Varnhold.exe, shipped 32-bit build (KiB) | %d | - | - |\n' \

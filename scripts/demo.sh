@@ -15,17 +15,9 @@ root=$PWD
 . tests/e2e/wine_env.sh
 
 echo "demo: building Varnhold.exe (cmake preset win32)"
-cmake --preset win32 >/dev/null
-cmake --build --preset win32 -j"$(nproc)" >/dev/null
-build=$root/build/win32
-# Some machines (certain virtual machines) cannot run 32-bit programs at all, and so no
-# 32-bit Wine; there the same sources built for 64-bit Windows stand in.
-if ! wine --version >/dev/null 2>&1; then
-  echo "demo: 32-bit Wine cannot run on this machine; using the 64-bit build (preset win64)"
-  cmake --preset win64 >/dev/null
-  cmake --build --preset win64 -j"$(nproc)" >/dev/null
-  build=$root/build/win64
-fi
+. scripts/windows_build.sh
+build_for_wine --quiet
+build=$WINE_BUILD
 launcher=$build/app/Varnhold.exe
 driver=$build/tests/e2e/e2e_driver.exe
 for f in "$launcher" "$driver" "$build/tests/e2e/stub_game.exe"; do

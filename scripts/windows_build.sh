@@ -1,0 +1,18 @@
+# Sourced by test.sh, demo.sh and bench.sh. build_for_wine [--quiet] builds the 32-bit exe
+# players get, and sets WINE_BUILD to the build folder whose programs run under Wine here:
+# that one, or, where the kernel cannot run 32-bit programs at all (so no 32-bit Wine), the
+# same sources built for 64-bit Windows.
+build_for_wine() {
+  local out=/dev/stdout preset presets
+  [ "${1:-}" = --quiet ] && out=/dev/null
+  presets=(win32)
+  if ! wine --version >/dev/null 2>&1; then
+    echo "32-bit Wine cannot run on this machine; the 64-bit build of the same sources stands in (preset win64)"
+    presets+=(win64)
+  fi
+  for preset in "${presets[@]}"; do
+    cmake --preset "$preset" >/dev/null
+    cmake --build --preset "$preset" -j"$(nproc)" >"$out"
+  done
+  WINE_BUILD=$PWD/build/${presets[-1]}
+}
