@@ -3,8 +3,7 @@
 # that one, or, where the kernel cannot run 32-bit programs at all (so no 32-bit Wine), the
 # same sources built for 64-bit Windows.
 build_for_wine() {
-  local out=/dev/stdout preset presets
-  [ "${1:-}" = --quiet ] && out=/dev/null
+  local quiet=${1:-} preset presets
   presets=(win32)
   if ! wine --version >/dev/null 2>&1; then
     echo "32-bit Wine cannot run on this machine; the 64-bit build of the same sources stands in (preset win64)"
@@ -12,7 +11,12 @@ build_for_wine() {
   fi
   for preset in "${presets[@]}"; do
     cmake --preset "$preset" >/dev/null
-    cmake --build --preset "$preset" -j"$(nproc)" >"$out"
+    # (Not a redirect to /dev/stdout: reopening a log file that way truncates it.)
+    if [ "$quiet" = --quiet ]; then
+      cmake --build --preset "$preset" -j"$(nproc)" >/dev/null
+    else
+      cmake --build --preset "$preset" -j"$(nproc)"
+    fi
   done
   WINE_BUILD=$PWD/build/${presets[-1]}
 }
