@@ -3,9 +3,15 @@
 set -euo pipefail
 
 need=()
-have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
+# Output captured first: under pipefail a `producer | grep -q` fails when grep exits early.
+have_pkg() {
+  local status
+  status=$(dpkg-query -W -f='${Status}' "$1" 2>/dev/null) || return 1
+  [[ "$status" == *'install ok installed'* ]]
+}
 
-if ! dpkg --print-foreign-architectures | grep -qx i386; then
+foreign=$(dpkg --print-foreign-architectures)
+if ! grep -qx i386 <<<"$foreign"; then
   dpkg --add-architecture i386
   updated_arch=1
 fi

@@ -19,4 +19,5 @@ build_for_wine() {
     fi
   done
   WINE_BUILD=$PWD/build/${presets[-1]}
+  [ "${presets[-1]}" = win64 ] || echo "The Wine tests run the 32-bit exe players get (preset win32)"
 }

@@ -22,7 +22,9 @@ RegistryRead Win32Registry::read_machine_string(const std::wstring& key, const s
     if (has_embedded_nul(key) || has_embedded_nul(value)) return result;
 
     HKEY raw = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_QUERY_VALUE, &raw) != ERROR_SUCCESS)
+    // The game's installer is 32-bit and writes the 32-bit view of HKLM\SOFTWARE. Asking for
+    // that view explicitly makes a 64-bit build read the same value as the 32-bit exe.
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_QUERY_VALUE | KEY_WOW64_32KEY, &raw) != ERROR_SUCCESS)
         return result;
     const ScopedKey k(raw);
 

@@ -278,10 +278,14 @@ std::wstring this_program_folder() {
 // The game folder, the registry value and the settings file
 
 const wchar_t kGameKey[] = L"SOFTWARE\\Electronic Arts\\EA Games\\battlefield 2";
+// Where the game's 32-bit installer writes: the 32-bit view of HKLM\SOFTWARE. The same for
+// every build of the driver, so the 64-bit stand-in of the launcher finds the value only if it
+// reads that view as the players' 32-bit exe does.
+constexpr REGSAM kInstallerView = KEY_WOW64_32KEY;
 
 void set_install_dir(const std::wstring& folder) {
     HKEY key;
-    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kGameKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kGameKey, 0, nullptr, 0, KEY_ALL_ACCESS | kInstallerView, nullptr, &key,
                         nullptr) != ERROR_SUCCESS) {
         say(L"ERROR cannot create the game's registry key");
         throw Abort{};
@@ -295,7 +299,7 @@ void set_install_dir(const std::wstring& folder) {
 // terminating NUL (as a careless installer might).
 void set_install_dir_raw(DWORD type, const void* data, DWORD bytes) {
     HKEY key;
-    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kGameKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kGameKey, 0, nullptr, 0, KEY_ALL_ACCESS | kInstallerView, nullptr, &key,
                         nullptr) != ERROR_SUCCESS) {
         say(L"ERROR cannot create the game's registry key");
         throw Abort{};
@@ -311,7 +315,7 @@ void set_install_dir_raw(DWORD type, const void* data, DWORD bytes) {
 // The type and byte count InstallDir has in the registry now (to confirm a case's setup).
 std::optional<std::pair<DWORD, DWORD>> install_dir_shape() {
     HKEY key;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kGameKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return std::nullopt;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kGameKey, 0, KEY_QUERY_VALUE | kInstallerView, &key) != ERROR_SUCCESS) return std::nullopt;
     DWORD type = 0, bytes = 0;
     const LSTATUS status = RegQueryValueExW(key, L"InstallDir", nullptr, &type, nullptr, &bytes);
     RegCloseKey(key);
@@ -321,7 +325,7 @@ std::optional<std::pair<DWORD, DWORD>> install_dir_shape() {
 
 void remove_install_dir() {
     HKEY key;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kGameKey, 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS) {
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kGameKey, 0, KEY_ALL_ACCESS | kInstallerView, &key) == ERROR_SUCCESS) {
         RegDeleteValueW(key, L"InstallDir");
         RegCloseKey(key);
     }

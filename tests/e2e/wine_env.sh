@@ -177,7 +177,9 @@ wine_env_stop() {
     WINEPREFIX=$WINEPREFIX "$server" -k >/dev/null 2>&1 || true
     WINEPREFIX=$WINEPREFIX "$server" -w >/dev/null 2>&1 || true
   fi
-  if [ -n "$XVFB_PID" ] && tr '\0' ' ' <"/proc/$XVFB_PID/cmdline" 2>/dev/null | grep -q '^Xvfb '; then
+  local cmdline=""
+  [ -z "$XVFB_PID" ] || cmdline=$(tr '\0' ' ' <"/proc/$XVFB_PID/cmdline" 2>/dev/null || true)
+  if [[ "$cmdline" == Xvfb\ * ]]; then
     kill "$XVFB_PID" 2>/dev/null || true
     local tries=0
     while kill -0 "$XVFB_PID" 2>/dev/null && [ $tries -lt 100 ]; do

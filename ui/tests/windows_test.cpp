@@ -519,6 +519,26 @@ void native_choice_and_presets() {
           "the items exclude each other");
 }
 
+// Both lines show when the label is two lines of the font it really draws with. The face Wine
+// puts in place of Tahoma differs from machine to machine, so its line height is measured,
+// never assumed.
+int line_height_of(HWND control) {
+    HDC dc = GetDC(control);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    SelectObject(dc, old);
+    ReleaseDC(control, dc);
+    return metrics.tmHeight;
+}
+
+void check_shows_two_lines(HWND control, const std::string& name) {
+    const int line = line_height_of(control);
+    const int height = rect_in_parent(control).height;
+    check(line > 0 && height >= 2 * line, name + " shows both its lines: " + std::to_string(height) +
+                                              " pixels for two lines of " + std::to_string(line));
+}
+
 void texts_by_language() {
     {
         Launcher l("it");
@@ -531,7 +551,7 @@ void texts_by_language() {
         equal("Label6", L"Multi istanza", text_of(l.control(label(6))));
         equal("Label9", L"Inizia subito una partita", text_of(l.control(label(9))));
         equal("Label11", L"Specifica quale porta\r\ndi rete utilizzare", text_of(l.control(label(11))));
-        check(rect_in_parent(l.control(label(11))).height >= 2 * at_dpi(13), "Label11 shows both its lines");
+        check_shows_two_lines(l.control(label(11)), "Label11");
         equal("Label3 stays", L"No intro", text_of(l.control(label(3))));
     }
     {
@@ -541,7 +561,7 @@ void texts_by_language() {
         equal("Label4", L"By Ferrobruno for the Ventara clan", text_of(l.control(label(4))));
         equal("Label4 left", at_dpi(290), rect_in_parent(l.control(label(4))).left);
         equal("Label11", L"Specifies the network\r\nport to be used", text_of(l.control(label(11))));
-        check(rect_in_parent(l.control(label(11))).height >= 2 * at_dpi(13), "Label11 shows both its lines");
+        check_shows_two_lines(l.control(label(11)), "Label11");
     }
 }
 
