@@ -30,6 +30,9 @@ struct ScreenChoices {
     std::wstring native_caption;
 };
 
+// What the window offers on a screen of this size: the enabled presets and the native choice.
+ScreenChoices screen_choices(int screen_width, int screen_height);
+
 // Start-up step 8: takes the screen size into `state`, sets the start-up default.
 ScreenChoices prepare_screen(LauncherState& state, System& system);
 
