@@ -143,6 +143,7 @@ StartupEnd TForm1::FormCreate() {
         return run_startup(state, platform_.ports, *this);
     } catch (const LauncherError& e) {
         // What the steps done so far prepared stays; the window opens all the same.
+        startup_failed_ = true;
         platform_.ports.dialogs.message_box(e.message(), MessageKind::Error);
     }
     return StartupEnd::WindowOpens;

@@ -24,6 +24,8 @@ public:
 
     // Start-up sequence; an error is shown and the window still opens.
     StartupEnd FormCreate();
+    // True when an error abandoned the start-up sequence.
+    bool startup_failed() const { return startup_failed_; }
 
     // What the start-up sequence asks of the window.
     void show_language_dialog() override;
@@ -54,6 +56,7 @@ private:
 
     Platform& platform_;
     bool quits_on_destroy_ = true;
+    bool startup_failed_ = false;
 };
 
 }  // namespace varnhold::ui

@@ -1,6 +1,6 @@
 #pragma once
-// Entry into the windows: creates the main window (which runs the start-up sequence),
-// shows it and runs the message loop. Returns the process exit code.
+// Entry into the windows: reads the command line, creates the main window (which runs the
+// start-up sequence), shows it and runs the message loop. Returns the process exit code.
 #include <windows.h>
 
 namespace varnhold::win32 {

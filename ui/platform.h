@@ -6,6 +6,8 @@
 #include <windows.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "ports.h"
 
@@ -17,7 +19,9 @@ struct Platform {
 };
 
 // Creates the main window (which runs the start-up sequence), shows it and runs the
-// message loop until it closes. Returns the process exit code.
-int run_windows(HINSTANCE instance, Platform& platform);
+// message loop until it closes. Returns the process exit code. With command-line
+// `arguments` (less the program name) it may instead show the usage or refuse them, or
+// start a target as its tile would without ever showing the window.
+int run_windows(HINSTANCE instance, Platform& platform, const std::vector<std::wstring>& arguments = {});
 
 }  // namespace varnhold::ui
