@@ -45,7 +45,7 @@ else
   echo "ok: no delay import table"
 fi
 imported=" $(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$info" | tr 'A-Z\n' 'a-z ') libgcc_s_dw2-1.dll "
-named=$(LC_ALL=C grep -aoiE '[a-z0-9_.-]+[.]dll' "$exe" | tr 'A-Z' 'a-z' | sort -u)
+named=$( (LC_ALL=C grep -aoiE '[a-z0-9_.-]+[.]dll' "$exe" || true) | tr 'A-Z' 'a-z' | sort -u)
 while read -r dll; do
   [ -n "$dll" ] || continue
   if [[ "$imported" != *" $dll "* ]]; then
