@@ -1,14 +1,18 @@
-// Program entry: harden the DLL search, set up COM and the common controls, then hand over
-// to the windows, which run the start-up sequence and the message loop.
+// Program entry, and the one start-up path of the process: harden the DLL search, set up
+// COM and the common controls, build the real ports, then hand them to the windows, which
+// run the start-up sequence and the message loop.
 #include <windows.h>
 
 #include <commctrl.h>
-#include <objbase.h>
+#include <shellapi.h>
 
 #include <exception>
 #include <new>
+#include <string>
+#include <vector>
 
-#include "application.h"
+#include "common/win32_handles.h"
+#include "platform.h"
 #include "win32_ports.h"
 
 #ifndef LOAD_LIBRARY_SEARCH_SYSTEM32
@@ -31,20 +35,16 @@ void restrict_dll_search() {
     SetDllDirectoryW(L"");
 }
 
-// COM for the folder browser, the shell and the picture decoders; undone on the way out.
-class ComApartment {
-public:
-    ComApartment()
-        : ok_(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE))) {}
-    ~ComApartment() {
-        if (ok_) CoUninitialize();
-    }
-    ComApartment(const ComApartment&) = delete;
-    ComApartment& operator=(const ComApartment&) = delete;
-
-private:
-    bool ok_;
-};
+// The arguments as the system splits them (a quoted argument is one), less the program name.
+std::vector<std::wstring> command_line_arguments() {
+    std::vector<std::wstring> arguments;
+    int count = 0;
+    wchar_t** split = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (!split) return arguments;
+    for (int i = 1; i < count; ++i) arguments.emplace_back(split[i]);
+    LocalFree(split);
+    return arguments;
+}
 
 void fatal(const wchar_t* text) { MessageBoxW(nullptr, text, L"Varnhold", MB_OK | MB_ICONERROR); }
 
@@ -54,7 +54,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     restrict_dll_search();
     // The windows report the launcher's own errors; only what escapes them ends up here.
     try {
-        const ComApartment com;
+        // The folder browser, the shell and the picture decoders are COM objects of this
+        // (single, GUI) thread.
+        const varnhold::ComApartment com;
 
         INITCOMMONCONTROLSEX controls{};
         controls.dwSize = sizeof controls;
@@ -62,7 +64,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
         InitCommonControlsEx(&controls);  // without it the controls fall back to the classic look
 
         varnhold::win32::Win32Ports ports;
-        return varnhold::ui::run_application(instance, ports);
+        varnhold::ui::Platform platform(ports.ports(), [&ports](HWND owner) { ports.set_owner(owner); });
+        return varnhold::ui::run_windows(instance, platform, command_line_arguments());
     } catch (const std::bad_alloc&) {
         fatal(L"Varnhold ran out of memory and has to close.");
     } catch (const std::exception&) {

@@ -1,13 +1,8 @@
-#include "application.h"
-
-#include <commctrl.h>
-#include <objbase.h>
-#include <shellapi.h>
-
+// The windows' side of a run: the command line's answer, or the main window and its
+// message loop.
 #include "Unit1.h"
 #include "command_line.h"
 #include "platform.h"
-#include "win32_ports.h"
 
 namespace varnhold::ui {
 
@@ -25,17 +20,6 @@ int message_loop(HWND main_window) {
         }
     }
     return static_cast<int>(msg.wParam);
-}
-
-// The arguments as the system splits them (a quoted argument is one), less the program name.
-std::vector<std::wstring> command_line_arguments() {
-    std::vector<std::wstring> arguments;
-    int count = 0;
-    wchar_t** split = CommandLineToArgvW(GetCommandLineW(), &count);
-    if (!split) return arguments;
-    for (int i = 1; i < count; ++i) arguments.emplace_back(split[i]);
-    LocalFree(split);
-    return arguments;
 }
 
 // After a start-up sequence run with the window hidden: the click on the tile, without
@@ -66,40 +50,20 @@ int run_windows(HINSTANCE instance, Platform& platform, const std::vector<std::w
             break;
     }
 
-    // The imaging component that decodes the artwork, and the shell's folder browser, are
-    // COM objects of this (single, GUI) thread.
-    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-    INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
-    InitCommonControlsEx(&controls);
-
-    int code = 0;
-    {
-        TForm1 form1(instance, platform);
-        switch (form1.create()) {
-            case TForm1::Created::Failed:
-                MessageBoxW(nullptr, L"Varnhold could not create its window.", L"Varnhold",
-                            MB_OK | MB_ICONERROR);
-                code = 1;
-                break;
-            case TForm1::Created::ProcessEnded:
-                break;
-            case TForm1::Created::Ready:
-                if (request.kind == CommandLineRequest::Kind::Play) {
-                    code = play(form1, platform, request);
-                    break;
-                }
-                form1.show();
-                code = message_loop(form1.hwnd());
-                break;
-        }
+    TForm1 form1(instance, platform);
+    switch (form1.create()) {
+        case TForm1::Created::Failed:
+            MessageBoxW(nullptr, L"Varnhold could not create its window.", L"Varnhold",
+                        MB_OK | MB_ICONERROR);
+            return 1;
+        case TForm1::Created::ProcessEnded:
+            return 0;
+        case TForm1::Created::Ready:
+            break;
     }
-    if (SUCCEEDED(com)) CoUninitialize();
-    return code;
-}
-
-int run_application(HINSTANCE instance, win32::Win32Ports& platform) {
-    Platform windows{platform.ports(), [&platform](HWND owner) { platform.set_owner(owner); }};
-    return run_windows(instance, windows, command_line_arguments());
+    if (request.kind == CommandLineRequest::Kind::Play) return play(form1, platform, request);
+    form1.show();
+    return message_loop(form1.hwnd());
 }
 
 }  // namespace varnhold::ui

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "handles.h"
+#include "common/win32_handles.h"
 #include "layout.h"
 
 namespace varnhold::ui {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "scoped.h"
+#include "common/win32_handles.h"
 
 namespace varnhold::win32 {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "ports.h"
-#include "scoped.h"
+#include "common/win32_handles.h"
 
 namespace varnhold::win32 {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "error_text.h"
-#include "scoped.h"
+#include "common/win32_handles.h"
 
 namespace varnhold::win32 {
 

@@ -22,7 +22,7 @@
 #include "language.h"
 #include "picture.h"
 #include "resolution.h"
-#include "resource.h"
+#include "resource_ids.h"
 
 using namespace varnhold;
 using varnhold::ui::Rect;
@@ -384,10 +384,10 @@ void fold_and_unfold() {
     for (int round = 0; round < 3; ++round) {
         l.form->Image14Click();
         equal("client area, unfolded", at_dpi(Rect{0, 0, 446, 426}), client_rect(main));
-        check(!l.form->visible(L"Image14") && l.form->visible(L"Image15"), "the fold toggle shows after unfolding");
+        check(!l.form->visible(ui::form1::Image14) && l.form->visible(ui::form1::Image15), "the fold toggle shows after unfolding");
         l.form->Image15Click();
         equal("client area, folded again", at_dpi(Rect{0, 0, 446, 253}), client_rect(main));
-        check(l.form->visible(L"Image14") && !l.form->visible(L"Image15"), "the unfold toggle shows after folding");
+        check(l.form->visible(ui::form1::Image14) && !l.form->visible(ui::form1::Image15), "the unfold toggle shows after folding");
     }
     // By clicks on the toggle: the same spot unfolds, then folds (the other picture is there).
     click_at(main, 240, 243);
