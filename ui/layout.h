@@ -42,7 +42,7 @@ Rect scale(const Rect& r, int dpi);
 // until it fits, never enlarged (a small picture keeps its own size).
 Size fit_proportional(Size picture, Size box);
 
-// The five items of a radio group, one column, as the group lays them out inside its own
+// The `count` items of a radio group, one column, as the group lays them out inside its own
 // frame: below the caption line, evenly sharing the rest of the height. `text_height` is
 // the height of a line of the group's font. Coordinates are relative to the group.
 std::vector<Rect> radio_group_items(Size group, int count, int text_height);
