@@ -37,6 +37,20 @@ CopyResult copy_result_of(DWORD error) {
     }
 }
 
+// True when another program holds `path` open without letting it be deleted or renamed:
+// the game still running, say. A rename over such a file is refused with the same
+// "access denied" as one the player has no rights for, but needs other advice (none: the
+// copy fails quietly, as an overwrite of a file in use always did).
+bool held_by_another_program(const std::wstring& path) {
+    HANDLE h = CreateFileW(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+        CloseHandle(h);
+        return false;
+    }
+    return GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
 class Win32CopySteps final : public CopySteps {
 public:
     Destination inspect(const std::wstring& path) override {
@@ -61,7 +75,9 @@ public:
         // one, never part of either; write-through so that it is so on the disk too.
         if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
             return CopyResult::Copied;
-        return copy_result_of(GetLastError());
+        const DWORD error = GetLastError();
+        if (error == ERROR_ACCESS_DENIED && held_by_another_program(to)) return CopyResult::Failed;
+        return copy_result_of(error);
     }
 
     void remove(const std::wstring& path) override {
