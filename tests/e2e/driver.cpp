@@ -1896,6 +1896,36 @@ void case_wrong_type_tile_starts_nothing(Context& c) {
     DeleteFileW(planted_log.c_str());
 }
 
+// A read-only stock archive: the warning calls it read-only (rights or an administrator
+// would not help), the archive and its attribute stay as they were, and the game starts.
+void case_archive_read_only(Context& c) {
+    Layout layout;
+    layout.backup = kBackup;
+    lay_out_game(c.paths, c.game, layout);
+    const std::wstring to = stock_archive(c);
+    c.check.require(SetFileAttributesW(to.c_str(), FILE_ATTRIBUTE_READONLY) != 0, L"the stock archive is made read-only");
+    Started s = start_to_main(c, "it");
+    click_area(s.main, kImage9);
+    HWND box = box_before_exit(*s.watch);
+    c.check.require(box != nullptr, L"a warning box appears", L"windows seen: " + s.watch->seen_text());
+    const std::wstring text = message_text(box);
+    c.check.note(L"text: " + shown(text));
+    c.check.that(text.find(L"\"" + to + L"\"") != std::wstring::npos, L"the warning names the stock archive",
+                 L"text: " + shown(text));
+    c.check.that(text.find(L"sola lettura") != std::wstring::npos, L"the warning, in Italian, calls it read-only",
+                 L"text: " + shown(text));
+    c.check.that(text.find(L"amministratore") == std::wstring::npos, L"the warning does not send to an administrator",
+                 L"text: " + shown(text));
+    dismiss_message_box(c, box);
+    expect_game_started(c, *s.launcher, L"Project Reality", L"pr.exe", L" +modPath mods/pr +restart 1 +fullscreen 1'");
+    c.check.equal_bytes(L"the stock archive is unchanged", kStock, file_or_missing(to));
+    const DWORD attributes = GetFileAttributesW(to.c_str());
+    c.check.that(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY),
+                 L"the stock archive is still read-only");
+    c.check.that(!file_exists(to + L".varnhold-copy"), L"no temporary file is left");
+    SetFileAttributesW(to.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
 // The game on a nearly full drive: X:, a small RAM drive that small_drive.sh mounts and
 // maps for this case. The Project Reality archive does not fit; the stock archive must
 // come through whole (it was lost when copies overwrote in place), the temporary copy must
@@ -2480,6 +2510,7 @@ const Case kCases[] = {
     {L"screen.144dpi", 1680, 1050, case_high_dpi, 144},
     {L"startup.wrong_type_tile_starts_nothing", 1680, 1050, case_wrong_type_tile_starts_nothing},
     {L"launch.disk_full_copy", 1680, 1050, case_disk_full_copy},
+    {L"launch.archive_read_only", 1680, 1050, case_archive_read_only},
 };
 
 // The density the system gives the screen (this program asks as one that handles any
