@@ -1822,6 +1822,191 @@ void case_archive_copy_denied(Context& c) {
     }
 }
 
+// InstallDir of the wrong type stops the start-up before the game folder is known. The
+// error box says how to mend the value; a tile then starts nothing (not even the program
+// lying at the root of the launcher's current drive, where the empty folder's paths lead),
+// copies nothing, tells the player in the stored language, and the window stays open.
+void case_wrong_type_tile_starts_nothing(Context& c) {
+    struct Row {
+        const wchar_t* name;
+        const char* stored;  // the settings file's language; nullptr: no settings file
+        const wchar_t* text;
+    };
+    const Row rows[] = {
+        {L"no settings file", nullptr,
+         L"Varnhold does not know the game folder, so it cannot start anything: its start-up stopped before "
+         L"finding the folder (see the message shown at start-up).\r\nClose Varnhold, fix the problem that "
+         L"message names, and start Varnhold again."},
+        {L"Italian stored", "it",
+         L"Varnhold non conosce la cartella del gioco, quindi non pu\u00f2 avviare nulla: l'avvio di Varnhold si "
+         L"\u00e8 fermato prima di trovarla (vedi il messaggio mostrato all'avvio).\r\nChiudi Varnhold, risolvi il "
+         L"problema indicato da quel messaggio e avvia di nuovo Varnhold."},
+    };
+    // The launcher runs in C:\ (see Launcher), so "\bf2.exe" is this one.
+    const std::wstring planted = L"C:\\bf2.exe";
+    const std::wstring planted_log = L"C:\\varnhold_stub.log";
+    for (const Row& row : rows) {
+        run_row(row.name, [&] {
+            reset_machine(c.game);
+            DeleteFileW(planted_log.c_str());
+            lay_out_game(c.paths, c.game);
+            copy_stub(c.paths, planted);
+            const DWORD number = 4;
+            set_install_dir_raw(REG_DWORD, &number, sizeof number);
+            std::string stored;
+            if (row.stored) {
+                stored = record(narrow(c.game), row.stored);
+                write_settings(stored);
+            }
+            Launcher launcher(c.paths.launcher);
+            WindowWatch watch(launcher);
+            HWND error = watch.wait_message_box();
+            c.check.require(error != nullptr, L"the registry error box appears", L"windows seen: " + watch.seen_text());
+            const std::wstring error_text = message_text(error);
+            c.check.note(L"registry error: " + shown(error_text));
+            c.check.that(error_text.find(L"REG_DWORD") != std::wstring::npos, L"the error names the value's type",
+                         L"text: " + shown(error_text));
+            c.check.that(error_text.find(L"Reinstall") != std::wstring::npos &&
+                             error_text.find(L"correct the value") != std::wstring::npos &&
+                             error_text.find(L"delete it") != std::wstring::npos,
+                         L"the error tells to reinstall, or to correct or delete the value", L"text: " + shown(error_text));
+            c.check.that(error_text.find(L"when Varnhold asks") == std::wstring::npos,
+                         L"the error no longer promises a question that never comes", L"text: " + shown(error_text));
+            dismiss_message_box(c, error);
+            HWND main = expect_main_window(c, watch);
+
+            click_area(main, kImage10);
+            HWND box = watch.wait_message_box();
+            c.check.require(box != nullptr, L"a box tells that the game folder is unknown",
+                            L"windows seen: " + watch.seen_text() + L"; " + g_last_click);
+            c.check.equal(L"unknown folder text", row.text, message_text(box));
+            dismiss_message_box(c, box);
+            Sleep(1000);  // a start, had there been one, would have been recorded by now
+            c.check.that(launcher.running(), L"the launcher goes on after the box");
+            c.check.that(!gone(main), L"the main window stays open");
+            c.check.that(!file_exists(planted_log), L"the program at the drive's root was not started",
+                         planted_log + L" exists");
+            c.check.that(!file_exists(c.stub_log()), L"the game was not started either");
+            c.check.that(!folder_exists(L"C:\\mods"), L"no copy under the drive's root");
+            close_main_window(c, launcher, main);
+            if (row.stored) c.check.equal_bytes(L"the settings file is left as it was", stored, settings_bytes());
+            else c.check.that(!file_exists(settings_file()), L"no settings file is made", settings_file());
+        });
+    }
+    DeleteFileW(planted.c_str());
+    DeleteFileW(planted_log.c_str());
+}
+
+// A read-only stock archive: the warning calls it read-only (rights or an administrator
+// would not help), the archive and its attribute stay as they were, and the game starts.
+void case_archive_read_only(Context& c) {
+    Layout layout;
+    layout.backup = kBackup;
+    lay_out_game(c.paths, c.game, layout);
+    const std::wstring to = stock_archive(c);
+    c.check.require(SetFileAttributesW(to.c_str(), FILE_ATTRIBUTE_READONLY) != 0, L"the stock archive is made read-only");
+    Started s = start_to_main(c, "it");
+    click_area(s.main, kImage9);
+    HWND box = box_before_exit(*s.watch);
+    c.check.require(box != nullptr, L"a warning box appears", L"windows seen: " + s.watch->seen_text());
+    const std::wstring text = message_text(box);
+    c.check.note(L"text: " + shown(text));
+    c.check.that(text.find(L"\"" + to + L"\"") != std::wstring::npos, L"the warning names the stock archive",
+                 L"text: " + shown(text));
+    c.check.that(text.find(L"sola lettura") != std::wstring::npos, L"the warning, in Italian, calls it read-only",
+                 L"text: " + shown(text));
+    c.check.that(text.find(L"amministratore") == std::wstring::npos, L"the warning does not send to an administrator",
+                 L"text: " + shown(text));
+    dismiss_message_box(c, box);
+    expect_game_started(c, *s.launcher, L"Project Reality", L"pr.exe", L" +modPath mods/pr +restart 1 +fullscreen 1'");
+    c.check.equal_bytes(L"the stock archive is unchanged", kStock, file_or_missing(to));
+    const DWORD attributes = GetFileAttributesW(to.c_str());
+    c.check.that(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY),
+                 L"the stock archive is still read-only");
+    c.check.that(!file_exists(to + L".varnhold-copy"), L"no temporary file is left");
+    SetFileAttributesW(to.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// The game on a nearly full drive: X:, a small RAM drive that small_drive.sh mounts and
+// maps for this case. The Project Reality archive does not fit; the stock archive must
+// come through whole (it was lost when copies overwrote in place), the temporary copy must
+// go, a warning must name the file and the reason, and the game still starts.
+void case_disk_full_copy(Context& c) {
+    const std::wstring drive = L"X:\\";
+    ULARGE_INTEGER free_bytes = {}, total = {}, total_free = {};
+    c.check.require(GetDiskFreeSpaceExW(drive.c_str(), &free_bytes, &total, &total_free) != 0,
+                    L"drive X: exists (the case runs through small_drive.sh, which maps it)",
+                    L"error " + std::to_wstring(GetLastError()));
+    c.check.require(total.QuadPart < 256ull * 1024 * 1024, L"drive X: is a small drive",
+                    std::to_wstring(total.QuadPart) + L" bytes");
+    const std::wstring game = c.game;
+    c.game = L"X:\\game";
+    Layout layout;
+    layout.shaders_folder = false;  // as measured: no backup folder, so no backup either
+    lay_out_game(c.paths, c.game, layout);
+    std::string stock(1024 * 1024, '\0');
+    for (std::size_t i = 0; i < stock.size(); ++i) stock[i] = kStock[i % 5];
+    const std::string pr_archive(3 * 1024 * 1024, 'R');
+    write_file(stock_archive(c), stock);
+    write_file(c.game + L"\\mods\\pr\\shaders_client.zip", pr_archive);
+    copy_stub(c.paths, c.game + L"\\pr.exe");
+    const std::string program = read_file(c.paths.stub).value_or(std::string());
+
+    // Leave room for the program copy (it goes first and fits) and 300 KiB more.
+    GetDiskFreeSpaceExW(drive.c_str(), &free_bytes, &total, &total_free);
+    const unsigned long long keep = program.size() + 300 * 1024;
+    c.check.require(free_bytes.QuadPart > keep, L"the drive has room for the game",
+                    std::to_wstring(free_bytes.QuadPart) + L" bytes free");
+    write_file(drive + L"filler", std::string(static_cast<std::size_t>(free_bytes.QuadPart - keep), 'F'));
+    GetDiskFreeSpaceExW(drive.c_str(), &free_bytes, &total, &total_free);
+    c.check.note(L"free on X: before the click: " + std::to_wstring(free_bytes.QuadPart / 1024) + L" KiB");
+    c.check.require(free_bytes.QuadPart < 1024 * 1024, L"less room is left than the stock archive takes");
+
+    write_settings(record(narrow(c.game), "en"));
+    {
+        Launcher launcher(c.paths.launcher);
+        WindowWatch watch(launcher);
+        HWND main = expect_main_window(c, watch);
+        click_area(main, kImage9);
+        HWND box = box_before_exit(watch);
+        c.check.require(box != nullptr, L"a warning box appears", L"windows seen: " + watch.seen_text());
+        const std::wstring text = message_text(box);
+        c.check.note(L"text: " + shown(text));
+        c.check.that(text.find(L"\"" + stock_archive(c) + L"\"") != std::wstring::npos,
+                     L"the warning names the stock archive", L"text: " + shown(text));
+        c.check.that(text.find(L"\"" + c.game + L"\\mods\\pr\\shaders_client.zip\"") != std::wstring::npos,
+                     L"the warning names the Project Reality archive", L"text: " + shown(text));
+        c.check.that(text.find(L"not enough free space") != std::wstring::npos,
+                     L"the warning gives the lack of space as the reason", L"text: " + shown(text));
+        c.check.that(!file_exists(c.stub_log()), L"the game is not started before the warning is answered");
+        dismiss_message_box(c, box);
+        expect_game_started(c, launcher, L"Project Reality on a full drive", L"pr.exe",
+                            L" +modPath mods/pr +restart 1 +fullscreen 1'");
+    }
+    const std::string after = file_or_missing(stock_archive(c));
+    c.check.that(after == stock, L"the stock archive is byte for byte as it was (1 MiB)",
+                 L"it now holds " + std::to_wstring(after.size()) + L" bytes");
+    c.check.equal_bytes(L"the program copy went through", program, file_or_missing(c.game + L"\\pr.exe"));
+    std::vector<std::wstring> left;
+    for (const wchar_t* folder : {L"\\mods\\bf2", L"", L"\\mods\\pr"}) {
+        WIN32_FIND_DATAW found;
+        HANDLE h = FindFirstFileW((c.game + folder + L"\\*").c_str(), &found);
+        if (h == INVALID_HANDLE_VALUE) continue;
+        do {
+            const std::wstring name = found.cFileName;
+            if (name.find(L"varnhold-copy") != std::wstring::npos || name.find(L".tmp") != std::wstring::npos)
+                left.push_back(c.game + folder + L"\\" + name);
+        } while (FindNextFileW(h, &found));
+        FindClose(h);
+    }
+    std::wstring names;
+    for (const auto& n : left) names += n + L" ";
+    c.check.that(left.empty(), L"no temporary file is left", names);
+    delete_tree(c.game);
+    DeleteFileW((drive + L"filler").c_str());
+    c.game = game;
+}
+
 // ---------------------------------------------------------------------------------------
 // Cases: screen sizes
 
@@ -2633,6 +2818,9 @@ const Case kCases[] = {
     {L"cmdline.bad", 1680, 1050, case_command_line_bad},
     {L"cmdline.help", 1680, 1050, case_command_line_help},
     {L"screen.window_whole_1366x768_120dpi", 1366, 768, case_small_screen_window_whole, 120},
+    {L"startup.wrong_type_tile_starts_nothing", 1680, 1050, case_wrong_type_tile_starts_nothing},
+    {L"launch.disk_full_copy", 1680, 1050, case_disk_full_copy},
+    {L"launch.archive_read_only", 1680, 1050, case_archive_read_only},
 };
 
 // The density the system gives the screen (this program asks as one that handles any
