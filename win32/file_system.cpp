@@ -1,5 +1,6 @@
 #include "file_system.h"
 
+#include "common/win32_handles.h"
 #include "error_text.h"
 #include "record_file.h"
 #include "shader_archives.h"
@@ -42,12 +43,10 @@ CopyResult copy_result_of(DWORD error) {
 // "access denied" as one the player has no rights for, but needs other advice (none: the
 // copy fails quietly, as an overwrite of a file in use always did).
 bool held_by_another_program(const std::wstring& path) {
-    HANDLE h = CreateFileW(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h != INVALID_HANDLE_VALUE) {
-        CloseHandle(h);
-        return false;
-    }
+    const ScopedFile file(CreateFileW(path.c_str(), DELETE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file) return false;
     return GetLastError() == ERROR_SHARING_VIOLATION;
 }
 
