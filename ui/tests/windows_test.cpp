@@ -22,61 +22,40 @@
 #include "picture.h"
 #include "resolution.h"
 #include "resource.h"
+#include "tests/support/check.h"
+#include "tests/support/clipboard.h"
+#include "tests/support/utf8.h"
+#include "tests/support/window_text.h"
 
 using namespace varnhold;
+using varnhold::testing::put_on_clipboard;
+using varnhold::testing::text_of;
 using varnhold::ui::Rect;
 using varnhold::ui::TForm1;
+
+// How a check shows a Rect: the harness looks for it in the namespace of Rect.
+namespace varnhold::ui {
+std::wstring describe(const Rect& r) {
+    return L"{" + std::to_wstring(r.left) + L"," + std::to_wstring(r.top) + L" " + std::to_wstring(r.width) + L"x" +
+           std::to_wstring(r.height) + L"}";
+}
+}  // namespace varnhold::ui
 
 namespace {
 
 // ---------------------------------------------------------------------------------------
 // Checks
 
-int passed = 0;
-int failed = 0;
-std::string current_test;
+testing::Check checks(testing::Check::Passes::Counted);
 
-std::string narrow(const std::wstring& w) {
-    if (w.empty()) return {};
-    const int n = WideCharToMultiByte(CP_UTF8, 0, w.c_str(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
-    std::string s(static_cast<std::size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, w.c_str(), static_cast<int>(w.size()), s.data(), n, nullptr, nullptr);
-    return s;
+void check(bool ok, const testing::Text& what) { checks.that(ok, what); }
+
+template <typename Expected, typename Actual>
+void equal(const testing::Text& what, const Expected& expected, const Actual& actual) {
+    checks.equal(what, expected, actual);
 }
 
-std::string show(const std::wstring& w) {
-    std::string out = "\"";
-    for (char c : narrow(w)) {
-        if (c == '\r') out += "\\r";
-        else if (c == '\n') out += "\\n";
-        else out += c;
-    }
-    return out + "\"";
-}
-std::string show(int v) { return std::to_string(v); }
-std::string show(bool v) { return v ? "true" : "false"; }
-std::string show(const Rect& r) {
-    return "{" + std::to_string(r.left) + "," + std::to_string(r.top) + " " + std::to_string(r.width) +
-           "x" + std::to_string(r.height) + "}";
-}
-
-void check(bool ok, const std::string& what) {
-    if (ok) {
-        ++passed;
-        return;
-    }
-    ++failed;
-    std::printf("FAILED [%s] %s\n", current_test.c_str(), what.c_str());
-    std::fflush(stdout);
-}
-
-template <typename T>
-void equal(const std::string& what, const T& expected, const T& actual) {
-    check(expected == actual, what + ": expected " + show(expected) + ", got " + show(actual));
-}
-void equal(const std::string& what, const wchar_t* expected, const std::wstring& actual) {
-    equal(what, std::wstring(expected), actual);
-}
+std::string show(const Rect& r) { return testing::utf8(ui::describe(r)); }
 
 // ---------------------------------------------------------------------------------------
 // Window helpers
@@ -86,12 +65,6 @@ void equal(const std::string& what, const wchar_t* expected, const std::wstring&
 int dpi = 96;
 Rect at_dpi(const Rect& r) { return ui::scale(r, dpi); }
 int at_dpi(int v) { return ui::scale(v, dpi); }
-
-std::wstring text_of(HWND h) {
-    wchar_t buffer[512] = {};
-    GetWindowTextW(h, buffer, 512);
-    return buffer;
-}
 
 Rect client_rect(HWND h) {
     RECT r;
@@ -201,18 +174,6 @@ bool when_shown(const wchar_t* window_class, std::function<void(HWND)> action, c
     run();
     waiter = nullptr;
     return w.done;
-}
-
-bool put_on_clipboard(const std::wstring& text) {
-    if (!OpenClipboard(nullptr)) return false;
-    EmptyClipboard();
-    const SIZE_T bytes = (text.size() + 1) * sizeof(wchar_t);
-    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
-    std::memcpy(GlobalLock(memory), text.c_str(), bytes);
-    GlobalUnlock(memory);
-    const bool ok = SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
-    CloseClipboard();
-    return ok;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -848,14 +809,13 @@ int wmain() {
         {"artwork_decodes", artwork_decodes},
     };
     for (const auto& t : tests) {
-        current_test = t.name;
-        const int before = failed;
+        const int before = checks.failures();
         t.run();
         pump();
-        std::printf("%s %s\n", failed == before ? "ok  " : "FAIL", t.name);
+        std::printf("%s %s\n", checks.failures() == before ? "ok  " : "FAIL", t.name);
         std::fflush(stdout);
     }
-    std::printf("%d passed, %d failed\n", passed, failed);
+    std::printf("%d passed, %d failed\n", checks.passes(), checks.failures());
     CoUninitialize();
-    return failed == 0 ? 0 : 1;
+    return checks.failures() == 0 ? 0 : 1;
 }
