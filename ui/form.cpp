@@ -1,12 +1,13 @@
 #include "form.h"
 
 #include <commctrl.h>
-#include <uxtheme.h>
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 
 #include "dpi.h"
+#include "system_library.h"
 
 namespace varnhold::ui {
 
@@ -30,6 +31,14 @@ namespace {
 
 constexpr UINT_PTR kSubclassId = 1;
 
+// uxtheme.dll is no KnownDLL: as a static import it would be looked for beside the exe
+// before any of our code runs. Without it (no themes), the buttons draw in our colours.
+void remove_theme(HWND control) {
+    using SetWindowThemeFn = HRESULT(WINAPI*)(HWND, LPCWSTR, LPCWSTR);
+    static const auto set_window_theme = system_function<SetWindowThemeFn>(L"uxtheme.dll", "SetWindowTheme");
+    if (set_window_theme) set_window_theme(control, L"", L"");
+}
+
 std::wstring window_text(HWND window) {
     const int length = GetWindowTextLengthW(window);
     std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
@@ -38,34 +47,34 @@ std::wstring window_text(HWND window) {
     return text;
 }
 
-// Text on the clipboard; false when the clipboard could not be read.
-bool clipboard_text(HWND owner, std::wstring& text) {
-    if (!OpenClipboard(owner)) return false;
-    bool ok = false;
+// The text on the clipboard; none when it holds no text (a picture, files) or cannot be
+// read.
+std::optional<std::wstring> clipboard_text(HWND owner) {
+    if (!OpenClipboard(owner)) return std::nullopt;
+    std::optional<std::wstring> text;
     if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
         if (const auto* chars = static_cast<const wchar_t*>(GlobalLock(data))) {
             const SIZE_T capacity = GlobalSize(data) / sizeof(wchar_t);
             SIZE_T length = 0;
             while (length < capacity && chars[length] != L'\0') ++length;
-            text.assign(chars, length);
+            text.emplace(chars, length);
             GlobalUnlock(data);
-            ok = true;
         }
-    } else {
-        text.clear();
-        ok = true;
     }
     CloseClipboard();
-    return ok;
+    return text;
 }
 
 // The port box: whatever way text arrives (typing, pasting, another program setting it),
 // it never holds anything but digits. A paste or a set text with any other character is
 // refused whole rather than cut down, so that no unexpected number results from it.
+// Full-width digits, as an input method types them, count as the digits they are.
 LRESULT CALLBACK digits_only_proc(HWND edit, UINT message, WPARAM wparam, LPARAM lparam,
                                   UINT_PTR id, DWORD_PTR limit) {
     switch (message) {
         case WM_CHAR:
+        case WM_IME_CHAR:
+            wparam = ascii_digits(std::wstring(1, static_cast<wchar_t>(wparam)))[0];
             // Control characters carry the editing keys (Backspace, Ctrl+C, Ctrl+V, ...).
             if (wparam >= 0x20 && !(wparam >= L'0' && wparam <= L'9')) {
                 MessageBeep(MB_OK);
@@ -73,8 +82,11 @@ LRESULT CALLBACK digits_only_proc(HWND edit, UINT message, WPARAM wparam, LPARAM
             }
             break;
         case WM_PASTE: {
-            std::wstring text;
-            if (!clipboard_text(edit, text)) return 0;
+            // Like any edit box, a paste of something that is no text (a picture, files)
+            // leaves the box as it was.
+            const std::optional<std::wstring> pasted = clipboard_text(edit);
+            if (!pasted) return 0;
+            const std::wstring text = ascii_digits(*pasted);
             if (!all_digits(text)) {
                 MessageBeep(MB_OK);
                 return 0;
@@ -221,13 +233,11 @@ bool Form::create(HWND owner) {
     if (window_.colour_keyed)
         SetLayeredWindowAttributes(hwnd_, kTransparentColour, 0, LWA_COLORKEY);
     resize_to_client();
-    RECT outer;
-    GetWindowRect(hwnd_, &outer);
-    const int width = outer.right - outer.left;
-    const int height = outer.bottom - outer.top;
-    const int x = GetSystemMetrics(SM_XVIRTUALSCREEN) + (GetSystemMetrics(SM_CXVIRTUALSCREEN) - width) / 2;
-    const int y = GetSystemMetrics(SM_YVIRTUALSCREEN) + (GetSystemMetrics(SM_CYVIRTUALSCREEN) - height) / 2;
-    SetWindowPos(hwnd_, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    // Centred on one monitor, never across the seam of two: the primary one at start-up, the
+    // owner's for a dialog.
+    const HMONITOR monitor = owner ? MonitorFromWindow(owner, MONITOR_DEFAULTTOPRIMARY)
+                                   : MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
+    centre_on(monitor);
     // Placed on another monitor than the one it was measured for: measure again.
     const UINT actual = dpi_for_window(hwnd_);
     if (actual != dpi_) {
@@ -236,7 +246,41 @@ bool Form::create(HWND owner) {
         layout();
         resize_to_client();
     }
+    // The new density (here or in WM_DPICHANGED) may have changed the size.
+    centre_on(monitor);
     return true;
+}
+
+namespace {
+
+Rect work_area(HMONITOR monitor) {
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    RECT r{};
+    if (monitor && GetMonitorInfoW(monitor, &info)) r = info.rcWork;
+    else SystemParametersInfoW(SPI_GETWORKAREA, 0, &r, 0);
+    return {r.left, r.top, r.right - r.left, r.bottom - r.top};
+}
+
+Rect outer_rect(HWND window) {
+    RECT r;
+    GetWindowRect(window, &r);
+    return {r.left, r.top, r.right - r.left, r.bottom - r.top};
+}
+
+}  // namespace
+
+void Form::centre_on(HMONITOR monitor) {
+    const Rect outer = outer_rect(hwnd_);
+    const Rect placed = centred_in(work_area(monitor), {outer.width, outer.height});
+    SetWindowPos(hwnd_, nullptr, placed.left, placed.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void Form::keep_on_monitor() {
+    const Rect outer = outer_rect(hwnd_);
+    const Rect placed = kept_inside(work_area(MonitorFromWindow(hwnd_, MONITOR_DEFAULTTONEAREST)), outer);
+    if (placed == outer) return;
+    SetWindowPos(hwnd_, nullptr, placed.left, placed.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 LRESULT CALLBACK Form::window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -458,7 +502,7 @@ void Form::create_child(int index) {
     // Themed buttons draw their text in the theme's colour, whatever the form asks for.
     const bool coloured = has_own_colours(s) ||
                           (s.kind == Kind::RadioItem && st.group >= 0 && has_own_colours(design(st.group)));
-    if (button_kind && coloured) SetWindowTheme(st.hwnd, L"", L"");
+    if (button_kind && coloured) remove_theme(st.hwnd);
 
     if (s.kind == Kind::GroupBox) SetWindowSubclass(st.hwnd, group_box_proc, kSubclassId, 0);
     if (s.kind == Kind::Edit) {
@@ -667,6 +711,8 @@ void Form::resize_to_client() {
 void Form::set_client_size(Size client) {
     client_ = client;
     resize_to_client();
+    // Grown downward near the bottom of the screen (unfolded), it moves up to stay whole.
+    if (hwnd_) keep_on_monitor();
 }
 
 void Form::paint(HDC dc, const RECT& area) {
@@ -772,13 +818,14 @@ void Form::command(int /*id*/, int code, HWND child) {
 }
 
 // Last guard of the port box, for text that reaches the edit control without passing its
-// filter (an input method inserts its result directly): anything but digits is dropped.
+// filter (an input method inserts its result directly): full-width digits become ASCII
+// ones, anything else but digits is dropped.
 void Form::sanitize_digits(int index) {
     HWND edit = state_[static_cast<std::size_t>(index)].hwnd;
     const std::wstring text = window_text(edit);
     if (all_digits(text)) return;
     std::wstring digits;
-    for (wchar_t c : text)
+    for (wchar_t c : ascii_digits(text))
         if (c >= L'0' && c <= L'9') digits += c;
     const int limit = design(index).max_length;
     if (limit > 0 && digits.size() > static_cast<std::size_t>(limit)) digits.resize(static_cast<std::size_t>(limit));

@@ -47,7 +47,8 @@ public:
     void set_checked(const wchar_t* name, bool checked);
     void set_enabled(const wchar_t* name, bool enabled);
 
-    // Client area at 96 DPI; the outer size follows, kept within the window's limits.
+    // Client area at 96 DPI; the outer size follows, kept within the window's limits, and
+    // the window moves as far as it must to stay whole on its monitor.
     Size client_size() const { return client_; }
     void set_client_size(Size client);
 
@@ -63,7 +64,8 @@ protected:
     Form(HINSTANCE instance, const WindowDesign& window, const ControlDesign* controls,
          std::size_t count);
 
-    // Creates the window and its controls, centred on the desktop, not shown yet.
+    // Creates the window and its controls, centred on the work area of the primary monitor
+    // (of the owner's, for a dialog), not shown yet.
     bool create(HWND owner);
     // The control that has the focus when the window is first shown; none (-1): the window.
     void set_initial_focus(const wchar_t* name) { initial_focus_ = index_of(name); }
@@ -102,6 +104,9 @@ private:
     Size text_size(int index, HDC dc);
     void update_tooltips();
     void resize_to_client();
+    void centre_on(HMONITOR monitor);
+    // Moves the window the least that keeps it whole inside its monitor's work area.
+    void keep_on_monitor();
     void paint(HDC dc, const RECT& area);
     int hit(int x, int y) const;
     int index_of_window(HWND child) const;

@@ -28,7 +28,10 @@
 #include "tests/support/window_text.h"
 
 using namespace varnhold;
+using varnhold::testing::clipboard_has_text;
+using varnhold::testing::put_files_on_clipboard;
 using varnhold::testing::put_on_clipboard;
+using varnhold::testing::put_picture_on_clipboard;
 using varnhold::testing::text_of;
 using varnhold::ui::Rect;
 using varnhold::ui::TForm1;
@@ -574,6 +577,76 @@ void port_box_takes_digits_only() {
           l.world.system.shell_calls.empty() ? std::wstring() : l.world.system.shell_calls[0].parameters);
 }
 
+// What an input method or the clipboard brings that is not plain ASCII text: full-width
+// digits count as digits, and a clipboard without text changes nothing.
+void port_box_ime_digits_and_pastes_without_text() {
+    Launcher l("en");
+    l.create();
+    HWND edit = l.control(ids::Edit1);
+    const auto reset = [&](const wchar_t* text) {
+        SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text));
+        SendMessageW(edit, EM_SETSEL, 0, -1);  // all of it selected, as a paste over it would have
+    };
+
+    struct Paste {
+        const char* name;
+        std::function<bool()> fill;
+        const wchar_t* before;
+        const wchar_t* after;
+    };
+    const Paste pastes[] = {
+        {"a picture", put_picture_on_clipboard, L"27015", L"27015"},
+        {"files", [] { return put_files_on_clipboard({L"C:\\game\\bf2.exe"}); }, L"27015", L"27015"},
+        {"full-width digits", [] { return put_on_clipboard(L"\uff12\uff17\uff10\uff11\uff16"); }, L"1", L"27016"},
+        {"full-width and ASCII digits", [] { return put_on_clipboard(L"2\uff13" L"5"); }, L"", L"235"},
+        {"a full-width letter", [] { return put_on_clipboard(L"2\uff21"); }, L"80", L"80"},
+    };
+    for (const Paste& p : pastes) {
+        reset(p.before);
+        if (!p.fill()) {
+            check(false, std::string("clipboard holds ") + p.name);
+            continue;
+        }
+        if (std::string(p.name) == "a picture" || std::string(p.name) == "files")
+            check(!clipboard_has_text(), std::string("the clipboard offers no text with ") + p.name);
+        SendMessageW(edit, WM_PASTE, 0, 0);
+        equal(std::string("a paste of ") + p.name, p.after, text_of(edit));
+    }
+
+    struct Typed {
+        const char* name;
+        UINT message;
+        wchar_t character;
+        const wchar_t* after;
+    };
+    const Typed typed[] = {
+        {"full-width 8 typed", WM_CHAR, 0xFF18, L"278"},
+        {"full-width 0 from the input method", WM_IME_CHAR, 0xFF10, L"270"},
+        {"full-width 9 typed", WM_CHAR, 0xFF19, L"279"},
+        {"full-width letter typed", WM_CHAR, 0xFF41, L"27"},
+    };
+    for (const Typed& t : typed) {
+        reset(L"27");
+        SendMessageW(edit, EM_SETSEL, 2, 2);
+        SendMessageW(edit, t.message, t.character, 1);
+        pump();  // the input method's character may come back as a posted WM_CHAR
+        equal(t.name, t.after, text_of(edit));
+    }
+
+    // An input method may put its result into the box itself, past the filter: the box's
+    // own window procedure, called directly, does the same.
+    WNDCLASSEXW edit_class{};
+    edit_class.cbSize = sizeof edit_class;
+    check(GetClassInfoExW(nullptr, L"EDIT", &edit_class) != FALSE, "the edit class is known");
+    if (edit_class.lpfnWndProc) {
+        reset(L"27");
+        SendMessageW(edit, EM_SETSEL, 2, 2);
+        CallWindowProcW(edit_class.lpfnWndProc, edit, EM_REPLACESEL, TRUE,
+                        reinterpret_cast<LPARAM>(L"\uff10\uff11\uff15"));
+        equal("full-width digits put in directly", L"27015", text_of(edit));
+    }
+}
+
 void link_opens_the_web_page() {
     Launcher l("en");
     l.create();
@@ -807,6 +880,7 @@ int wmain() {
         {"language_dialog_error_keeps_it_open", language_dialog_error_keeps_it_open},
         {"about_box", about_box},
         {"artwork_decodes", artwork_decodes},
+        {"port_box_ime_digits_and_pastes_without_text", port_box_ime_digits_and_pastes_without_text},
     };
     for (const auto& t : tests) {
         const int before = checks.failures();

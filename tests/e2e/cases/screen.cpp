@@ -1,7 +1,8 @@
-// Screens: the resolution choices a screen's size offers, and the window, its controls and
-// its click areas scaled to a screen's density.
+// Screens: the resolution choices a screen's size offers; the window, its controls and its
+// click areas scaled to a screen's density; and the window kept whole on a small screen.
 #include <windows.h>
 
+#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -188,6 +189,80 @@ E2E_CASE(screen, 144dpi) {
             expect_game_started(c, *s.launcher, row.name, row.program, row.arguments);
         });
     }
+}
+
+namespace {
+
+RECT window_rect(HWND h) {
+    RECT r{};
+    GetWindowRect(h, &r);
+    return r;
+}
+
+std::wstring rect_text(const RECT& r) {
+    return std::to_wstring(r.left) + L"," + std::to_wstring(r.top) + L"-" + std::to_wstring(r.right) + L"," +
+           std::to_wstring(r.bottom);
+}
+
+bool lies_inside(const RECT& outer, const RECT& inner) {
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
+}
+
+// The work area of the monitor a window is on (Wine under Xvfb: one monitor, no taskbar).
+RECT work_area_of(HWND h) {
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    GetMonitorInfoW(MonitorFromWindow(h, MONITOR_DEFAULTTONEAREST), &info);
+    return info.rcWork;
+}
+
+void expect_centred_inside(Context& c, const std::wstring& what, HWND h) {
+    const RECT work = work_area_of(h);
+    const RECT r = window_rect(h);
+    const std::wstring detail = L"window " + rect_text(r) + L", work area " + rect_text(work);
+    c.check.that(lies_inside(work, r), what + L" lies whole inside the work area", detail);
+    const int dx = (r.left + r.right) - (work.left + work.right);
+    const int dy = (r.top + r.bottom) - (work.top + work.bottom);
+    c.check.that(std::abs(dx) <= 2 && std::abs(dy) <= 2, what + L" is centred on the work area", detail);
+}
+
+}  // namespace
+
+// 1366x768 at 120 pixels per inch: the folded window opens centred; unfolded it grows by
+// 173 designed pixels, which from the centre would run below the screen, so it moves up as
+// far as needed and no further; folded again it stays whole. Its dialogs open centred.
+E2E_CASE(screen, window_whole_1366x768_120dpi) {
+    lay_out_game(c.paths, c.game);
+    Started s = start_to_main(c);
+    c.check.note(L"work area " + rect_text(work_area_of(s.main)));
+    expect_centred_inside(c, L"the folded main window", s.main);
+
+    const RECT folded = window_rect(s.main);
+    unfold(c, s.main);
+    const RECT work = work_area_of(s.main);
+    wait_until(3000, [&] { return lies_inside(work, window_rect(s.main)); });
+    const RECT unfolded = window_rect(s.main);
+    const std::wstring detail = L"window " + rect_text(unfolded) + L", work area " + rect_text(work);
+    c.check.that(unfolded.bottom <= work.bottom, L"the unfolded window's bottom edge is on the screen", detail);
+    c.check.that(lies_inside(work, unfolded), L"the unfolded window lies whole inside the work area", detail);
+    c.check.equal(L"the unfolded window keeps its left edge", folded.left, unfolded.left);
+    const bool fits_below = folded.top + (unfolded.bottom - unfolded.top) <= work.bottom;
+    c.check.equal(L"the unfolded window moves up only as far as needed",
+                  fits_below ? folded.top : work.bottom - (unfolded.bottom - unfolded.top), unfolded.top);
+
+    click_area(s.main, kImage3);
+    HWND about = s.watch->wait_class(ids::kAboutClass);
+    c.check.require(about != nullptr, L"the about box opens");
+    expect_centred_inside(c, L"the about box", about);
+    PostMessageW(about, WM_SYSCOMMAND, SC_CLOSE, 0);
+    c.check.require(wait_until(kWindowWait, [about] { return gone(about); }), L"the about box closes");
+
+    click_area(s.main, kToggle);
+    c.check.that(wait_until(5000, [&] { return client_size(s.main).cy == px(253); }), L"the window folds again");
+    c.check.that(lies_inside(work, window_rect(s.main)), L"the folded-again window lies whole inside the work area",
+                 L"window " + rect_text(window_rect(s.main)));
+    close_main_window(c, *s.launcher, s.main);
 }
 
 }  // namespace varnhold::e2e
