@@ -26,7 +26,8 @@ std::wstring TrovaDirectory(LauncherState& state, Ports& ports) {
 
 FolderOutcome impostacartella(LauncherState& state, Ports& ports) {
     if (!state.GameDir.empty()) return FolderOutcome::AlreadyKnown;
-    const FolderTexts texts = folder_texts(is_italian(state.Settings) ? Lang::Italian : Lang::English);
+    const Lang lang = is_italian(state.Settings) ? Lang::Italian : Lang::English;
+    const FolderTexts texts = folder_texts(lang);
     ports.dialogs.message_box(texts.not_installed, MessageKind::Warning);
     const auto chosen = ports.dialogs.browse_for_folder(texts.select_folder);
     if (!chosen) {
@@ -35,7 +36,19 @@ FolderOutcome impostacartella(LauncherState& state, Ports& ports) {
         return FolderOutcome::Cancelled;
     }
     state.GameDir = *chosen;
-    set_path(state.Settings, state.GameDir, ports.ansi);
+    TSettingsRecord stored = state.Settings;
+    const PathStore fit = set_path(stored, state.GameDir, ports.ansi);
+    if (!fit.exact) {
+        // Cut or with characters replaced, the stored text would name another folder or
+        // none, and, not being empty, it would keep every later start from asking again.
+        // Stored as nothing, the next start asks.
+        ports.dialogs.message_box(
+            folder_not_stored_text(lang, fit.replaced ? FolderNotStored::Characters : FolderNotStored::TooLong,
+                                   state.GameDir),
+            MessageKind::Warning);
+        return FolderOutcome::Chosen;
+    }
+    state.Settings = stored;
     store_folder(ports.files, state.SettingsFile, state.Settings);
     return FolderOutcome::Chosen;
 }

@@ -37,8 +37,12 @@ void parametri(LauncherState& state, const LaunchOptions& options);
 // The full argument text for a target, from the state's fragments.
 std::wstring launch_arguments(const LaunchTarget& target, const LauncherState& state);
 
+// Returned by launch when it started nothing and the process goes on.
+constexpr int kNotLaunched = -1;
+
 // Copies, arguments, start, end of the process (through the System port). Returns the
-// exit code it ended with: 0 when the game started, 1 when the shell refused it.
+// exit code it ended with: 0 when the game started, 1 when the shell refused it. With the
+// game folder unknown it tells the player, does nothing else and returns kNotLaunched.
 int launch(LauncherState& state, Tile tile, const LaunchOptions& options, Ports& ports);
 
 }  // namespace varnhold

@@ -32,11 +32,14 @@ static_assert(sizeof(TSettingsRecord) == TSettingsRecord::kSize, "record layout 
 
 // Result of storing a folder into Path.
 struct PathStore {
-    bool exact = true;  // false when the folder was cut or had characters replaced
+    bool exact = true;      // false when the folder was cut or had characters replaced
+    bool cut = false;       // longer than the field: only its first characters were kept
+    bool replaced = false;  // characters the code page lacks became the default character
 };
 
-// Converts `folder` to ANSI and keeps its first 100 bytes, never splitting a
-// double-byte character. Bytes past the new length keep what the record held.
+// Converts `folder` to ANSI and keeps as many whole characters as fit in 100 bytes (a
+// double-byte character, or a UTF-8 sequence under code page 65001, is kept whole or left
+// out). Bytes past the new length keep what the record held.
 PathStore set_path(TSettingsRecord& record, const std::wstring& folder, AnsiCodec& ansi);
 std::wstring get_path(const TSettingsRecord& record, AnsiCodec& ansi);
 

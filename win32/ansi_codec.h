@@ -11,6 +11,7 @@ public:
     std::string encode(const std::wstring& text, bool* lossy) override;
     std::wstring decode(const std::string& bytes) override;
     bool is_lead_byte(unsigned char byte) override;
+    std::uint32_t code_page() override;
 };
 
 }  // namespace varnhold::win32

@@ -193,16 +193,12 @@ const char kPrArchive[] = "PR";
 const char kFh2Archive[] = "FH2";
 const char kOpk2Archive[] = "OPK2";
 
-namespace {
-
 void copy_stub(const Paths& paths, const std::wstring& to) {
     if (!CopyFileW(paths.stub.c_str(), to.c_str(), FALSE)) {
         say(L"ERROR cannot copy the stub " + paths.stub + L" to " + to);
         throw Abort{};
     }
 }
-
-}  // namespace
 
 void lay_out_game(const Paths& paths, const std::wstring& game, const Layout& layout) {
     delete_tree(game);

@@ -90,6 +90,9 @@ struct Layout {
     bool bf2 = true;                    // bf2.exe present
 };
 
+// Copies the stub game to `to`; throws Abort when it cannot.
+void copy_stub(const Paths& paths, const std::wstring& to);
+
 // The stub copied in as bf2.exe, fh2.exe and mods\pr\pr.exe, and the archives.
 void lay_out_game(const Paths& paths, const std::wstring& game, const Layout& layout = {});
 

@@ -142,6 +142,41 @@ INSTANTIATE_TEST_SUITE_P(
                  "C:\\Citt?", false}),
     [](const ::testing::TestParamInfo<PathCase>& info) { return std::string(info.param.name); });
 
+// Code page 65001: a character is one to four bytes, and the system's lead-byte test knows
+// none of them, so the cut must find the character boundaries itself.
+TEST(SetPathUtf8, KeepsWholeCharactersAndTellsWhyTheFolderIsNotExact) {
+    struct Case {
+        const char* name;
+        std::wstring folder;
+        std::size_t kept;  // bytes of Path in use afterwards
+        bool cut, replaced;
+    } const cases[] = {
+        {"fits exactly", L"ab" + std::wstring(49, L'\u00e8'), 100, false, false},
+        {"two-byte character across byte 100", L"abc" + std::wstring(49, L'\u00e8'), 99, true, false},
+        {"three-byte character across byte 100", std::wstring(98, L'a') + L"\u65e5", 98, true, false},
+        {"three-byte character ending at byte 100", std::wstring(97, L'a') + L"\u65e5", 100, false, false},
+        {"four-byte character across byte 100", std::wstring(97, L'a') + L"\U0001F600", 97, true, false},
+        {"lone surrogate", L"C:\\a" + std::wstring(1, static_cast<wchar_t>(0xD800)), 7, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeAnsiCodec ansi;
+        ansi.mode = FakeAnsiCodec::Mode::Utf8;
+        TSettingsRecord r;
+        const PathStore result = set_path(r, c.folder, ansi);
+        EXPECT_EQ(r.PathLength, c.kept);
+        EXPECT_EQ(result.cut, c.cut);
+        EXPECT_EQ(result.replaced, c.replaced);
+        EXPECT_EQ(result.exact, !c.cut && !c.replaced);
+        // What is kept reads back as the folder's first characters, none broken.
+        const std::wstring back = get_path(r, ansi);
+        if (!c.replaced) {
+            EXPECT_EQ(back, c.folder.substr(0, back.size()));
+        }
+        EXPECT_EQ(back.find(L'\uFFFD'), c.replaced ? back.size() - 1 : std::wstring::npos);
+    }
+}
+
 TEST(SetPathBytes, UnusedBytesKeepWhatTheRecordHeld) {
     FakeAnsiCodec ansi;
     TSettingsRecord r = record_of(make_record(100, std::string(100, 'Z'), 2, "it"));

@@ -377,4 +377,114 @@ E2E_CASE(launch, archive_copy_denied) {
     }
 }
 
+// The game on a nearly full drive: X:, a small RAM drive that small_drive.sh mounts and
+// maps for this case. The Project Reality archive does not fit; the stock archive must
+// come through whole (it was lost when copies overwrote in place), the temporary copy must
+// go, a warning must name the file and the reason, and the game still starts.
+E2E_CASE(launch, disk_full_copy) {
+    const std::wstring drive = L"X:\\";
+    ULARGE_INTEGER free_bytes = {}, total = {}, total_free = {};
+    c.check.require(GetDiskFreeSpaceExW(drive.c_str(), &free_bytes, &total, &total_free) != 0,
+                    L"drive X: exists (the case runs through small_drive.sh, which maps it)",
+                    L"error " + std::to_wstring(GetLastError()));
+    c.check.require(total.QuadPart < 256ull * 1024 * 1024, L"drive X: is a small drive",
+                    std::to_wstring(total.QuadPart) + L" bytes");
+    const std::wstring game = c.game;
+    c.game = L"X:\\game";
+    Layout layout;
+    layout.shaders_folder = false;  // as measured: no backup folder, so no backup either
+    lay_out_game(c.paths, c.game, layout);
+    std::string stock(1024 * 1024, '\0');
+    for (std::size_t i = 0; i < stock.size(); ++i) stock[i] = kStock[i % 5];
+    const std::string pr_archive(3 * 1024 * 1024, 'R');
+    write_file(stock_archive(c), stock);
+    write_file(c.game + L"\\mods\\pr\\shaders_client.zip", pr_archive);
+    copy_stub(c.paths, c.game + L"\\pr.exe");
+    const std::string program = read_file(c.paths.stub).value_or(std::string());
+
+    // Leave room for the program copy (it goes first and fits) and 300 KiB more.
+    GetDiskFreeSpaceExW(drive.c_str(), &free_bytes, &total, &total_free);
+    const unsigned long long keep = program.size() + 300 * 1024;
+    c.check.require(free_bytes.QuadPart > keep, L"the drive has room for the game",
+                    std::to_wstring(free_bytes.QuadPart) + L" bytes free");
+    write_file(drive + L"filler", std::string(static_cast<std::size_t>(free_bytes.QuadPart - keep), 'F'));
+    GetDiskFreeSpaceExW(drive.c_str(), &free_bytes, &total, &total_free);
+    c.check.note(L"free on X: before the click: " + std::to_wstring(free_bytes.QuadPart / 1024) + L" KiB");
+    c.check.require(free_bytes.QuadPart < 1024 * 1024, L"less room is left than the stock archive takes");
+
+    write_settings(record(narrow(c.game), "en"));
+    {
+        Launcher launcher(c.paths.launcher);
+        WindowWatch watch(launcher);
+        HWND main = expect_main_window(c, watch);
+        click_area(main, kImage9);
+        HWND box = box_before_exit(watch);
+        c.check.require(box != nullptr, L"a warning box appears", L"windows seen: " + watch.seen_text());
+        const std::wstring text = message_text(box);
+        c.check.note(L"text: " + shown(text));
+        c.check.that(text.find(L"\"" + stock_archive(c) + L"\"") != std::wstring::npos,
+                     L"the warning names the stock archive", L"text: " + shown(text));
+        c.check.that(text.find(L"\"" + c.game + L"\\mods\\pr\\shaders_client.zip\"") != std::wstring::npos,
+                     L"the warning names the Project Reality archive", L"text: " + shown(text));
+        c.check.that(text.find(L"not enough free space") != std::wstring::npos,
+                     L"the warning gives the lack of space as the reason", L"text: " + shown(text));
+        c.check.that(!file_exists(c.stub_log()), L"the game is not started before the warning is answered");
+        dismiss_message_box(c, box);
+        expect_game_started(c, launcher, L"Project Reality on a full drive", L"pr.exe",
+                            L" +modPath mods/pr +restart 1 +fullscreen 1'");
+    }
+    const std::string after = file_or_missing(stock_archive(c));
+    c.check.that(after == stock, L"the stock archive is byte for byte as it was (1 MiB)",
+                 L"it now holds " + std::to_wstring(after.size()) + L" bytes");
+    c.check.equal_bytes(L"the program copy went through", program, file_or_missing(c.game + L"\\pr.exe"));
+    std::vector<std::wstring> left;
+    for (const wchar_t* folder : {L"\\mods\\bf2", L"", L"\\mods\\pr"}) {
+        WIN32_FIND_DATAW found;
+        HANDLE h = FindFirstFileW((c.game + folder + L"\\*").c_str(), &found);
+        if (h == INVALID_HANDLE_VALUE) continue;
+        do {
+            const std::wstring name = found.cFileName;
+            if (name.find(L"varnhold-copy") != std::wstring::npos || name.find(L".tmp") != std::wstring::npos)
+                left.push_back(c.game + folder + L"\\" + name);
+        } while (FindNextFileW(h, &found));
+        FindClose(h);
+    }
+    std::wstring names;
+    for (const auto& n : left) names += n + L" ";
+    c.check.that(left.empty(), L"no temporary file is left", names);
+    delete_tree(c.game);
+    DeleteFileW((drive + L"filler").c_str());
+    c.game = game;
+}
+
+// A read-only stock archive: the warning calls it read-only (rights or an administrator
+// would not help), the archive and its attribute stay as they were, and the game starts.
+E2E_CASE(launch, archive_read_only) {
+    Layout layout;
+    layout.backup = kBackup;
+    lay_out_game(c.paths, c.game, layout);
+    const std::wstring to = stock_archive(c);
+    c.check.require(SetFileAttributesW(to.c_str(), FILE_ATTRIBUTE_READONLY) != 0, L"the stock archive is made read-only");
+    Started s = start_to_main(c, "it");
+    click_area(s.main, kImage9);
+    HWND box = box_before_exit(*s.watch);
+    c.check.require(box != nullptr, L"a warning box appears", L"windows seen: " + s.watch->seen_text());
+    const std::wstring text = message_text(box);
+    c.check.note(L"text: " + shown(text));
+    c.check.that(text.find(L"\"" + to + L"\"") != std::wstring::npos, L"the warning names the stock archive",
+                 L"text: " + shown(text));
+    c.check.that(text.find(L"sola lettura") != std::wstring::npos, L"the warning, in Italian, calls it read-only",
+                 L"text: " + shown(text));
+    c.check.that(text.find(L"amministratore") == std::wstring::npos, L"the warning does not send to an administrator",
+                 L"text: " + shown(text));
+    dismiss_message_box(c, box);
+    expect_game_started(c, *s.launcher, L"Project Reality", L"pr.exe", L" +modPath mods/pr +restart 1 +fullscreen 1'");
+    c.check.equal_bytes(L"the stock archive is unchanged", kStock, file_or_missing(to));
+    const DWORD attributes = GetFileAttributesW(to.c_str());
+    c.check.that(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY),
+                 L"the stock archive is still read-only");
+    c.check.that(!file_exists(to + L".varnhold-copy"), L"no temporary file is left");
+    SetFileAttributesW(to.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
 }  // namespace varnhold::e2e

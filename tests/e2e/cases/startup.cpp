@@ -467,4 +467,79 @@ E2E_CASE(startup, settings_file_read_only) {
     SetFileAttributesW(settings_file().c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
+// InstallDir of the wrong type stops the start-up before the game folder is known. The
+// error box says how to mend the value; a tile then starts nothing (not even the program
+// lying at the root of the launcher's current drive, where the empty folder's paths lead),
+// copies nothing, tells the player in the stored language, and the window stays open.
+E2E_CASE(startup, wrong_type_tile_starts_nothing) {
+    struct Row {
+        const wchar_t* name;
+        const char* stored;  // the settings file's language; nullptr: no settings file
+        const wchar_t* text;
+    };
+    const Row rows[] = {
+        {L"no settings file", nullptr,
+         L"Varnhold does not know the game folder, so it cannot start anything: its start-up stopped before "
+         L"finding the folder (see the message shown at start-up).\r\nClose Varnhold, fix the problem that "
+         L"message names, and start Varnhold again."},
+        {L"Italian stored", "it",
+         L"Varnhold non conosce la cartella del gioco, quindi non pu\u00f2 avviare nulla: l'avvio di Varnhold si "
+         L"\u00e8 fermato prima di trovarla (vedi il messaggio mostrato all'avvio).\r\nChiudi Varnhold, risolvi il "
+         L"problema indicato da quel messaggio e avvia di nuovo Varnhold."},
+    };
+    // The launcher runs in C:\ (see Launcher), so "\bf2.exe" is this one.
+    const std::wstring planted = L"C:\\bf2.exe";
+    const std::wstring planted_log = L"C:\\varnhold_stub.log";
+    for (const Row& row : rows) {
+        run_row(row.name, [&] {
+            reset_machine(c.game);
+            DeleteFileW(planted_log.c_str());
+            lay_out_game(c.paths, c.game);
+            copy_stub(c.paths, planted);
+            const DWORD number = 4;
+            set_install_dir_raw(REG_DWORD, &number, sizeof number);
+            std::string stored;
+            if (row.stored) {
+                stored = record(narrow(c.game), row.stored);
+                write_settings(stored);
+            }
+            Launcher launcher(c.paths.launcher);
+            WindowWatch watch(launcher);
+            HWND error = watch.wait_message_box();
+            c.check.require(error != nullptr, L"the registry error box appears", L"windows seen: " + watch.seen_text());
+            const std::wstring error_text = message_text(error);
+            c.check.note(L"registry error: " + shown(error_text));
+            c.check.that(error_text.find(L"REG_DWORD") != std::wstring::npos, L"the error names the value's type",
+                         L"text: " + shown(error_text));
+            c.check.that(error_text.find(L"Reinstall") != std::wstring::npos &&
+                             error_text.find(L"correct the value") != std::wstring::npos &&
+                             error_text.find(L"delete it") != std::wstring::npos,
+                         L"the error tells to reinstall, or to correct or delete the value", L"text: " + shown(error_text));
+            c.check.that(error_text.find(L"when Varnhold asks") == std::wstring::npos,
+                         L"the error no longer promises a question that never comes", L"text: " + shown(error_text));
+            dismiss_message_box(c, error);
+            HWND main = expect_main_window(c, watch);
+
+            click_area(main, kImage10);
+            HWND box = watch.wait_message_box();
+            c.check.require(box != nullptr, L"a box tells that the game folder is unknown",
+                            L"windows seen: " + watch.seen_text() + L"; " + g_last_click);
+            c.check.equal(L"unknown folder text", row.text, message_text(box));
+            dismiss_message_box(c, box);
+            Sleep(1000);  // a start, had there been one, would have been recorded by now
+            c.check.that(launcher.running(), L"the launcher goes on after the box");
+            c.check.that(!gone(main), L"the main window stays open");
+            c.check.that(!file_exists(planted_log), L"the program at the drive's root was not started",
+                         planted_log + L" exists");
+            c.check.that(!file_exists(c.stub_log()), L"the game was not started either");
+            c.check.that(!folder_exists(L"C:\\mods"), L"no copy under the drive's root");
+            close_main_window(c, launcher, main);
+            if (row.stored) c.check.equal_bytes(L"the settings file is left as it was", stored, settings_bytes());
+            else c.check.that(!file_exists(settings_file()), L"no settings file is made", settings_file());
+        });
+    }
+    DeleteFileW(planted.c_str());
+    DeleteFileW(planted_log.c_str());
+}
+
 }  // namespace varnhold::e2e
