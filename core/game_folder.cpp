@@ -9,7 +9,7 @@ namespace varnhold {
 const wchar_t kGameRegistryKey[] = L"SOFTWARE\\Electronic Arts\\EA Games\\battlefield 2";
 const wchar_t kGameRegistryValue[] = L"InstallDir";
 
-std::wstring TrovaDirectory(LauncherState& state, Ports& ports) {
+void TrovaDirectory(LauncherState& state, Ports& ports) {
     const RegistryRead r = ports.registry.read_machine_string(kGameRegistryKey, kGameRegistryValue);
     if (r.kind == RegistryRead::Kind::WrongType)
         throw RegistryTypeError(kGameRegistryKey, kGameRegistryValue, r.type);
@@ -21,12 +21,22 @@ std::wstring TrovaDirectory(LauncherState& state, Ports& ports) {
         set_path(state.Settings, state.GameDir, ports.ansi);
         salva(ports.files, state.SettingsDir, state.SettingsFile, state.Settings);
     }
-    return state.GameDir;
+}
+
+void cercasalvataggio(LauncherState& state, Ports& ports) {
+    const std::wstring registry_dir = state.GameDir;
+    if (!load_or_create(ports.files, state.SettingsDir, state.SettingsFile, state.Settings)) return;
+    TSettingsRecord as_stored;
+    if (!registry_dir.empty()) set_path(as_stored, registry_dir, ports.ansi);
+    if (!registry_dir.empty() && as_stored.path_bytes() == state.Settings.path_bytes())
+        state.GameDir = registry_dir;  // the record may hold only a cut or replaced copy
+    else
+        state.GameDir = get_path(state.Settings, ports.ansi);
 }
 
 FolderOutcome impostacartella(LauncherState& state, Ports& ports) {
     if (!state.GameDir.empty()) return FolderOutcome::AlreadyKnown;
-    const Lang lang = is_italian(state.Settings) ? Lang::Italian : Lang::English;
+    const Lang lang = language_of(state.Settings);
     const FolderTexts texts = folder_texts(lang);
     ports.dialogs.message_box(texts.not_installed, MessageKind::Warning);
     const auto chosen = ports.dialogs.browse_for_folder(texts.select_folder);

@@ -8,16 +8,16 @@
 namespace varnhold {
 
 const std::array<LaunchTarget, 6> kLaunchTargets = {{
-    {Tile::Image10, L"bf2.exe", L"", {CopyRoutine::shaderbf2, CopyRoutine::shaderbf2}, 1},
+    {Tile::Image10, L"bf2.exe", L"", {CopyRoutine::shaderbf2}},
     {Tile::Image11, L"bf2.exe", L" +modPath mods/xpack +ignoreAsserts 1 ",
-     {CopyRoutine::shaderbf2, CopyRoutine::shaderbf2}, 1},
+     {CopyRoutine::shaderbf2}},
     {Tile::Image9, L"pr.exe", L" +modPath mods/pr +restart 1",
-     {CopyRoutine::eseguibilepr, CopyRoutine::shaderpr}, 2},
-    {Tile::Image8, L"fh2.exe", L" +restart 1", {CopyRoutine::shaderfh2, CopyRoutine::shaderfh2}, 1},
+     {CopyRoutine::eseguibilepr, CopyRoutine::shaderpr}},
+    {Tile::Image8, L"fh2.exe", L" +restart 1", {CopyRoutine::shaderfh2}},
     {Tile::Image19, L"bf2.exe", L" +modPath mods/opk2 +fullscreen 1 ",
-     {CopyRoutine::shaderopk2, CopyRoutine::shaderopk2}, 1},
+     {CopyRoutine::shaderopk2}},
     {Tile::Image25, L"bf2.exe", L" +modPath mods/sandbox +fullscreen 1 ",
-     {CopyRoutine::shaderbf2, CopyRoutine::shaderbf2}, 1},
+     {CopyRoutine::shaderbf2}},
 }};
 
 const LaunchTarget& launch_target(Tile tile) {
@@ -45,12 +45,12 @@ namespace {
 // settings file (the registry step comes first). A file that cannot be read leaves English.
 Lang stored_language(const LauncherState& state, FileSystem& files) {
     if (state.Settings.LanguageLength != 0 || state.SettingsFile.empty())
-        return is_italian(state.Settings) ? Lang::Italian : Lang::English;
+        return language_of(state.Settings);
     try {
         if (!files.file_exists(state.SettingsFile)) return Lang::English;
         TSettingsRecord stored;
         reread(files, state.SettingsFile, stored);
-        return is_italian(stored) ? Lang::Italian : Lang::English;
+        return language_of(stored);
     } catch (const LauncherError&) {
         return Lang::English;
     }
@@ -61,15 +61,14 @@ Lang stored_language(const LauncherState& state, FileSystem& files) {
 int launch(LauncherState& state, Tile tile, const LaunchOptions& options, Ports& ports) {
     const LaunchTarget& target = launch_target(tile);
     const std::wstring& dir = state.GameDir;
-    const Lang lang = is_italian(state.Settings) ? Lang::Italian : Lang::English;
+    const Lang lang = language_of(state.Settings);
     // Only a start-up that stopped early leaves the folder unknown. Every path would then
     // lead to the root of the current drive, whose bf2.exe may be any program at all.
     if (dir.empty()) {
         ports.dialogs.message_box(no_game_folder_text(stored_language(state, ports.files)), MessageKind::Error);
         return kNotLaunched;
     }
-    for (int i = 0; i < target.copy_count; ++i) {
-        const CopyRoutine routine = target.copies[static_cast<std::size_t>(i)];
+    for (const CopyRoutine routine : target.copies) {
         // A missing source is normal (no backup yet, a modification without its own
         // archive); only the causes a player can mend are told, and the launch goes on.
         const CopyResult result = run_copy(routine, dir, ports.files);

@@ -2,6 +2,7 @@
 // The six launch targets, the option fragment and the launch procedure.
 #include <array>
 #include <string>
+#include <vector>
 
 #include "ports.h"
 #include "shader_archives.h"
@@ -16,8 +17,7 @@ struct LaunchTarget {
     Tile tile;
     const wchar_t* file;    // started from the game folder
     const wchar_t* prefix;  // put in front of the arguments; may be empty
-    std::array<CopyRoutine, 2> copies;
-    int copy_count;
+    std::vector<CopyRoutine> copies;  // made in this order before the start
 };
 extern const std::array<LaunchTarget, 6> kLaunchTargets;
 const LaunchTarget& launch_target(Tile tile);

@@ -90,6 +90,10 @@ std::wstring get_path(const TSettingsRecord& record, AnsiCodec& ansi) {
     return ansi.decode(record.path_bytes());
 }
 
+Lang language_of(const TSettingsRecord& record) {
+    return is_italian(record) ? Lang::Italian : Lang::English;
+}
+
 bool is_italian(const TSettingsRecord& record) {
     return record.LanguageLength == 2 && record.Language[0] == 'i' && record.Language[1] == 't';
 }
@@ -159,21 +163,17 @@ void store_language(FileSystem& fs, const std::wstring& file, TSettingsRecord& c
     }
 }
 
-void cercasalvataggio(LauncherState& state, Ports& ports, const std::wstring& registry_dir) {
-    if (ports.files.file_exists(state.SettingsFile)) {
-        reread(ports.files, state.SettingsFile, state.Settings);
-        TSettingsRecord as_stored;
-        if (!registry_dir.empty()) set_path(as_stored, registry_dir, ports.ansi);
-        if (!registry_dir.empty() && as_stored.path_bytes() == state.Settings.path_bytes())
-            state.GameDir = registry_dir;  // the record may hold only a cut or replaced copy
-        else
-            state.GameDir = get_path(state.Settings, ports.ansi);
-    } else {
-        ports.files.create_folder(state.SettingsDir);
-        auto f = ports.files.create(state.SettingsFile);
-        write_record(*f, state.SettingsFile, state.Settings);
-        f->close();
+bool load_or_create(FileSystem& fs, const std::wstring& dir, const std::wstring& file,
+                    TSettingsRecord& record) {
+    if (fs.file_exists(file)) {
+        reread(fs, file, record);
+        return true;
     }
+    fs.create_folder(dir);
+    auto f = fs.create(file);
+    write_record(*f, file, record);
+    f->close();
+    return false;
 }
 
 }  // namespace varnhold

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "language.h"
 #include "ports.h"
 
 namespace varnhold {
@@ -45,6 +46,8 @@ std::wstring get_path(const TSettingsRecord& record, AnsiCodec& ansi);
 
 // Only length 2 and exactly "it" select Italian.
 bool is_italian(const TSettingsRecord& record);
+// The language whose texts the record selects.
+Lang language_of(const TSettingsRecord& record);
 
 // Read record 0 of `file` (must exist) into `record`.
 void reread(FileSystem& fs, const std::wstring& file, TSettingsRecord& record);
@@ -57,13 +60,9 @@ void store_folder(FileSystem& fs, const std::wstring& file, const TSettingsRecor
 void store_language(FileSystem& fs, const std::wstring& file, TSettingsRecord& copy,
                     const std::string& code);
 
-}  // namespace varnhold
+// Record 0 of an existing `file` into `record`, or, when the file is missing, the folder
+// `dir` (one level, failure ignored) and a new file holding `record`. True when it existed.
+bool load_or_create(FileSystem& fs, const std::wstring& dir, const std::wstring& file,
+                    TSettingsRecord& record);
 
-namespace varnhold {
-struct LauncherState;
-// Load or create the settings file (start-up step 3). `registry_dir` is what the registry
-// step found (may be empty): when the loaded Path is exactly what that folder stores as,
-// the registry folder is kept in full, since the record may have had to cut or replace
-// characters of it.
-void cercasalvataggio(LauncherState& state, Ports& ports, const std::wstring& registry_dir);
 }  // namespace varnhold

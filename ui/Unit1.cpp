@@ -221,7 +221,7 @@ void TForm1::Label5Click() {
 }
 
 void TForm1::Image3Click() {
-    TForm3 form3(instance(), is_italian(state.Settings) ? Lang::Italian : Lang::English);
+    TForm3 form3(instance(), language_of(state.Settings));
     if (!form3.create(hwnd())) return;
     form3.show_modal(hwnd());
 }

@@ -30,6 +30,13 @@ while read -r dll; do
   fi
 done < <(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$info")
 
+# The game is started just before the process ends: the shell must be called so that it
+# finishes before returning (ShellExecuteExW with SEE_MASK_NOASYNC); the plain ShellExecuteW
+# may still be working on another thread when the process is gone.
+if grep -q '[[:space:]]ShellExecuteExW$' <<<"$info"; then echo "ok: starts programs with ShellExecuteExW"
+else echo "FAIL: does not import ShellExecuteExW"; fail=1; fi
+if grep -q '[[:space:]]ShellExecuteW$' <<<"$info"; then echo "FAIL: imports ShellExecuteW"; fail=1; fi
+
 # A delay-loaded DLL is searched for when first called, by the default search order: any
 # delay import is refused. MSVC and lld record the table in data directory entry d; GNU ld
 # leaves that entry empty for dlltool's delay imports, whose descriptors still carry the

@@ -44,8 +44,8 @@ protected:
     }
     // Steps 2 and 3 of the start-up, as the sequence runs them.
     void registry_then_load() {
-        const std::wstring found = TrovaDirectory(state, w.ports);
-        cercasalvataggio(state, w.ports, found);
+        TrovaDirectory(state, w.ports);
+        cercasalvataggio(state, w.ports);
     }
 
     FakeWorld w;
@@ -56,7 +56,7 @@ protected:
 
 TEST_F(GameFolder, ReadsTheGamesInstallDirValue) {
     w.registry.set_string(kInstall);
-    EXPECT_EQ(TrovaDirectory(state, w.ports), kInstall);
+    TrovaDirectory(state, w.ports);
     ASSERT_EQ(w.registry.reads.size(), 1u);
     EXPECT_EQ(w.registry.reads[0].key, L"SOFTWARE\\Electronic Arts\\EA Games\\battlefield 2");
     EXPECT_EQ(w.registry.reads[0].value, L"InstallDir");
@@ -111,11 +111,11 @@ TEST_F(GameFolder, NoRegistryFolderTouchesNoFileAndLeavesTheStoredFolder) {
         s.SettingsDir = kSettingsDir;
         s.SettingsFile = kSettingsFile;
 
-        EXPECT_EQ(TrovaDirectory(s, fw.ports), L"");
+        TrovaDirectory(s, fw.ports);
         EXPECT_EQ(s.GameDir, L"");
         EXPECT_TRUE(fw.files.calls().empty());
 
-        cercasalvataggio(s, fw.ports, L"");
+        cercasalvataggio(s, fw.ports);
         EXPECT_EQ(s.GameDir, L"E:\\Stored");
         EXPECT_EQ(fw.files.bytes(kSettingsFile), make_record(9, "E:\\Stored", 2, "en"));
     }
@@ -201,7 +201,8 @@ TEST_P(LossyRegistryFolder, RunUsesTheFullFolderWhileTheRecordKeepsItsCopy) {
     LauncherState s;
     s.SettingsDir = kSettingsDir;
     s.SettingsFile = kSettingsFile;
-    cercasalvataggio(s, next.ports, TrovaDirectory(s, next.ports));
+    TrovaDirectory(s, next.ports);
+    cercasalvataggio(s, next.ports);
     EXPECT_EQ(s.GameDir, c.next_start);
 }
 

@@ -231,7 +231,7 @@ TEST_F(SettingsFileOps, LoadReadsRecordZeroAndTakesTheStoredFolder) {
     w.files.put_file(kSettingsFile, file);
     state.GameDir = L"C:\\From\\Registry";  // replaced by what the file holds
 
-    cercasalvataggio(state, w.ports, L"");
+    cercasalvataggio(state, w.ports);
 
     EXPECT_EQ(state.GameDir, L"D:\\Games\\BF2\\");
     EXPECT_EQ(as_string(state.Settings.to_bytes()), file.substr(0, 104));
@@ -244,14 +244,14 @@ TEST_F(SettingsFileOps, LoadReadsRecordZeroAndTakesTheStoredFolder) {
 TEST_F(SettingsFileOps, LoadOfAnEmptyStoredFolderLeavesTheFolderUnknown) {
     w.files.add_folder(kSettingsDir);
     w.files.put_file(kSettingsFile, make_record(0, "", 2, "en"));
-    cercasalvataggio(state, w.ports, L"");
+    cercasalvataggio(state, w.ports);
     EXPECT_EQ(state.GameDir, L"");
 }
 
 TEST_F(SettingsFileOps, LoadOfADamagedLengthTakesOneHundredBytes) {
     w.files.add_folder(kSettingsDir);
     w.files.put_file(kSettingsFile, make_record(200, std::string(100, 'B'), 0, ""));
-    cercasalvataggio(state, w.ports, L"");
+    cercasalvataggio(state, w.ports);
     EXPECT_EQ(state.GameDir, std::wstring(100, L'B'));
 }
 
@@ -264,7 +264,7 @@ TEST_F(SettingsFileOps, CreateWritesAZeroRecordIntoANewFolder) {
         s.SettingsDir = kSettingsDir;
         s.SettingsFile = kSettingsFile;
 
-        cercasalvataggio(s, fresh.ports, L"");
+        cercasalvataggio(s, fresh.ports);
 
         EXPECT_EQ(fresh.files.calls(),
                   (std::vector<std::wstring>{L"file_exists " + kSettingsFile, L"create_folder " + kSettingsDir,
@@ -281,7 +281,7 @@ TEST_F(SettingsFileOps, CreateWithoutTheParentFolderFailsWithTheSystemCode) {
     LauncherState s;
     s.SettingsDir = kSettingsDir;
     s.SettingsFile = kSettingsFile;
-    EXPECT_EQ(io_error_code([&] { cercasalvataggio(s, bare.ports, L""); }), 3u);
+    EXPECT_EQ(io_error_code([&] { cercasalvataggio(s, bare.ports); }), 3u);
     EXPECT_FALSE(bare.files.has_file(kSettingsFile));
 }
 
@@ -383,7 +383,7 @@ std::vector<Reader> readers() {
              LauncherState s;
              s.SettingsDir = kSettingsDir;
              s.SettingsFile = kSettingsFile;
-             cercasalvataggio(s, fw.ports, L"");
+             cercasalvataggio(s, fw.ports);
          },
          {L"file_exists " + f, L"open_existing " + f, L"read 104"}},
         {"language store",
@@ -461,7 +461,7 @@ TEST(SettingsShortWrite, WritingLessThanOneRecordFailsWithCode101AndClosesTheFil
              LauncherState s;
              s.SettingsDir = kSettingsDir;
              s.SettingsFile = kSettingsFile;
-             cercasalvataggio(s, fw.ports, L"");
+             cercasalvataggio(s, fw.ports);
          }},
     };
     for (const Case& c : cases) {
