@@ -16,17 +16,11 @@
 
 #include <string>
 
+#include "tests/support/utf8.h"
+
 namespace {
 
-std::string utf8(const std::wstring& text) {
-    if (text.empty()) return {};
-    const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                      nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], n,
-                        nullptr, nullptr);
-    return out;
-}
+using varnhold::testing::utf8;
 
 // Splits off the program name the way the C runtime does: a quoted name ends at the next
 // quote, an unquoted one at the first space or tab. What follows is returned untouched,

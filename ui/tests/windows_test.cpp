@@ -5,7 +5,6 @@
 
 #include <commctrl.h>
 #include <objbase.h>
-#include <shlobj.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "Unit1.h"
+#include "common/win32_handles.h"
 #include "control_ids.h"
 #include "dpi.h"
 #include "fakes.h"
@@ -23,61 +23,43 @@
 #include "picture.h"
 #include "resolution.h"
 #include "resource_ids.h"
+#include "tests/support/check.h"
+#include "tests/support/clipboard.h"
+#include "tests/support/utf8.h"
+#include "tests/support/window_text.h"
 
 using namespace varnhold;
+using varnhold::testing::clipboard_has_text;
+using varnhold::testing::put_files_on_clipboard;
+using varnhold::testing::put_on_clipboard;
+using varnhold::testing::put_picture_on_clipboard;
+using varnhold::testing::text_of;
 using varnhold::ui::Rect;
 using varnhold::ui::TForm1;
+
+// How a check shows a Rect: the harness looks for it in the namespace of Rect.
+namespace varnhold::ui {
+std::wstring describe(const Rect& r) {
+    return L"{" + std::to_wstring(r.left) + L"," + std::to_wstring(r.top) + L" " + std::to_wstring(r.width) + L"x" +
+           std::to_wstring(r.height) + L"}";
+}
+}  // namespace varnhold::ui
 
 namespace {
 
 // ---------------------------------------------------------------------------------------
 // Checks
 
-int passed = 0;
-int failed = 0;
-std::string current_test;
+testing::Check checks(testing::Check::Passes::Counted);
 
-std::string narrow(const std::wstring& w) {
-    if (w.empty()) return {};
-    const int n = WideCharToMultiByte(CP_UTF8, 0, w.c_str(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
-    std::string s(static_cast<std::size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, w.c_str(), static_cast<int>(w.size()), s.data(), n, nullptr, nullptr);
-    return s;
+void check(bool ok, const testing::Text& what) { checks.that(ok, what); }
+
+template <typename Expected, typename Actual>
+void equal(const testing::Text& what, const Expected& expected, const Actual& actual) {
+    checks.equal(what, expected, actual);
 }
 
-std::string show(const std::wstring& w) {
-    std::string out = "\"";
-    for (char c : narrow(w)) {
-        if (c == '\r') out += "\\r";
-        else if (c == '\n') out += "\\n";
-        else out += c;
-    }
-    return out + "\"";
-}
-std::string show(int v) { return std::to_string(v); }
-std::string show(bool v) { return v ? "true" : "false"; }
-std::string show(const Rect& r) {
-    return "{" + std::to_string(r.left) + "," + std::to_string(r.top) + " " + std::to_string(r.width) +
-           "x" + std::to_string(r.height) + "}";
-}
-
-void check(bool ok, const std::string& what) {
-    if (ok) {
-        ++passed;
-        return;
-    }
-    ++failed;
-    std::printf("FAILED [%s] %s\n", current_test.c_str(), what.c_str());
-    std::fflush(stdout);
-}
-
-template <typename T>
-void equal(const std::string& what, const T& expected, const T& actual) {
-    check(expected == actual, what + ": expected " + show(expected) + ", got " + show(actual));
-}
-void equal(const std::string& what, const wchar_t* expected, const std::wstring& actual) {
-    equal(what, std::wstring(expected), actual);
-}
+std::string show(const Rect& r) { return testing::utf8(ui::describe(r)); }
 
 // ---------------------------------------------------------------------------------------
 // Window helpers
@@ -87,12 +69,6 @@ void equal(const std::string& what, const wchar_t* expected, const std::wstring&
 int dpi = 96;
 Rect at_dpi(const Rect& r) { return ui::scale(r, dpi); }
 int at_dpi(int v) { return ui::scale(v, dpi); }
-
-std::wstring text_of(HWND h) {
-    wchar_t buffer[512] = {};
-    GetWindowTextW(h, buffer, 512);
-    return buffer;
-}
 
 Rect client_rect(HWND h) {
     RECT r;
@@ -202,49 +178,6 @@ bool when_shown(const wchar_t* window_class, std::function<void(HWND)> action, c
     run();
     waiter = nullptr;
     return w.done;
-}
-
-bool put_on_clipboard(const std::wstring& text) {
-    if (!OpenClipboard(nullptr)) return false;
-    EmptyClipboard();
-    const SIZE_T bytes = (text.size() + 1) * sizeof(wchar_t);
-    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
-    std::memcpy(GlobalLock(memory), text.c_str(), bytes);
-    GlobalUnlock(memory);
-    const bool ok = SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
-    CloseClipboard();
-    return ok;
-}
-
-// The clipboard holding only a picture, as after copying one in a paint program.
-bool put_picture_on_clipboard() {
-    if (!OpenClipboard(nullptr)) return false;
-    EmptyClipboard();
-    HBITMAP picture = CreateBitmap(2, 2, 1, 32, nullptr);
-    const bool ok = picture && SetClipboardData(CF_BITMAP, picture) != nullptr;
-    CloseClipboard();
-    return ok;
-}
-
-// The clipboard holding only files, as after Copy in Explorer.
-bool put_files_on_clipboard() {
-    if (!OpenClipboard(nullptr)) return false;
-    EmptyClipboard();
-    const wchar_t files[] = L"C:\\game\\bf2.exe\0";  // the list ends with a second NUL
-    const SIZE_T bytes = sizeof(DROPFILES) + sizeof files;
-    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes);
-    auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
-    drop->pFiles = sizeof(DROPFILES);
-    drop->fWide = TRUE;
-    std::memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), files, sizeof files);
-    GlobalUnlock(memory);
-    const bool ok = SetClipboardData(CF_HDROP, memory) != nullptr;
-    CloseClipboard();
-    return ok;
-}
-
-bool clipboard_has_text() {
-    return IsClipboardFormatAvailable(CF_UNICODETEXT) || IsClipboardFormatAvailable(CF_TEXT);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -555,12 +488,10 @@ void native_choice_and_presets() {
 // puts in place of Tahoma differs from machine to machine, so its line height is measured,
 // never assumed.
 int line_height_of(HWND control) {
-    HDC dc = GetDC(control);
-    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
+    const WindowDc dc(control);
+    const Selected font(dc.get(), reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
     TEXTMETRICW metrics{};
-    GetTextMetricsW(dc, &metrics);
-    SelectObject(dc, old);
-    ReleaseDC(control, dc);
+    GetTextMetricsW(dc.get(), &metrics);
     return metrics.tmHeight;
 }
 
@@ -664,7 +595,7 @@ void port_box_ime_digits_and_pastes_without_text() {
     };
     const Paste pastes[] = {
         {"a picture", put_picture_on_clipboard, L"27015", L"27015"},
-        {"files", put_files_on_clipboard, L"27015", L"27015"},
+        {"files", [] { return put_files_on_clipboard({L"C:\\game\\bf2.exe"}); }, L"27015", L"27015"},
         {"full-width digits", [] { return put_on_clipboard(L"\uff12\uff17\uff10\uff11\uff16"); }, L"1", L"27016"},
         {"full-width and ASCII digits", [] { return put_on_clipboard(L"2\uff13" L"5"); }, L"", L"235"},
         {"a full-width letter", [] { return put_on_clipboard(L"2\uff21"); }, L"80", L"80"},
@@ -951,14 +882,13 @@ int wmain() {
         {"port_box_ime_digits_and_pastes_without_text", port_box_ime_digits_and_pastes_without_text},
     };
     for (const auto& t : tests) {
-        current_test = t.name;
-        const int before = failed;
+        const int before = checks.failures();
         t.run();
         pump();
-        std::printf("%s %s\n", failed == before ? "ok  " : "FAIL", t.name);
+        std::printf("%s %s\n", checks.failures() == before ? "ok  " : "FAIL", t.name);
         std::fflush(stdout);
     }
-    std::printf("%d passed, %d failed\n", passed, failed);
+    std::printf("%d passed, %d failed\n", checks.passes(), checks.failures());
     CoUninitialize();
-    return failed == 0 ? 0 : 1;
+    return checks.failures() == 0 ? 0 : 1;
 }
