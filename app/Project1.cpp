@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "common/win32_handles.h"
-#include "platform.h"
-#include "win32_ports.h"
+#include "ui/platform.h"
+#include "win32/win32_ports.h"
 
 #ifndef LOAD_LIBRARY_SEARCH_SYSTEM32
 #define LOAD_LIBRARY_SEARCH_SYSTEM32 0x00000800

@@ -1,9 +1,9 @@
-#include "command_line.h"
+#include "core/command_line.h"
 
 #include <set>
 
-#include "launcher_state.h"
-#include "resolution.h"
+#include "core/launcher_state.h"
+#include "core/resolution.h"
 
 namespace varnhold {
 

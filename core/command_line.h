@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "launch.h"
-#include "ports.h"
+#include "core/launch.h"
+#include "core/ports.h"
 
 namespace varnhold {
 

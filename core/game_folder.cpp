@@ -1,8 +1,8 @@
-#include "game_folder.h"
+#include "core/game_folder.h"
 
-#include "errors.h"
-#include "language.h"
-#include "launcher_state.h"
+#include "core/errors.h"
+#include "core/language.h"
+#include "core/launcher_state.h"
 
 namespace varnhold {
 

@@ -2,7 +2,7 @@
 // Finding the game folder: the game's registry entry, then the user.
 #include <string>
 
-#include "ports.h"
+#include "core/ports.h"
 
 namespace varnhold {
 

@@ -2,7 +2,7 @@
 // Interface language rules and every text the launcher shows in either language.
 #include <string>
 
-#include "ports.h"
+#include "core/ports.h"
 
 namespace varnhold {
 

@@ -1,9 +1,9 @@
-#include "launch.h"
+#include "core/launch.h"
 
-#include "errors.h"
-#include "language.h"
-#include "launcher_state.h"
-#include "settings_file.h"
+#include "core/errors.h"
+#include "core/language.h"
+#include "core/launcher_state.h"
+#include "core/settings_file.h"
 
 namespace varnhold {
 

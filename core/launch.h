@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "ports.h"
-#include "shader_archives.h"
+#include "core/ports.h"
+#include "core/shader_archives.h"
 
 namespace varnhold {
 

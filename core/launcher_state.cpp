@@ -1,7 +1,7 @@
-#include "launcher_state.h"
+#include "core/launcher_state.h"
 
-#include "game_folder.h"
-#include "shader_archives.h"
+#include "core/game_folder.h"
+#include "core/shader_archives.h"
 
 namespace varnhold {
 

@@ -1,6 +1,6 @@
-#include "resolution.h"
+#include "core/resolution.h"
 
-#include "launcher_state.h"
+#include "core/launcher_state.h"
 
 namespace varnhold {
 

@@ -1,10 +1,10 @@
-#include "settings_file.h"
+#include "core/settings_file.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "errors.h"
-#include "launcher_state.h"
+#include "core/errors.h"
+#include "core/launcher_state.h"
 
 namespace varnhold {
 

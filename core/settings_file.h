@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "language.h"
-#include "ports.h"
+#include "core/language.h"
+#include "core/ports.h"
 
 namespace varnhold {
 

@@ -1,4 +1,4 @@
-#include "shader_archives.h"
+#include "core/shader_archives.h"
 
 namespace varnhold {
 

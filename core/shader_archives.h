@@ -2,7 +2,7 @@
 // The shader archive copies inside the game folder.
 #include <string>
 
-#include "ports.h"
+#include "core/ports.h"
 
 namespace varnhold {
 

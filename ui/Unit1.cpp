@@ -1,12 +1,12 @@
-#include "Unit1.h"
+#include "ui/Unit1.h"
 
-#include "Unit2.h"
-#include "Unit3.h"
-#include "control_ids.h"
-#include "errors.h"
-#include "language.h"
-#include "resolution.h"
-#include "resource_ids.h"
+#include "ui/Unit2.h"
+#include "ui/Unit3.h"
+#include "ui/control_ids.h"
+#include "core/errors.h"
+#include "core/language.h"
+#include "core/resolution.h"
+#include "ui/resource_ids.h"
 
 namespace varnhold::ui {
 

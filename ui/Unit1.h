@@ -4,10 +4,10 @@
 
 #include <optional>
 
-#include "form/form.h"
-#include "launch.h"
-#include "launcher_state.h"
-#include "platform.h"
+#include "ui/form/form.h"
+#include "core/launch.h"
+#include "core/launcher_state.h"
+#include "ui/platform.h"
 
 namespace varnhold::ui {
 

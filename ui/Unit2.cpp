@@ -1,10 +1,10 @@
-#include "Unit2.h"
+#include "ui/Unit2.h"
 
-#include "control_ids.h"
-#include "errors.h"
-#include "language.h"
-#include "launcher_state.h"
-#include "settings_file.h"
+#include "ui/control_ids.h"
+#include "core/errors.h"
+#include "core/language.h"
+#include "core/launcher_state.h"
+#include "core/settings_file.h"
 
 namespace varnhold::ui {
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "form/form.h"
-#include "platform.h"
+#include "ui/form/form.h"
+#include "ui/platform.h"
 
 namespace varnhold::ui {
 

@@ -1,7 +1,7 @@
-#include "Unit3.h"
+#include "ui/Unit3.h"
 
-#include "control_ids.h"
-#include "resource_ids.h"
+#include "ui/control_ids.h"
+#include "ui/resource_ids.h"
 
 namespace varnhold::ui {
 

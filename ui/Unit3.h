@@ -2,8 +2,8 @@
 // The about box, opened from the information badge of the main window.
 #include <windows.h>
 
-#include "form/form.h"
-#include "language.h"
+#include "ui/form/form.h"
+#include "core/language.h"
 
 namespace varnhold::ui {
 

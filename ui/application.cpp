@@ -1,8 +1,8 @@
 // The windows' side of a run: the command line's answer, or the main window and its
 // message loop.
-#include "Unit1.h"
-#include "command_line.h"
-#include "platform.h"
+#include "ui/Unit1.h"
+#include "core/command_line.h"
+#include "ui/platform.h"
 
 namespace varnhold::ui {
 

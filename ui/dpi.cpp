@@ -1,7 +1,7 @@
-#include "dpi.h"
+#include "ui/dpi.h"
 
 #include "common/win32_handles.h"
-#include "layout.h"
+#include "ui/layout.h"
 
 namespace varnhold::ui {
 

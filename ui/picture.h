@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/win32_handles.h"
-#include "layout.h"
+#include "ui/layout.h"
 
 namespace varnhold::ui {
 

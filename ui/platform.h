@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "ports.h"
+#include "core/ports.h"
 
 namespace varnhold::ui {
 

@@ -1,4 +1,4 @@
-#include "ansi_codec.h"
+#include "win32/ansi_codec.h"
 
 #include <climits>
 

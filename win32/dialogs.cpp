@@ -1,4 +1,4 @@
-#include "dialogs.h"
+#include "win32/dialogs.h"
 
 #include <shlobj.h>
 

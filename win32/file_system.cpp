@@ -1,9 +1,9 @@
-#include "file_system.h"
+#include "win32/file_system.h"
 
 #include "common/win32_handles.h"
-#include "error_text.h"
-#include "record_file.h"
-#include "shader_archives.h"
+#include "win32/error_text.h"
+#include "win32/record_file.h"
+#include "core/shader_archives.h"
 
 namespace varnhold::win32 {
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "ports.h"
+#include "core/ports.h"
 #include "common/win32_handles.h"
 
 namespace varnhold::win32 {

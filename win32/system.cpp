@@ -1,9 +1,9 @@
-#include "system.h"
+#include "win32/system.h"
 
 #include <shellapi.h>
 #include <shlobj.h>
 
-#include "error_text.h"
+#include "win32/error_text.h"
 
 namespace varnhold::win32 {
 

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "control_ids.h"
+#include "ui/control_ids.h"
 #include "tests/e2e/input.h"
 #include "tests/e2e/player.h"
 #include "tests/e2e/window_watch.h"

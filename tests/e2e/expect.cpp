@@ -2,7 +2,7 @@
 
 #include <cwchar>
 
-#include "control_ids.h"
+#include "ui/control_ids.h"
 #include "tests/e2e/player.h"
 #include "tests/support/window_text.h"
 

@@ -1,6 +1,6 @@
 #include "tests/e2e/player.h"
 
-#include "control_ids.h"
+#include "ui/control_ids.h"
 #include "tests/e2e/expect.h"
 #include "tests/e2e/input.h"
 #include "tests/support/window_text.h"

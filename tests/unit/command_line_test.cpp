@@ -2,10 +2,10 @@
 // it does what a click on the tile does with the same choices.
 #include <gtest/gtest.h>
 
-#include "command_line.h"
-#include "fakes.h"
-#include "launcher_state.h"
-#include "resolution.h"
+#include "core/command_line.h"
+#include "tests/unit/fakes.h"
+#include "core/launcher_state.h"
+#include "core/resolution.h"
 
 namespace varnhold {
 namespace {

@@ -1,9 +1,9 @@
-#include "fakes.h"
+#include "tests/unit/fakes.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "errors.h"
+#include "core/errors.h"
 
 namespace varnhold::testing {
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "launcher_state.h"
-#include "ports.h"
+#include "core/launcher_state.h"
+#include "core/ports.h"
 
 namespace varnhold::testing {
 
@@ -237,7 +237,7 @@ struct FakeWorld {
 
 }  // namespace varnhold::testing
 
-#include "errors.h"
+#include "core/errors.h"
 
 namespace varnhold::testing {
 

@@ -1,11 +1,11 @@
 // Finding the game folder: the registry step, the load that follows it, and the user.
 #include <gtest/gtest.h>
 
-#include "errors.h"
-#include "fakes.h"
-#include "game_folder.h"
-#include "launcher_state.h"
-#include "settings_file.h"
+#include "core/errors.h"
+#include "tests/unit/fakes.h"
+#include "core/game_folder.h"
+#include "core/launcher_state.h"
+#include "core/settings_file.h"
 
 namespace varnhold {
 namespace {

@@ -1,9 +1,9 @@
 // The interface texts in both languages, and which stored codes select which texts.
 #include <gtest/gtest.h>
 
-#include "fakes.h"
-#include "language.h"
-#include "launcher_state.h"
+#include "tests/unit/fakes.h"
+#include "core/language.h"
+#include "core/launcher_state.h"
 
 namespace varnhold {
 namespace {

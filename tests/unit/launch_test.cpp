@@ -1,9 +1,9 @@
 // The six launch targets: their copies, the exact argument text, the start and the exit.
 #include <gtest/gtest.h>
 
-#include "fakes.h"
-#include "launch.h"
-#include "launcher_state.h"
+#include "tests/unit/fakes.h"
+#include "core/launch.h"
+#include "core/launcher_state.h"
 
 namespace varnhold {
 namespace {

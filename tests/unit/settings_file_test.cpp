@@ -3,11 +3,11 @@
 
 #include <functional>
 
-#include "errors.h"
-#include "fakes.h"
-#include "game_folder.h"
-#include "launcher_state.h"
-#include "settings_file.h"
+#include "core/errors.h"
+#include "tests/unit/fakes.h"
+#include "core/game_folder.h"
+#include "core/launcher_state.h"
+#include "core/settings_file.h"
 
 namespace varnhold {
 namespace {

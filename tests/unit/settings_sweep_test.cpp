@@ -5,9 +5,9 @@
 
 #include <random>
 
-#include "fakes.h"
-#include "game_folder.h"
-#include "launcher_state.h"
+#include "tests/unit/fakes.h"
+#include "core/game_folder.h"
+#include "core/launcher_state.h"
 
 namespace varnhold::testing {
 namespace {

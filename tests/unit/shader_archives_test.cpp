@@ -4,10 +4,10 @@
 #include <functional>
 #include <optional>
 
-#include "fakes.h"
-#include "launch.h"
-#include "launcher_state.h"
-#include "shader_archives.h"
+#include "tests/unit/fakes.h"
+#include "core/launch.h"
+#include "core/launcher_state.h"
+#include "core/shader_archives.h"
 
 namespace varnhold {
 namespace {

@@ -3,10 +3,10 @@
 
 #include <algorithm>
 
-#include "errors.h"
-#include "fakes.h"
-#include "launch.h"
-#include "launcher_state.h"
+#include "core/errors.h"
+#include "tests/unit/fakes.h"
+#include "core/launch.h"
+#include "core/launcher_state.h"
 
 namespace varnhold {
 namespace {

@@ -1,7 +1,7 @@
 // What the child windows tell their form: a command becomes the click of the control in the
 // table, and a child about to draw is given its colours.
-#include "digits_edit.h"
-#include "form.h"
+#include "ui/form/digits_edit.h"
+#include "ui/form/form.h"
 
 namespace varnhold::ui {
 

@@ -1,11 +1,11 @@
 // The child windows a form's table asks for, and the hints of what the form draws itself.
-#include "form.h"
+#include "ui/form/form.h"
 
 #include <commctrl.h>
 
-#include "digits_edit.h"
-#include "group_box.h"
-#include "system_library.h"
+#include "ui/form/digits_edit.h"
+#include "ui/form/group_box.h"
+#include "ui/system_library.h"
 
 namespace varnhold::ui {
 

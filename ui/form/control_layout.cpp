@@ -1,6 +1,6 @@
 // Where each control goes at the current density: labels as large as their text, radio
 // items placed by their group, and controls that make room for those stacked above them.
-#include "form.h"
+#include "ui/form/form.h"
 
 #include <commctrl.h>
 

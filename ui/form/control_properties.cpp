@@ -1,8 +1,8 @@
 // A control's text, visibility, place and state, read and changed by its row in the table
 // (FormOf gives the rows their names). The form keeps what it needs for layout and drawing
 // in step with the child window.
-#include "form.h"
-#include "window_text.h"
+#include "ui/form/form.h"
+#include "ui/form/window_text.h"
 
 namespace varnhold::ui {
 

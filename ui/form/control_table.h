@@ -10,7 +10,7 @@
 // name, so a misspelt or foreign one does not compile.
 #include <cstddef>
 
-#include "layout.h"
+#include "ui/layout.h"
 
 namespace varnhold::ui {
 

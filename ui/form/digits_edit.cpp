@@ -1,12 +1,12 @@
-#include "digits_edit.h"
+#include "ui/form/digits_edit.h"
 
 #include <commctrl.h>
 
 #include <optional>
 #include <string>
 
-#include "layout.h"
-#include "window_text.h"
+#include "ui/layout.h"
+#include "ui/form/window_text.h"
 
 namespace varnhold::ui {
 

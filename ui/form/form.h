@@ -25,8 +25,8 @@
 #include <vector>
 
 #include "common/win32_handles.h"
-#include "control_table.h"
-#include "picture.h"
+#include "ui/form/control_table.h"
+#include "ui/picture.h"
 
 namespace varnhold::ui {
 

@@ -1,6 +1,6 @@
 // What the form draws with, made once and kept: fonts per style at the current density,
 // brushes per colour, pictures per resource; and the system's named colours.
-#include "form.h"
+#include "ui/form/form.h"
 
 namespace varnhold::ui {
 

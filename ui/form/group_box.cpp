@@ -1,11 +1,11 @@
-#include "group_box.h"
+#include "ui/form/group_box.h"
 
 #include <commctrl.h>
 
 #include <string>
 
 #include "common/win32_handles.h"
-#include "window_text.h"
+#include "ui/form/window_text.h"
 
 namespace varnhold::ui {
 

@@ -1,6 +1,6 @@
 // A dialog's own message loop: its owner disabled while it is up, and the keyboard
 // handled as in a dialog box.
-#include "form.h"
+#include "ui/form/form.h"
 
 namespace varnhold::ui {
 

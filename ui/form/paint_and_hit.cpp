@@ -2,7 +2,7 @@
 // drawn controls the mouse is on: clicks, and the hand cursor over what takes them.
 #include <vector>
 
-#include "form.h"
+#include "ui/form/form.h"
 
 namespace varnhold::ui {
 

@@ -2,8 +2,8 @@
 // form through WM_NCCREATE, and the dispatch of each message to the room that handles it.
 #include <exception>
 
-#include "dpi.h"
-#include "form.h"
+#include "ui/dpi.h"
+#include "ui/form/form.h"
 
 namespace varnhold::ui {
 

@@ -2,8 +2,8 @@
 // on one monitor and kept whole on it.
 #include <algorithm>
 
-#include "dpi.h"
-#include "form.h"
+#include "ui/dpi.h"
+#include "ui/form/form.h"
 
 namespace varnhold::ui {
 

@@ -14,15 +14,15 @@
 #include <string>
 #include <vector>
 
-#include "Unit1.h"
+#include "ui/Unit1.h"
 #include "common/win32_handles.h"
-#include "control_ids.h"
-#include "dpi.h"
-#include "fakes.h"
-#include "language.h"
-#include "picture.h"
-#include "resolution.h"
-#include "resource_ids.h"
+#include "ui/control_ids.h"
+#include "ui/dpi.h"
+#include "tests/unit/fakes.h"
+#include "core/language.h"
+#include "ui/picture.h"
+#include "core/resolution.h"
+#include "ui/resource_ids.h"
 #include "tests/support/check.h"
 #include "tests/support/clipboard.h"
 #include "tests/support/utf8.h"

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "control_ids.h"
+#include "ui/control_ids.h"
 #include "tests/e2e/case.h"
 #include "tests/e2e/expect.h"
 #include "tests/e2e/input.h"

@@ -1,5 +1,5 @@
 // The geometry rules of the windows, checked without Windows.
-#include "layout.h"
+#include "ui/layout.h"
 
 #include <gtest/gtest.h>
 
