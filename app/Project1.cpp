@@ -39,10 +39,9 @@ void restrict_dll_search() {
 std::vector<std::wstring> command_line_arguments() {
     std::vector<std::wstring> arguments;
     int count = 0;
-    wchar_t** split = CommandLineToArgvW(GetCommandLineW(), &count);
+    const varnhold::ScopedLocal<wchar_t*> split(CommandLineToArgvW(GetCommandLineW(), &count));
     if (!split) return arguments;
-    for (int i = 1; i < count; ++i) arguments.emplace_back(split[i]);
-    LocalFree(split);
+    for (int i = 1; i < count; ++i) arguments.emplace_back(split.get()[i]);
     return arguments;
 }
 

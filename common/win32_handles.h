@@ -61,6 +61,14 @@ struct FileHandleTraits {
 };
 using ScopedFile = UniqueHandle<FileHandleTraits>;
 
+// Kernel handles that use null for "none" (a started process and its first thread).
+struct KernelHandleTraits {
+    using Handle = HANDLE;
+    static Handle invalid() noexcept { return nullptr; }
+    static bool close(Handle h) noexcept { return CloseHandle(h) != 0; }
+};
+using ScopedHandle = UniqueHandle<KernelHandleTraits>;
+
 struct RegKeyTraits {
     using Handle = HKEY;
     static Handle invalid() noexcept { return nullptr; }
@@ -81,6 +89,17 @@ struct CoTaskMemTraits {
 template <typename T>
 using ScopedCoMem = UniqueHandle<CoTaskMemTraits<T>>;
 using ScopedPidl = ScopedCoMem<ITEMIDLIST>;
+
+// Memory the system hands out and the caller frees with LocalFree (FormatMessageW's text,
+// CommandLineToArgvW's array).
+template <typename T>
+struct LocalMemTraits {
+    using Handle = T*;
+    static Handle invalid() noexcept { return nullptr; }
+    static bool close(Handle p) noexcept { return LocalFree(const_cast<void*>(static_cast<const void*>(p))) == nullptr; }
+};
+template <typename T>
+using ScopedLocal = UniqueHandle<LocalMemTraits<T>>;
 
 // ---------------------------------------------------------------------------------------
 // GDI

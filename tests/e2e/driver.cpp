@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "common/win32_handles.h"
 #include "tests/e2e/case.h"
 #include "tests/e2e/demo.h"
 #include "tests/e2e/input.h"
@@ -36,10 +37,8 @@ namespace {
 // The density the system gives the screen (this program asks as one that handles any
 // density, so it is told the truth, and sees the launcher's windows in real pixels).
 int system_dpi() {
-    HDC dc = GetDC(nullptr);
-    const int dpi = dc ? GetDeviceCaps(dc, LOGPIXELSX) : 0;
-    if (dc) ReleaseDC(nullptr, dc);
-    return dpi;
+    const varnhold::WindowDc screen(nullptr);
+    return screen.get() ? GetDeviceCaps(screen.get(), LOGPIXELSX) : 0;
 }
 
 // Without this, under a density above 96 the system would show this program scaled

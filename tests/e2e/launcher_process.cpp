@@ -15,6 +15,8 @@ Launcher::Launcher(const std::wstring& exe, const std::wstring& arguments) {
         say(L"ERROR cannot start " + exe + L" (error " + std::to_wstring(GetLastError()) + L")");
         throw Abort{};
     }
+    process_.reset(pi_.hProcess);
+    thread_.reset(pi_.hThread);
 }
 
 Launcher::~Launcher() {
@@ -22,8 +24,6 @@ Launcher::~Launcher() {
         TerminateProcess(pi_.hProcess, 99);
         WaitForSingleObject(pi_.hProcess, 5000);
     }
-    CloseHandle(pi_.hThread);
-    CloseHandle(pi_.hProcess);
 }
 
 std::optional<DWORD> Launcher::wait_exit(DWORD ms) const {

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "common/win32_handles.h"
+
 namespace varnhold::e2e {
 
 class Launcher {
@@ -25,6 +27,8 @@ public:
 
 private:
     PROCESS_INFORMATION pi_ = {};
+    ScopedHandle process_;  // own pi_'s two handles
+    ScopedHandle thread_;
 };
 
 }  // namespace varnhold::e2e

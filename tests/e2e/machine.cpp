@@ -23,14 +23,13 @@ bool folder_exists(const std::wstring& path) {
 }
 
 std::optional<std::string> read_file(const std::wstring& path) {
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+    const ScopedFile h(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!h) return std::nullopt;
     std::string data;
     char buf[65536];
     DWORD got = 0;
-    while (ReadFile(h, buf, sizeof buf, &got, nullptr) && got > 0) data.append(buf, got);
-    CloseHandle(h);
+    while (ReadFile(h.get(), buf, sizeof buf, &got, nullptr) && got > 0) data.append(buf, got);
     return data;
 }
 
@@ -39,15 +38,14 @@ std::string file_or_missing(const std::wstring& path) {
 }
 
 void write_file(const std::wstring& path, const std::string& data) {
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
+    const ScopedFile h(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!h) {
         say(L"ERROR cannot create " + path);
         throw Abort{};
     }
     DWORD written = 0;
-    WriteFile(h, data.data(), static_cast<DWORD>(data.size()), &written, nullptr);
-    CloseHandle(h);
+    WriteFile(h.get(), data.data(), static_cast<DWORD>(data.size()), &written, nullptr);
 }
 
 void make_folders(const std::wstring& path) {
@@ -79,11 +77,6 @@ HeldFile::HeldFile(const std::wstring& path)
     : handle_(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                           FILE_ATTRIBUTE_NORMAL, nullptr)) {}
 
-void HeldFile::release() {
-    if (held()) CloseHandle(handle_);
-    handle_ = INVALID_HANDLE_VALUE;
-}
-
 std::wstring folder_of(const std::wstring& path) { return path.substr(0, path.find_last_of(L'\\')); }
 
 std::wstring windows_path(std::wstring path) {
@@ -111,26 +104,26 @@ const wchar_t kGameKey[] = L"SOFTWARE\\Electronic Arts\\EA Games\\battlefield 2"
 constexpr REGSAM kInstallerView = KEY_WOW64_32KEY;
 
 void set_install_dir(const std::wstring& folder) {
-    HKEY key;
-    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kGameKey, 0, nullptr, 0, KEY_ALL_ACCESS | kInstallerView, nullptr, &key,
+    HKEY raw = nullptr;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kGameKey, 0, nullptr, 0, KEY_ALL_ACCESS | kInstallerView, nullptr, &raw,
                         nullptr) != ERROR_SUCCESS) {
         say(L"ERROR cannot create the game's registry key");
         throw Abort{};
     }
-    RegSetValueExW(key, L"InstallDir", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
+    const ScopedKey key(raw);
+    RegSetValueExW(key.get(), L"InstallDir", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
                    static_cast<DWORD>((folder.size() + 1) * sizeof(wchar_t)));
-    RegCloseKey(key);
 }
 
 void set_install_dir_raw(DWORD type, const void* data, DWORD bytes) {
-    HKEY key;
-    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kGameKey, 0, nullptr, 0, KEY_ALL_ACCESS | kInstallerView, nullptr, &key,
+    HKEY raw = nullptr;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kGameKey, 0, nullptr, 0, KEY_ALL_ACCESS | kInstallerView, nullptr, &raw,
                         nullptr) != ERROR_SUCCESS) {
         say(L"ERROR cannot create the game's registry key");
         throw Abort{};
     }
-    const LSTATUS status = RegSetValueExW(key, L"InstallDir", 0, type, static_cast<const BYTE*>(data), bytes);
-    RegCloseKey(key);
+    const ScopedKey key(raw);
+    const LSTATUS status = RegSetValueExW(key.get(), L"InstallDir", 0, type, static_cast<const BYTE*>(data), bytes);
     if (status != ERROR_SUCCESS) {
         say(L"ERROR cannot store InstallDir (error " + std::to_wstring(status) + L")");
         throw Abort{};
@@ -138,20 +131,20 @@ void set_install_dir_raw(DWORD type, const void* data, DWORD bytes) {
 }
 
 std::optional<std::pair<DWORD, DWORD>> install_dir_shape() {
-    HKEY key;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kGameKey, 0, KEY_QUERY_VALUE | kInstallerView, &key) != ERROR_SUCCESS) return std::nullopt;
+    HKEY raw = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kGameKey, 0, KEY_QUERY_VALUE | kInstallerView, &raw) != ERROR_SUCCESS) return std::nullopt;
+    const ScopedKey key(raw);
     DWORD type = 0, bytes = 0;
-    const LSTATUS status = RegQueryValueExW(key, L"InstallDir", nullptr, &type, nullptr, &bytes);
-    RegCloseKey(key);
+    const LSTATUS status = RegQueryValueExW(key.get(), L"InstallDir", nullptr, &type, nullptr, &bytes);
     if (status != ERROR_SUCCESS) return std::nullopt;
     return std::make_pair(type, bytes);
 }
 
 void remove_install_dir() {
-    HKEY key;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kGameKey, 0, KEY_ALL_ACCESS | kInstallerView, &key) == ERROR_SUCCESS) {
-        RegDeleteValueW(key, L"InstallDir");
-        RegCloseKey(key);
+    HKEY raw = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kGameKey, 0, KEY_ALL_ACCESS | kInstallerView, &raw) == ERROR_SUCCESS) {
+        const ScopedKey key(raw);
+        RegDeleteValueW(key.get(), L"InstallDir");
     }
 }
 

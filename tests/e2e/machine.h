@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/win32_handles.h"
+
 namespace varnhold::e2e {
 
 // ---------------------------------------------------------------------------------------
@@ -28,14 +30,11 @@ void delete_tree(const std::wstring& path);
 class HeldFile {
 public:
     explicit HeldFile(const std::wstring& path);
-    ~HeldFile() { release(); }
-    HeldFile(const HeldFile&) = delete;
-    HeldFile& operator=(const HeldFile&) = delete;
-    bool held() const { return handle_ != INVALID_HANDLE_VALUE; }
-    void release();
+    bool held() const { return handle_.valid(); }
+    void release() { handle_.reset(); }
 
 private:
-    HANDLE handle_;
+    ScopedFile handle_;
 };
 
 std::wstring folder_of(const std::wstring& path);

@@ -16,6 +16,7 @@
 
 #include <string>
 
+#include "common/win32_handles.h"
 #include "tests/support/utf8.h"
 
 namespace {
@@ -67,12 +68,11 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
                                "--- end ---\n";
 
     // Append-only access makes each whole record land at the end even if two stubs write.
-    HANDLE log = CreateFileW((folder + L"varnhold_stub.log").c_str(), FILE_APPEND_DATA,
-                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (log == INVALID_HANDLE_VALUE) return 2;
+    const varnhold::ScopedFile log(CreateFileW((folder + L"varnhold_stub.log").c_str(), FILE_APPEND_DATA,
+                                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                                               FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!log) return 2;
     DWORD written = 0;
-    const BOOL ok = WriteFile(log, record.data(), static_cast<DWORD>(record.size()), &written, nullptr);
-    CloseHandle(log);
+    const BOOL ok = WriteFile(log.get(), record.data(), static_cast<DWORD>(record.size()), &written, nullptr);
     return ok && written == record.size() ? 0 : 3;
 }
