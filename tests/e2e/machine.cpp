@@ -103,18 +103,6 @@ const wchar_t kGameKey[] = L"SOFTWARE\\Electronic Arts\\EA Games\\battlefield 2"
 // reads that view as the players' 32-bit exe does.
 constexpr REGSAM kInstallerView = KEY_WOW64_32KEY;
 
-void set_install_dir(const std::wstring& folder) {
-    HKEY raw = nullptr;
-    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kGameKey, 0, nullptr, 0, KEY_ALL_ACCESS | kInstallerView, nullptr, &raw,
-                        nullptr) != ERROR_SUCCESS) {
-        say(L"ERROR cannot create the game's registry key");
-        throw Abort{};
-    }
-    const ScopedKey key(raw);
-    RegSetValueExW(key.get(), L"InstallDir", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
-                   static_cast<DWORD>((folder.size() + 1) * sizeof(wchar_t)));
-}
-
 void set_install_dir_raw(DWORD type, const void* data, DWORD bytes) {
     HKEY raw = nullptr;
     if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kGameKey, 0, nullptr, 0, KEY_ALL_ACCESS | kInstallerView, nullptr, &raw,
@@ -128,6 +116,10 @@ void set_install_dir_raw(DWORD type, const void* data, DWORD bytes) {
         say(L"ERROR cannot store InstallDir (error " + std::to_wstring(status) + L")");
         throw Abort{};
     }
+}
+
+void set_install_dir(const std::wstring& folder) {
+    set_install_dir_raw(REG_SZ, folder.c_str(), static_cast<DWORD>((folder.size() + 1) * sizeof(wchar_t)));
 }
 
 std::optional<std::pair<DWORD, DWORD>> install_dir_shape() {
