@@ -1008,6 +1008,22 @@ def near_maroon(img):
     return False
 
 
+def prepared(data):
+    """The pixels a decoder gets from `data`, stored losslessly as a PNG.
+
+    Pictures are drawn for, and tuned in, the format that suits each (JPEG for the painted
+    scenes and the lines, BMP for the tiles, a GIF palette for the toggles); the exe carries
+    what those files decode to, so the window looks exactly as with them, while the program
+    needs only one small decoder of its own and no imaging component.
+    """
+    im = Image.open(io.BytesIO(data))
+    im.load()
+    im = im.convert("RGBA" if im.mode in ("RGBA", "LA", "PA") or "transparency" in im.info else "RGB")
+    buf = io.BytesIO()
+    im.save(buf, "PNG", optimize=True)
+    return buf.getvalue()
+
+
 def build():
     """Every picture, as (file name, bytes, expected size or sizes, format)."""
     files = []
@@ -1015,25 +1031,28 @@ def build():
     def add(name, data, size, fmt):
         files.append((name, data, size, fmt))
 
-    add("boxart.jpg", encode(draw_boxart(), "JPEG"), (209, 260), "JPEG")
-    add("line_h345.jpg", encode(hline(345), "JPEG"), (345, 2), "JPEG")
+    def add_prepared(name, img, size, fmt):
+        add(name, prepared(encode(img, fmt)), size, "PNG")
+
+    add_prepared("boxart.png", draw_boxart(), (209, 260), "JPEG")
+    add_prepared("line_h345.png", hline(345), (345, 2), "JPEG")
     # The two fold lines overlap by 104 pixels (at -22 and 82), so both start with a flat run.
-    add("line_h460.jpg", encode(hline(460, flat=120), "JPEG"), (460, 2), "JPEG")
+    add_prepared("line_h460.png", hline(460, flat=120), (460, 2), "JPEG")
     # Vertical pieces at client y -25 (2x255), -18 (3x353) and 335 (3x93); the tall column
     # is two pictures end to end, so colour runs over the whole client height.
-    add("line_v255.jpg", encode(vline(2, 255, -25, 430), "JPEG"), (2, 255), "JPEG")
-    add("line_v353.jpg", encode(vline(3, 353, -18, 430), "JPEG"), (3, 353), "JPEG")
-    add("line_v93.jpg", encode(vline(3, 93, 335, 430), "JPEG"), (3, 93), "JPEG")
-    add("tile_pr.bmp", encode(draw_tile_pr(), "BMP"), (100, 63), "BMP")
-    add("tile_bf2.bmp", encode(draw_tile_bf2(), "BMP"), (86, 64), "BMP")
-    add("tile_fh2.bmp", encode(draw_tile_fh2(), "BMP"), (120, 64), "BMP")
-    add("tile_sf.bmp", encode(draw_tile_sf(), "BMP"), (93, 56), "BMP")
+    add_prepared("line_v255.png", vline(2, 255, -25, 430), (2, 255), "JPEG")
+    add_prepared("line_v353.png", vline(3, 353, -18, 430), (3, 353), "JPEG")
+    add_prepared("line_v93.png", vline(3, 93, 335, 430), (3, 93), "JPEG")
+    add_prepared("tile_pr.png", draw_tile_pr(), (100, 63), "BMP")
+    add_prepared("tile_bf2.png", draw_tile_bf2(), (86, 64), "BMP")
+    add_prepared("tile_fh2.png", draw_tile_fh2(), (120, 64), "BMP")
+    add_prepared("tile_sf.png", draw_tile_sf(), (93, 56), "BMP")
     add("emblem_opk2.ico", ico_bytes([opk2_emblem(32), opk2_emblem(48)]), [(32, 32), (48, 48)],
         "ICO")
     add("emblem_sandbox.png", encode(sandbox_emblem(), "PNG"), (37, 35), "PNG")
-    add("toggle_unfold.gif", encode(toggle((50, 15), up=False), "GIF"), (50, 15), "GIF")
-    add("toggle_fold.gif", encode(toggle((49, 17), up=True), "GIF"), (49, 17), "GIF")
-    add("about.jpg", encode(draw_about(), "JPEG"), (225, 153), "JPEG")
+    add_prepared("toggle_unfold.png", toggle((50, 15), up=False), (50, 15), "GIF")
+    add_prepared("toggle_fold.png", toggle((49, 17), up=True), (49, 17), "GIF")
+    add_prepared("about.png", draw_about(), (225, 153), "JPEG")
     add("app.ico", ico_bytes([app_emblem(16), app_emblem(32), app_emblem(48),
                               app_emblem(256, s=4)]), [(16, 16), (32, 32), (48, 48), (256, 256)],
         "ICO")
@@ -1085,29 +1104,29 @@ def mock_window(pics, unfolded):
             w = f.getlength(t)
             d.line([(x, y + f.size + 1), (x + w, y + f.size + 1)], fill=c)
 
-    put("line_h345.jpg", 202, 228)
-    put("boxart.jpg", -1, -3)
-    put("line_v93.jpg", 207, 335)
+    put("line_h345.png", 202, 228)
+    put("boxart.png", -1, -3)
+    put("line_v93.png", 207, 335)
     if unfolded:
-        put("toggle_fold.gif", 215, 236)
-    put("line_v255.jpg", 339, -25)
+        put("toggle_fold.png", 215, 236)
+    put("line_v255.png", 339, -25)
     text(290, 237, "By Ferrobruno for the Ventara clan", small, (255, 255, 255))
     text(8, 405, "www.example.org", small, (255, 255, 255), underline=True)
-    put("tile_fh2.bmp", 215, 77)
-    put("tile_pr.bmp", 224, 4)
-    put("tile_bf2.bmp", 352, 5)
-    put("tile_sf.bmp", 347, 77)
+    put("tile_fh2.png", 215, 77)
+    put("tile_pr.png", 224, 4)
+    put("tile_bf2.png", 352, 5)
+    put("tile_sf.png", 347, 77)
     text(24, 257, "Varnhold", font(SANS, 16), (255, 255, 255))
     if not unfolded:
-        put("toggle_unfold.gif", 215, 236)
+        put("toggle_unfold.png", 215, 236)
     for (x, y) in ((207, 358), (207, 389), (207, 295), (201, 150), (207, 327)):
-        put("line_h345.jpg", x, y)
-    put("line_v353.jpg", 207, -18)
+        put("line_h345.png", x, y)
+    put("line_v353.png", 207, -18)
     put("emblem_sandbox.png", 373, 180)
     text(363, 158, "Sandbox", bold, (255, 255, 225))
-    put("line_h345.jpg", 207, 69)
-    put("line_h460.jpg", -22, 253)
-    put("line_h460.jpg", 82, 253)
+    put("line_h345.png", 207, 69)
+    put("line_h460.png", -22, 253)
+    put("line_h460.png", 82, 253)
     text(240, 152, "Operation", bold, (255, 255, 225))
     text(228, 166, "Peacekeeper 2", bold, (255, 255, 225))
     put("emblem_opk2_32", 259, 188)
@@ -1150,12 +1169,12 @@ def contact_sheet(files, path):
     cells.append(("main window, unfolded (1:1)", unfolded))
     lines = Image.new("RGBA", (470, 120), (0, 0, 0, 255))
     y = 6
-    for name in ("line_h345.jpg", "line_h460.jpg"):
+    for name in ("line_h345.png", "line_h460.png"):
         z = pics[name].convert("RGBA").resize((pics[name].size[0], 6), Image.NEAREST)
         lines.alpha_composite(z, (0, y))
         y += 14
     x = 10
-    for name in ("line_v255.jpg", "line_v353.jpg", "line_v93.jpg"):
+    for name in ("line_v255.png", "line_v353.png", "line_v93.png"):
         im = pics[name].convert("RGBA")
         z = im.resize((im.size[0] * 3, im.size[1] // 4), Image.NEAREST)
         lines.alpha_composite(z, (x, 36))
