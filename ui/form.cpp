@@ -294,6 +294,24 @@ LRESULT Form::handle_message(UINT message, WPARAM wparam, LPARAM lparam) {
             return 0;
         }
 
+        case WM_MOUSEMOVE:
+            if (!hints_created_) {
+                hints_created_ = true;
+                create_tooltips();
+                update_tooltips();
+                // The control now watches the window's messages, this first move apart.
+                if (tooltip_) {
+                    MSG move{};
+                    move.hwnd = hwnd_;
+                    move.message = message;
+                    move.wParam = wparam;
+                    move.lParam = lparam;
+                    move.time = static_cast<DWORD>(GetMessageTime());
+                    SendMessageW(tooltip_, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&move));
+                }
+            }
+            break;
+
         case WM_LBUTTONDOWN:
             pressed_ = hit(static_cast<short>(LOWORD(lparam)), static_cast<short>(HIWORD(lparam)));
             if (pressed_ >= 0) SetCapture(hwnd_);
@@ -400,7 +418,7 @@ void Form::create_controls() {
         if (controls_[i].kind == Kind::GroupBox && state_[i].hwnd)
             SetWindowPos(state_[i].hwnd, HWND_BOTTOM, 0, 0, 0, 0,
                          SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    create_tooltips();
+    // The hints wait for the pointer (WM_MOUSEMOVE): the first frame needs none of them.
 }
 
 void Form::create_child(int index) {

@@ -119,6 +119,7 @@ private:
     std::vector<ControlState> state_;
     HWND hwnd_ = nullptr;
     HWND tooltip_ = nullptr;
+    bool hints_created_ = false;  // on the first move of the pointer over the window
     UINT dpi_ = 96;
     Size client_;
     int pressed_ = -1;
