@@ -24,6 +24,8 @@ double now_ms() {
     return 1000.0 * static_cast<double>(t.QuadPart) / static_cast<double>(freq.QuadPart);
 }
 
+double fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     const std::size_t n = v.size();
@@ -211,19 +213,24 @@ int wmain(int argc, wchar_t** argv) {
     std::wprintf(L"|---|---|---|---|\n");
     std::wprintf(L"| start-up to first complete frame, median of %d (ms) | %.1f | %.1f | %.2f |\n", runs, sa,
                  sb, sa / sb);
+    // On a machine shared with other work the fastest run shows least of it.
+    const double ta = fastest(t_app), tb = fastest(t_bare);
+    std::wprintf(L"| start-up to first complete frame, fastest of %d (ms) | %.1f | %.1f | %.2f |\n", runs, ta,
+                 tb, ta / tb);
     std::wprintf(L"| peak working set (MiB) | %.1f | %.1f | %.2f |\n", ma, mbb, ma / mbb);
     std::wprintf(L"| click on a tile to the game running, median of %d (ms) | %.1f | - | - |\n", runs,
                  median(t_launch));
     std::wprintf(L"| size of Varnhold.exe (KiB) | %.0f | - | - |\n", size_kb);
     if (loads.empty()) return 0;
     std::wprintf(L"\nWhere the start-up goes: the floor loading what Varnhold loads, one more thing a row\n\n");
-    std::wprintf(L"| program | first complete frame, median (ms) | over the floor (ms) | peak working set (MiB) |\n");
-    std::wprintf(L"|---|---|---|---|\n");
-    std::wprintf(L"| floor (bare window) | %.1f | - | %.1f |\n", sb, mbb);
+    std::wprintf(L"| program | first complete frame, median (ms) | over the floor | fastest (ms) | over the floor | peak working set (MiB) |\n");
+    std::wprintf(L"|---|---|---|---|---|---|\n");
+    std::wprintf(L"| floor (bare window) | %.1f | - | %.1f | - | %.1f |\n", sb, tb, mbb);
     for (std::size_t v = 0; v < kVariantCount; ++v) {
-        const double t = median(t_variant[v]);
-        std::wprintf(L"| %ls | %.1f | %+.1f | %.1f |\n", kVariants[v].label, t, t - sb, median(m_variant[v]));
+        const double t = median(t_variant[v]), f = fastest(t_variant[v]);
+        std::wprintf(L"| %ls | %.1f | %+.1f | %.1f | %+.1f | %.1f |\n", kVariants[v].label, t, t - sb, f, f - tb,
+                     median(m_variant[v]));
     }
-    std::wprintf(L"| Varnhold | %.1f | %+.1f | %.1f |\n", sa, sa - sb, ma);
+    std::wprintf(L"| Varnhold | %.1f | %+.1f | %.1f | %+.1f | %.1f |\n", sa, sa - sb, ta, ta - tb, ma);
     return 0;
 }
