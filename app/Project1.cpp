@@ -1,9 +1,9 @@
-// Program entry: harden the DLL search, set up COM and the common controls, then hand over
-// to the windows, which run the start-up sequence and the message loop.
+// Program entry: harden the DLL search, set up the common controls, then hand over to the
+// windows, which run the start-up sequence and the message loop. COM waits until the folder
+// browser or a launch needs it (win32/com_apartment.h).
 #include <windows.h>
 
 #include <commctrl.h>
-#include <objbase.h>
 
 #include <exception>
 #include <new>
@@ -31,21 +31,6 @@ void restrict_dll_search() {
     SetDllDirectoryW(L"");
 }
 
-// COM for the folder browser, the shell and the picture decoders; undone on the way out.
-class ComApartment {
-public:
-    ComApartment()
-        : ok_(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE))) {}
-    ~ComApartment() {
-        if (ok_) CoUninitialize();
-    }
-    ComApartment(const ComApartment&) = delete;
-    ComApartment& operator=(const ComApartment&) = delete;
-
-private:
-    bool ok_;
-};
-
 void fatal(const wchar_t* text) { MessageBoxW(nullptr, text, L"Varnhold", MB_OK | MB_ICONERROR); }
 
 }  // namespace
@@ -54,8 +39,6 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     restrict_dll_search();
     // The windows report the launcher's own errors; only what escapes them ends up here.
     try {
-        const ComApartment com;
-
         INITCOMMONCONTROLSEX controls{};
         controls.dwSize = sizeof controls;
         controls.dwICC = ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES;

@@ -1,7 +1,6 @@
 #include "application.h"
 
 #include <commctrl.h>
-#include <objbase.h>
 
 #include "Unit1.h"
 #include "platform.h"
@@ -28,9 +27,7 @@ int message_loop(HWND main_window) {
 }  // namespace
 
 int run_windows(HINSTANCE instance, Platform& platform) {
-    // The imaging component that decodes the artwork, and the shell's folder browser, are
-    // COM objects of this (single, GUI) thread.
-    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    // No COM here: the ports set it up when the folder browser or a launch first needs it.
     INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
     InitCommonControlsEx(&controls);
 
@@ -51,7 +48,6 @@ int run_windows(HINSTANCE instance, Platform& platform) {
                 break;
         }
     }
-    if (SUCCEEDED(com)) CoUninitialize();
     return code;
 }
 

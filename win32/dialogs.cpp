@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "com_apartment.h"
 #include "scoped.h"
 
 namespace varnhold::win32 {
@@ -45,6 +46,7 @@ void Win32Dialogs::message_box(const std::wstring& text, MessageKind kind) {
 }
 
 std::optional<std::wstring> Win32Dialogs::browse_for_folder(const std::wstring& prompt) {
+    ensure_com_apartment();  // the new-style browser is a COM client
     wchar_t display_name[MAX_PATH] = {};
     BROWSEINFOW info{};
     info.hwndOwner = owner_;
