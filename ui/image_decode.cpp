@@ -1,7 +1,7 @@
 #include "image_decode.h"
 
 #include <algorithm>
-#include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 namespace varnhold::ui {
