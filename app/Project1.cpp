@@ -1,15 +1,20 @@
-// Program entry: harden the DLL search, set up the common controls, then hand over to the
-// windows, which run the start-up sequence and the message loop. COM waits until the folder
-// browser or a launch needs it (win32/com_apartment.h).
+// Program entry, and the one start-up path of the process: harden the DLL search, set up
+// the common controls, build the real ports, then hand them to the windows, which run the
+// start-up sequence and the message loop. COM waits until the folder browser or a launch
+// needs it: the ports set it up then (win32/com_apartment.h).
 #include <windows.h>
 
 #include <commctrl.h>
+#include <shellapi.h>
 
 #include <exception>
 #include <new>
+#include <string>
+#include <vector>
 
-#include "application.h"
-#include "win32_ports.h"
+#include "common/win32_handles.h"
+#include "ui/platform.h"
+#include "win32/win32_ports.h"
 
 #ifndef LOAD_LIBRARY_SEARCH_SYSTEM32
 #define LOAD_LIBRARY_SEARCH_SYSTEM32 0x00000800
@@ -31,6 +36,16 @@ void restrict_dll_search() {
     SetDllDirectoryW(L"");
 }
 
+// The arguments as the system splits them (a quoted argument is one), less the program name.
+std::vector<std::wstring> command_line_arguments() {
+    std::vector<std::wstring> arguments;
+    int count = 0;
+    const varnhold::ScopedLocal<wchar_t*> split(CommandLineToArgvW(GetCommandLineW(), &count));
+    if (!split) return arguments;
+    for (int i = 1; i < count; ++i) arguments.emplace_back(split.get()[i]);
+    return arguments;
+}
+
 void fatal(const wchar_t* text) { MessageBoxW(nullptr, text, L"Varnhold", MB_OK | MB_ICONERROR); }
 
 }  // namespace
@@ -45,7 +60,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
         InitCommonControlsEx(&controls);  // without it the controls fall back to the classic look
 
         varnhold::win32::Win32Ports ports;
-        return varnhold::ui::run_application(instance, ports);
+        varnhold::ui::Platform platform(ports.ports(), [&ports](HWND owner) { ports.set_owner(owner); });
+        return varnhold::ui::run_windows(instance, platform, command_line_arguments());
     } catch (const std::bad_alloc&) {
         fatal(L"Varnhold ran out of memory and has to close.");
     } catch (const std::exception&) {

@@ -2,6 +2,8 @@
 // Interface language rules and every text the launcher shows in either language.
 #include <string>
 
+#include "core/ports.h"
+
 namespace varnhold {
 
 enum class Lang { English, Italian };
@@ -38,6 +40,16 @@ AboutTexts about_texts(Lang lang);
 std::wstring copy_denied_text(Lang lang, const std::wstring& from, const std::wstring& to);
 std::wstring start_refused_text(Lang lang, const std::wstring& program, const std::wstring& folder,
                                 const std::wstring& reason);
+// The warning for a copy that ended with `result`, naming its cause and what to do; empty
+// for a copy that needs none (done, or failed for a reason the player need not hear of).
+std::wstring copy_failed_text(Lang lang, CopyResult result, const std::wstring& from,
+                              const std::wstring& to);
+// A tile clicked while the game folder is unknown (start-up stopped before finding it).
+std::wstring no_game_folder_text(Lang lang);
+
+// Why a folder chosen in the browser cannot be stored in the settings file.
+enum class FolderNotStored { TooLong, Characters };
+std::wstring folder_not_stored_text(Lang lang, FolderNotStored reason, const std::wstring& folder);
 
 // Language dialog: the combo box items, and the code that OK stores for a selection
 // (item index, -1 when the typed text matches no item).

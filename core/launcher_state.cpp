@@ -1,7 +1,7 @@
-#include "launcher_state.h"
+#include "core/launcher_state.h"
 
-#include "game_folder.h"
-#include "shader_archives.h"
+#include "core/game_folder.h"
+#include "core/shader_archives.h"
 
 namespace varnhold {
 
@@ -14,15 +14,15 @@ std::wstring settings_file_path(System& system) {
 namespace {
 void impostalingua(LauncherState& state, Ports& ports, FrontEnd& front) {
     reread(ports.files, state.SettingsFile, state.Settings);
-    front.apply_texts(main_texts(is_italian(state.Settings) ? Lang::Italian : Lang::English));
+    front.apply_texts(main_texts(language_of(state.Settings)));
 }
 }  // namespace
 
 StartupEnd run_startup(LauncherState& state, Ports& ports, FrontEnd& front) {
     state.SettingsDir = GetRoamingUserAppDataPath(ports.system) + L"\\Varnhold";
     state.SettingsFile = state.SettingsDir + L"\\settings.ini";
-    const std::wstring registry_dir = TrovaDirectory(state, ports);
-    cercasalvataggio(state, ports, registry_dir);
+    TrovaDirectory(state, ports);
+    cercasalvataggio(state, ports);
     if (state.Settings.LanguageLength == 0) front.show_language_dialog();  // lingua
     impostalingua(state, ports, front);
     if (impostacartella(state, ports) == FolderOutcome::Cancelled) return StartupEnd::ProcessEnded;

@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <string>
 
-#include "language.h"
-#include "ports.h"
-#include "resolution.h"
-#include "settings_file.h"
+#include "core/language.h"
+#include "core/ports.h"
+#include "core/resolution.h"
+#include "core/settings_file.h"
 
 namespace varnhold {
 

@@ -23,7 +23,9 @@ public:
     virtual void close() = 0;
 };
 
-enum class CopyResult { Copied, AccessDenied, Failed };
+// How a copy ended. Only the causes a player can do something about are told apart; every
+// other failure (a missing source, a file held open by another program) is Failed.
+enum class CopyResult { Copied, ReadOnly, AccessDenied, DiskFull, Failed };
 
 class FileSystem {
 public:
@@ -35,8 +37,30 @@ public:
     virtual std::unique_ptr<RecordFile> open_existing(const std::wstring& path) = 0;
     // Creates an empty file with normal attributes, replacing any file of that name.
     virtual std::unique_ptr<RecordFile> create(const std::wstring& path) = 0;
-    // Replaces an existing destination, creates no folders.
+    // Replaces an existing destination in one step (see replace_by_copy), creates no
+    // folders. A failed copy leaves the destination as it was.
     virtual CopyResult copy_file(const std::wstring& from, const std::wstring& to) = 0;
+};
+
+// What a destination holds before a copy replaces it.
+struct Destination {
+    bool exists = false;
+    bool folder = false;
+    bool read_only = false;
+};
+
+// The single steps of a copy that never leaves its destination half-written; the file
+// system port carries them out for real and hands them to replace_by_copy.
+class CopySteps {
+public:
+    virtual ~CopySteps() = default;
+    virtual Destination inspect(const std::wstring& path) = 0;
+    // Copies content and attributes into a new file, replacing one of that name.
+    virtual CopyResult copy(const std::wstring& from, const std::wstring& to) = 0;
+    // Puts `from` in the place of `to` in one step, replacing an existing `to`.
+    virtual CopyResult replace(const std::wstring& from, const std::wstring& to) = 0;
+    // Deletes a file, read-only or not; a missing file is no error.
+    virtual void remove(const std::wstring& path) = 0;
 };
 
 struct RegistryRead {
@@ -60,8 +84,11 @@ public:
     // `lossy` is set when a character had to be replaced by the default character.
     virtual std::string encode(const std::wstring& text, bool* lossy) = 0;
     virtual std::wstring decode(const std::string& bytes) = 0;
-    // True for the first byte of a double-byte character.
+    // True for the first byte of a double-byte character. Knows only the double-byte code
+    // pages: under UTF-8 it is false for every byte.
     virtual bool is_lead_byte(unsigned char byte) = 0;
+    // The code page's number (65001 for UTF-8).
+    virtual std::uint32_t code_page() = 0;
 };
 
 enum class MessageKind { Warning, Error };

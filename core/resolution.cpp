@@ -1,6 +1,6 @@
-#include "resolution.h"
+#include "core/resolution.h"
 
-#include "launcher_state.h"
+#include "core/launcher_state.h"
 
 namespace varnhold {
 
@@ -40,22 +40,27 @@ bool native_choice_offered(int w, int h) {
     return true;
 }
 
-ScreenChoices prepare_screen(LauncherState& state, System& system) {
-    state.ScreenWidth = system.screen_width();
-    state.ScreenHeight = system.screen_height();
+ScreenChoices screen_choices(int screen_width, int screen_height) {
     ScreenChoices choices;
     choices.item_enabled.fill(true);
     for (int item = kPresetCount - 1; item >= 1; --item) {
         const Preset& p = kPresets[static_cast<std::size_t>(item)];
-        if (risoluzione(p.width, p.height, state.ScreenWidth, state.ScreenHeight))
+        if (risoluzione(p.width, p.height, screen_width, screen_height))
             choices.item_enabled[static_cast<std::size_t>(item)] = false;
     }
-    if (native_choice_offered(state.ScreenWidth, state.ScreenHeight)) {
+    if (native_choice_offered(screen_width, screen_height)) {
         choices.native_offered = true;
-        choices.native_caption =
-            std::to_wstring(state.ScreenWidth) + L"x" + std::to_wstring(state.ScreenHeight);
-        state.ResolutionArgs = startup_default_fragment(state.ScreenWidth, state.ScreenHeight);
+        choices.native_caption = std::to_wstring(screen_width) + L"x" + std::to_wstring(screen_height);
     }
+    return choices;
+}
+
+ScreenChoices prepare_screen(LauncherState& state, System& system) {
+    state.ScreenWidth = system.screen_width();
+    state.ScreenHeight = system.screen_height();
+    ScreenChoices choices = screen_choices(state.ScreenWidth, state.ScreenHeight);
+    if (choices.native_offered)
+        state.ResolutionArgs = startup_default_fragment(state.ScreenWidth, state.ScreenHeight);
     return choices;
 }
 

@@ -20,7 +20,8 @@ std::wstring preset_fragment(int item);
 std::wstring native_click_fragment(int width, int height);
 std::wstring startup_default_fragment(int width, int height);
 
-// True when item `index` must be disabled on a screen of this size.
+// True when the preset of x by y pixels must be disabled on a screen of this size (the
+// caller knows which item that preset is).
 bool risoluzione(int x, int y, int screen_width, int screen_height);
 bool native_choice_offered(int screen_width, int screen_height);
 
@@ -29,6 +30,9 @@ struct ScreenChoices {
     bool native_offered = false;
     std::wstring native_caption;
 };
+
+// What the window offers on a screen of this size: the enabled presets and the native choice.
+ScreenChoices screen_choices(int screen_width, int screen_height);
 
 // Start-up step 8: takes the screen size into `state`, sets the start-up default.
 ScreenChoices prepare_screen(LauncherState& state, System& system);

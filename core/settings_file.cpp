@@ -1,10 +1,10 @@
-#include "settings_file.h"
+#include "core/settings_file.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "errors.h"
-#include "launcher_state.h"
+#include "core/errors.h"
+#include "core/launcher_state.h"
 
 namespace varnhold {
 
@@ -40,23 +40,58 @@ void TSettingsRecord::set_language(const std::string& code) {
     std::memcpy(Language, code.data(), n);
 }
 
+namespace {
+
+constexpr std::uint32_t kUtf8CodePage = 65001;
+
+// Bytes of the character that starts at `at`. IsDBCSLeadByte knows nothing of UTF-8, so
+// under that code page the sequence's own first byte tells its length.
+std::size_t character_width(const std::string& bytes, std::size_t at, AnsiCodec& ansi, bool utf8) {
+    const auto first = static_cast<unsigned char>(bytes[at]);
+    std::size_t width = 1;
+    if (utf8) {
+        if (first >= 0xF0 && first <= 0xF7) width = 4;
+        else if (first >= 0xE0) width = 3;
+        else if (first >= 0xC0) width = 2;
+        if (first > 0xF7) width = 1;
+        // Only the continuation bytes actually there belong to it.
+        std::size_t n = 1;
+        while (n < width && at + n < bytes.size() &&
+               (static_cast<unsigned char>(bytes[at + n]) & 0xC0) == 0x80)
+            ++n;
+        return n;
+    }
+    if (ansi.is_lead_byte(first)) width = 2;
+    return std::min(width, bytes.size() - at);
+}
+
+}  // namespace
+
 PathStore set_path(TSettingsRecord& record, const std::wstring& folder, AnsiCodec& ansi) {
     bool lossy = false;
     const std::string bytes = ansi.encode(folder, &lossy);
+    const bool utf8 = ansi.code_page() == kUtf8CodePage;
     std::size_t keep = 0;
     while (keep < bytes.size()) {
-        const std::size_t width =
-            (ansi.is_lead_byte(static_cast<unsigned char>(bytes[keep])) && keep + 1 < bytes.size()) ? 2 : 1;
+        const std::size_t width = character_width(bytes, keep, ansi, utf8);
         if (keep + width > TSettingsRecord::kPathCapacity) break;
         keep += width;
     }
     record.PathLength = static_cast<std::uint8_t>(keep);
     std::memcpy(record.Path, bytes.data(), keep);
-    return PathStore{!lossy && keep == bytes.size()};
+    PathStore result;
+    result.cut = keep < bytes.size();
+    result.replaced = lossy;
+    result.exact = !result.cut && !result.replaced;
+    return result;
 }
 
 std::wstring get_path(const TSettingsRecord& record, AnsiCodec& ansi) {
     return ansi.decode(record.path_bytes());
+}
+
+Lang language_of(const TSettingsRecord& record) {
+    return is_italian(record) ? Lang::Italian : Lang::English;
 }
 
 bool is_italian(const TSettingsRecord& record) {
@@ -128,21 +163,17 @@ void store_language(FileSystem& fs, const std::wstring& file, TSettingsRecord& c
     }
 }
 
-void cercasalvataggio(LauncherState& state, Ports& ports, const std::wstring& registry_dir) {
-    if (ports.files.file_exists(state.SettingsFile)) {
-        reread(ports.files, state.SettingsFile, state.Settings);
-        TSettingsRecord as_stored;
-        if (!registry_dir.empty()) set_path(as_stored, registry_dir, ports.ansi);
-        if (!registry_dir.empty() && as_stored.path_bytes() == state.Settings.path_bytes())
-            state.GameDir = registry_dir;  // the record may hold only a cut or replaced copy
-        else
-            state.GameDir = get_path(state.Settings, ports.ansi);
-    } else {
-        ports.files.create_folder(state.SettingsDir);
-        auto f = ports.files.create(state.SettingsFile);
-        write_record(*f, state.SettingsFile, state.Settings);
-        f->close();
+bool load_or_create(FileSystem& fs, const std::wstring& dir, const std::wstring& file,
+                    TSettingsRecord& record) {
+    if (fs.file_exists(file)) {
+        reread(fs, file, record);
+        return true;
     }
+    fs.create_folder(dir);
+    auto f = fs.create(file);
+    write_record(*f, file, record);
+    f->close();
+    return false;
 }
 
 }  // namespace varnhold

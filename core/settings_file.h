@@ -4,7 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "ports.h"
+#include "core/language.h"
+#include "core/ports.h"
 
 namespace varnhold {
 
@@ -32,16 +33,21 @@ static_assert(sizeof(TSettingsRecord) == TSettingsRecord::kSize, "record layout 
 
 // Result of storing a folder into Path.
 struct PathStore {
-    bool exact = true;  // false when the folder was cut or had characters replaced
+    bool exact = true;      // false when the folder was cut or had characters replaced
+    bool cut = false;       // longer than the field: only its first characters were kept
+    bool replaced = false;  // characters the code page lacks became the default character
 };
 
-// Converts `folder` to ANSI and keeps its first 100 bytes, never splitting a
-// double-byte character. Bytes past the new length keep what the record held.
+// Converts `folder` to ANSI and keeps as many whole characters as fit in 100 bytes (a
+// double-byte character, or a UTF-8 sequence under code page 65001, is kept whole or left
+// out). Bytes past the new length keep what the record held.
 PathStore set_path(TSettingsRecord& record, const std::wstring& folder, AnsiCodec& ansi);
 std::wstring get_path(const TSettingsRecord& record, AnsiCodec& ansi);
 
 // Only length 2 and exactly "it" select Italian.
 bool is_italian(const TSettingsRecord& record);
+// The language whose texts the record selects.
+Lang language_of(const TSettingsRecord& record);
 
 // Read record 0 of `file` (must exist) into `record`.
 void reread(FileSystem& fs, const std::wstring& file, TSettingsRecord& record);
@@ -54,13 +60,9 @@ void store_folder(FileSystem& fs, const std::wstring& file, const TSettingsRecor
 void store_language(FileSystem& fs, const std::wstring& file, TSettingsRecord& copy,
                     const std::string& code);
 
-}  // namespace varnhold
+// Record 0 of an existing `file` into `record`, or, when the file is missing, the folder
+// `dir` (one level, failure ignored) and a new file holding `record`. True when it existed.
+bool load_or_create(FileSystem& fs, const std::wstring& dir, const std::wstring& file,
+                    TSettingsRecord& record);
 
-namespace varnhold {
-struct LauncherState;
-// Load or create the settings file (start-up step 3). `registry_dir` is what the registry
-// step found (may be empty): when the loaded Path is exactly what that folder stores as,
-// the registry folder is kept in full, since the record may have had to cut or replace
-// characters of it.
-void cercasalvataggio(LauncherState& state, Ports& ports, const std::wstring& registry_dir);
 }  // namespace varnhold

@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-9}
 
-. scripts/windows_build.sh
+. scripts/build_for_wine.sh
 build_for_wine --quiet
 bin=$WINE_BUILD
 # Wine sees the Linux root as drive Z:.

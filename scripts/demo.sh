@@ -15,7 +15,7 @@ root=$PWD
 . tests/e2e/wine_env.sh
 
 echo "demo: building Varnhold.exe (cmake preset win32)"
-. scripts/windows_build.sh
+. scripts/build_for_wine.sh
 build_for_wine --quiet
 build=$WINE_BUILD
 launcher=$build/app/Varnhold.exe

@@ -7,6 +7,10 @@ Needs Debian's python3-pil, fonts-dejavu-core and fonts-dejavu-extra. The output
 building the program never needs Python; rerunning the script gives the same bytes (no randomness
 without a fixed seed, no timestamps in any file).
 
+The size and place of each picture are not written here: they are read from the windows' control
+tables (ui/Unit1.cpp, ui/Unit3.cpp), where the program holds them, and each table's resource id is
+matched to its file through app/Varnhold.rc. A picture drawn here is the size its window shows.
+
 Shapes are drawn at several times the final size and reduced with a box filter, which gives clean
 anti-aliased edges without the ringing a sharper filter leaves on hard silhouettes. Small text is
 drawn at its final size so FreeType's hinting keeps it readable.
@@ -19,6 +23,7 @@ import argparse
 import io
 import math
 import random
+import re
 import struct
 import sys
 from pathlib import Path
@@ -27,6 +32,8 @@ from PIL import Image, ImageChops, ImageDraw, ImageFilter, ImageFont
 
 ROOT = Path(__file__).resolve().parent.parent
 OUT = ROOT / "app" / "art"
+TABLES = [ROOT / "ui" / "Unit1.cpp", ROOT / "ui" / "Unit3.cpp"]
+RESOURCES = ROOT / "app" / "Varnhold.rc"
 FONTS = Path("/usr/share/fonts/truetype/dejavu")
 
 SANS = "DejaVuSans.ttf"
@@ -46,6 +53,56 @@ CREAM = (242, 230, 200)
 
 # 4:4:4 keeps the colour of the two-pixel lines; 96 dpi stops decoders from rescaling.
 JPEG_OPTS = dict(quality=95, subsampling=0, optimize=False, progressive=False, dpi=(96, 96))
+
+
+# ----------------------------------------------------------------------------------------------
+# The windows' design, read from their control tables
+
+def read_design():
+    """Every picture row of the control tables, in table order (the stacking order), as
+    (table file, control name, (x, y, width, height), art file name, hidden), and the main
+    window's client sizes folded and unfolded. Stops with a message when a table cannot be read,
+    rather than draw at a size the program does not use."""
+    files = dict(re.findall(r'^(IDR_\w+)\s+RCDATA\s+"art/([^"]+)"', RESOURCES.read_text(), re.M))
+    row = re.compile(r'picture\(form\d::(\w+),\s*\{(-?\d+),\s*(-?\d+),\s*(\d+),\s*(\d+)\},\s*'
+                     r'(IDR_\w+)\)([^\n]*)')
+    pictures = []
+    for table in TABLES:
+        found = row.findall(table.read_text())
+        if not found:
+            raise SystemExit(f"{table}: no picture rows found; has the table's form changed?")
+        for name, x, y, w, h, rid, rest in found:
+            if rid not in files:
+                raise SystemExit(f"{table}: {name} shows {rid}, which {RESOURCES} does not list")
+            pictures.append((table.name, name, (int(x), int(y), int(w), int(h)), files[rid],
+                             ".hidden()" in rest))
+    unit1 = TABLES[0].read_text()
+    sizes = {}
+    for key in ("kFolded", "kUnfolded"):
+        m = re.search(key + r"\{(\d+),\s*(\d+)\}", unit1)
+        if not m:
+            raise SystemExit(f"{TABLES[0]}: {key} not found")
+        sizes[key] = (int(m.group(1)), int(m.group(2)))
+    return pictures, sizes
+
+
+PICTURES, WINDOW_SIZES = read_design()
+
+
+def size_of(file_name):
+    """The size the tables give the picture; every row showing it must agree."""
+    sizes = {rect[2:] for _, _, rect, name, _ in PICTURES if name == file_name}
+    if len(sizes) != 1:
+        raise SystemExit(f"{file_name}: the tables give it {len(sizes)} sizes: {sorted(sizes)}")
+    return sizes.pop()
+
+
+def top_of(control):
+    """Where a control of the main window starts, down from the top of its client area."""
+    for table, name, rect, _, _ in PICTURES:
+        if table == TABLES[0].name and name == control:
+            return rect[1]
+    raise SystemExit(f"{TABLES[0]}: no picture {control}")
 
 
 # ----------------------------------------------------------------------------------------------
@@ -476,7 +533,7 @@ def ridge(size, s, base, amp, seed, octaves=((0.05, 1.0), (0.13, 0.4), (0.41, 0.
 
 
 def draw_boxart():
-    W, H, s = 209, 260, 4
+    (W, H), s = size_of("boxart.png"), 4
     sky_stops = [(0.00, (8, 11, 28)), (0.22, (20, 24, 52)), (0.42, (52, 40, 80)),
                  (0.58, (124, 66, 72)), (0.68, (204, 112, 62)), (0.75, (246, 170, 90)),
                  (0.80, (252, 206, 130)), (1.0, (252, 206, 130))]
@@ -577,7 +634,7 @@ def tile_shine(img, strength=0.10):
 
 
 def draw_tile_pr():
-    W, H = 100, 63
+    W, H = size_of("tile_pr.png")
     s = 4
     img = vgradient((W * s, H * s), [(0.0, (58, 62, 36)), (0.55, (30, 34, 20)),
                                      (1.0, (12, 14, 8))])
@@ -625,7 +682,7 @@ def draw_tile_pr():
 
 
 def draw_tile_bf2():
-    W, H = 86, 64
+    W, H = size_of("tile_bf2.png")
     s = 4
     img = vgradient((W * s, H * s), [(0.0, (44, 52, 70)), (0.55, (20, 24, 34)),
                                      (1.0, (8, 9, 14))])
@@ -650,7 +707,7 @@ def draw_tile_bf2():
 
 
 def draw_tile_fh2():
-    W, H = 120, 64
+    W, H = size_of("tile_fh2.png")
     s = 4
     img = vgradient((W * s, H * s), [(0.0, (86, 64, 40)), (0.5, (50, 36, 22)),
                                      (1.0, (20, 14, 9))])
@@ -696,7 +753,7 @@ def draw_tile_fh2():
 
 
 def draw_tile_sf():
-    W, H = 93, 56
+    W, H = size_of("tile_sf.png")
     s = 4
     img = vgradient((W * s, H * s), [(0.0, (18, 58, 44)), (0.5, (10, 34, 28)),
                                      (1.0, (4, 12, 10))])
@@ -781,7 +838,7 @@ def opk2_emblem(size):
 
 def sandbox_emblem():
     """Sandbox: a sand castle with a pennant, 37x35 with alpha."""
-    W, H, s = 37, 35, 8
+    (W, H), s = size_of("emblem_sandbox.png"), 8
     img = Image.new("RGBA", (W * s, H * s), (0, 0, 0, 0))
     pen = Pen(img, s)
 
@@ -896,7 +953,7 @@ def vline(width, length, start, total):
 # About box artwork
 
 def draw_about():
-    W, H, s = 225, 153, 4
+    (W, H), s = size_of("about.png"), 4
     stops = [(0.0, (8, 10, 26)), (0.35, (28, 28, 60)), (0.62, (96, 56, 78)),
              (0.80, (216, 118, 66)), (0.90, (250, 188, 104)), (1.0, (250, 188, 104))]
     img = dusk_sky((W, H), stops, s, sun=(62, 132, 9), stars=(50, 70), seed=61)
@@ -1031,28 +1088,36 @@ def build():
     def add(name, data, size, fmt):
         files.append((name, data, size, fmt))
 
-    def add_prepared(name, img, size, fmt):
-        add(name, prepared(encode(img, fmt)), size, "PNG")
+    def picture(name, img, fmt):
+        add(name, encode(img, fmt), size_of(name), fmt)
 
-    add_prepared("boxart.png", draw_boxart(), (209, 260), "JPEG")
-    add_prepared("line_h345.png", hline(345), (345, 2), "JPEG")
+    def prepared_picture(name, img, fmt):
+        add(name, prepared(encode(img, fmt)), size_of(name), "PNG")
+
+    def line(name, img):
+        prepared_picture(name, img, "JPEG")
+
+    prepared_picture("boxart.png", draw_boxart(), "JPEG")
+    line("line_h345.png", hline(size_of("line_h345.png")[0]))
     # The two fold lines overlap by 104 pixels (at -22 and 82), so both start with a flat run.
-    add_prepared("line_h460.png", hline(460, flat=120), (460, 2), "JPEG")
-    # Vertical pieces at client y -25 (2x255), -18 (3x353) and 335 (3x93); the tall column
-    # is two pictures end to end, so colour runs over the whole client height.
-    add_prepared("line_v255.png", vline(2, 255, -25, 430), (2, 255), "JPEG")
-    add_prepared("line_v353.png", vline(3, 353, -18, 430), (3, 353), "JPEG")
-    add_prepared("line_v93.png", vline(3, 93, 335, 430), (3, 93), "JPEG")
-    add_prepared("tile_pr.png", draw_tile_pr(), (100, 63), "BMP")
-    add_prepared("tile_bf2.png", draw_tile_bf2(), (86, 64), "BMP")
-    add_prepared("tile_fh2.png", draw_tile_fh2(), (120, 64), "BMP")
-    add_prepared("tile_sf.png", draw_tile_sf(), (93, 56), "BMP")
+    line("line_h460.png", hline(size_of("line_h460.png")[0], flat=120))
+    # Vertical pieces, each shaded for the height at which its control starts; the tall
+    # column is two pictures end to end, so colour runs over the whole client height.
+    for name, control in (("line_v255.png", "Image4"), ("line_v353.png", "Image6"),
+                          ("line_v93.png", "Image23")):
+        w, h = size_of(name)
+        line(name, vline(w, h, top_of(control), 430))
+    prepared_picture("tile_pr.png", draw_tile_pr(), "BMP")
+    prepared_picture("tile_bf2.png", draw_tile_bf2(), "BMP")
+    prepared_picture("tile_fh2.png", draw_tile_fh2(), "BMP")
+    prepared_picture("tile_sf.png", draw_tile_sf(), "BMP")
+    # An icon: the window picks the image that suits its box and density.
     add("emblem_opk2.ico", ico_bytes([opk2_emblem(32), opk2_emblem(48)]), [(32, 32), (48, 48)],
         "ICO")
-    add("emblem_sandbox.png", encode(sandbox_emblem(), "PNG"), (37, 35), "PNG")
-    add_prepared("toggle_unfold.png", toggle((50, 15), up=False), (50, 15), "GIF")
-    add_prepared("toggle_fold.png", toggle((49, 17), up=True), (49, 17), "GIF")
-    add_prepared("about.png", draw_about(), (225, 153), "JPEG")
+    picture("emblem_sandbox.png", sandbox_emblem(), "PNG")
+    prepared_picture("toggle_unfold.png", toggle(size_of("toggle_unfold.png"), up=False), "GIF")
+    prepared_picture("toggle_fold.png", toggle(size_of("toggle_fold.png"), up=True), "GIF")
+    prepared_picture("about.png", draw_about(), "JPEG")
     add("app.ico", ico_bytes([app_emblem(16), app_emblem(32), app_emblem(48),
                               app_emblem(256, s=4)]), [(16, 16), (32, 32), (48, 48), (256, 256)],
         "ICO")
@@ -1087,7 +1152,7 @@ def check(name, data, size, fmt):
 # Contact sheet for review: every picture enlarged, plus the main window laid out as designed
 
 def mock_window(pics, unfolded):
-    W, H = 446, 426 if unfolded else 253
+    W, H = WINDOW_SIZES["kUnfolded" if unfolded else "kFolded"]
     win = Image.new("RGBA", (W, H), (0, 0, 0, 255))
     small = font(SANS, 9)
     bold = font(SANS_B, 10)
@@ -1104,32 +1169,20 @@ def mock_window(pics, unfolded):
             w = f.getlength(t)
             d.line([(x, y + f.size + 1), (x + w, y + f.size + 1)], fill=c)
 
-    put("line_h345.png", 202, 228)
-    put("boxart.png", -1, -3)
-    put("line_v93.png", 207, 335)
-    if unfolded:
-        put("toggle_fold.png", 215, 236)
-    put("line_v255.png", 339, -25)
+    # The main window's pictures as its table stacks them; unfolding swaps the two toggles.
+    toggles = {"Image14": not unfolded, "Image15": unfolded}
+    for table, name, (x, y, w, h), file_name, hidden in PICTURES:
+        if table != TABLES[0].name or not toggles.get(name, not hidden):
+            continue
+        key = "emblem_opk2_32" if file_name == "emblem_opk2.ico" else file_name
+        iw, ih = pics[key].size
+        put(key, x + (w - iw) // 2, y + (h - ih) // 2)
     text(290, 237, "By Ferrobruno for the Ventara clan", small, (255, 255, 255))
     text(8, 405, "www.example.org", small, (255, 255, 255), underline=True)
-    put("tile_fh2.png", 215, 77)
-    put("tile_pr.png", 224, 4)
-    put("tile_bf2.png", 352, 5)
-    put("tile_sf.png", 347, 77)
     text(24, 257, "Varnhold", font(SANS, 16), (255, 255, 255))
-    if not unfolded:
-        put("toggle_unfold.png", 215, 236)
-    for (x, y) in ((207, 358), (207, 389), (207, 295), (201, 150), (207, 327)):
-        put("line_h345.png", x, y)
-    put("line_v353.png", 207, -18)
-    put("emblem_sandbox.png", 373, 180)
     text(363, 158, "Sandbox", bold, (255, 255, 225))
-    put("line_h345.png", 207, 69)
-    put("line_h460.png", -22, 253)
-    put("line_h460.png", 82, 253)
     text(240, 152, "Operation", bold, (255, 255, 225))
     text(228, 166, "Peacekeeper 2", bold, (255, 255, 225))
-    put("emblem_opk2_32", 259, 188)
     return win
 
 

@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
 
-. scripts/windows_build.sh
+. scripts/build_for_wine.sh
 build_for_wine
 
 cmake --preset host -DVARNHOLD_WIN32_BUILD_DIR="$WINE_BUILD" \

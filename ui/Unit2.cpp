@@ -1,10 +1,10 @@
-#include "Unit2.h"
+#include "ui/Unit2.h"
 
-#include "control_ids.h"
-#include "errors.h"
-#include "language.h"
-#include "launcher_state.h"
-#include "settings_file.h"
+#include "ui/control_ids.h"
+#include "core/errors.h"
+#include "core/language.h"
+#include "core/launcher_state.h"
+#include "core/settings_file.h"
 
 namespace varnhold::ui {
 
@@ -30,23 +30,23 @@ const WindowDesign kWindow{
 };
 
 // Neither the default nor the cancel button: Enter and Esc leave the dialog open.
-const ControlDesign kControls[] = {
-    combo_box(L"ComboBox1", ids::Form2ComboBox1, {8, 16, 145, 21}).with_items(kLanguageItems, 2),
-    push_button(L"Button1", ids::Form2Button1, {39, 43, 75, 28}, L"OK").on_click(on(&TForm2::Button1Click)),
+constexpr ControlDesign kControls[] = {
+    combo_box(form2::ComboBox1, ids::Form2ComboBox1, {8, 16, 145, 21}).with_items(kLanguageItems, 2),
+    push_button(form2::Button1, ids::Form2Button1, {39, 43, 75, 28}, L"OK").on_click(on<&TForm2::Button1Click>),
 };
+static_assert(rows_follow_names(kControls, form2::kControlCount), "one row per name, in the order of form2::Control");
 
 }  // namespace
 
 TForm2::TForm2(HINSTANCE instance, Platform& platform)
-    : Form(instance, kWindow, kControls, sizeof(kControls) / sizeof(kControls[0])),
+    : FormOf(instance, kWindow, kControls),
       platform_(platform) {
-    set_initial_focus(L"ComboBox1");
+    set_initial_focus(form2::ComboBox1);
 }
 
 TForm2::~TForm2() { destroy(); }
 
 bool TForm2::create(HWND owner) {
-    owner_ = owner;
     if (!Form::create(owner)) return false;
     FormCreate();
     return true;
@@ -55,15 +55,14 @@ bool TForm2::create(HWND owner) {
 void TForm2::FormCreate() { settings_file_ = settings_file_path(platform_.ports.system); }
 
 void TForm2::Button1Click() {
-    const auto item = static_cast<int>(SendMessageW(control(L"ComboBox1"), CB_GETCURSEL, 0, 0));
+    const auto item = static_cast<int>(SendMessageW(control(form2::ComboBox1), CB_GETCURSEL, 0, 0));
     try {
         store_language(platform_.ports.files, settings_file_, language_record,
                        language_code_for_item(item));
     } catch (const LauncherError& e) {
         // The box belongs to this dialog, which stays open for another try or a close.
-        platform_.set_owner(hwnd());
+        const ScopedOwner owner(platform_, hwnd());
         platform_.ports.dialogs.message_box(e.message(), MessageKind::Error);
-        platform_.set_owner(owner_);
         return;
     }
     end_modal();

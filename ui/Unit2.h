@@ -4,12 +4,18 @@
 
 #include <string>
 
-#include "form.h"
-#include "platform.h"
+#include "ui/form/form.h"
+#include "ui/platform.h"
 
 namespace varnhold::ui {
 
-class TForm2 : public Form {
+// The language dialog's controls by their designer names, in the order of its table.
+namespace form2 {
+enum Control : int { ComboBox1, Button1 };
+inline constexpr int kControlCount = Button1 + 1;
+}  // namespace form2
+
+class TForm2 : public FormOf<form2::Control> {
 public:
     TForm2(HINSTANCE instance, Platform& platform);
     ~TForm2() override;
@@ -23,7 +29,6 @@ public:
 
 private:
     Platform& platform_;
-    HWND owner_ = nullptr;
     std::wstring settings_file_;
 };
 

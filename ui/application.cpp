@@ -1,10 +1,8 @@
-#include "application.h"
-
-#include <commctrl.h>
-
-#include "Unit1.h"
-#include "platform.h"
-#include "win32_ports.h"
+// The windows' side of a run: the command line's answer, or the main window and its
+// message loop.
+#include "ui/Unit1.h"
+#include "core/command_line.h"
+#include "ui/platform.h"
 
 namespace varnhold::ui {
 
@@ -24,36 +22,48 @@ int message_loop(HWND main_window) {
     return static_cast<int>(msg.wParam);
 }
 
-}  // namespace
-
-int run_windows(HINSTANCE instance, Platform& platform) {
-    // No COM here: the ports set it up when the folder browser or a launch first needs it.
-    INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
-    InitCommonControlsEx(&controls);
-
-    int code = 0;
-    {
-        TForm1 form1(instance, platform);
-        switch (form1.create()) {
-            case TForm1::Created::Failed:
-                MessageBoxW(nullptr, L"Varnhold could not create its window.", L"Varnhold",
-                            MB_OK | MB_ICONERROR);
-                code = 1;
-                break;
-            case TForm1::Created::ProcessEnded:
-                break;
-            case TForm1::Created::Ready:
-                form1.show();
-                code = message_loop(form1.hwnd());
-                break;
-        }
-    }
-    return code;
+// After a start-up sequence run with the window hidden: the click on the tile, without
+// ever showing the window.
+int play(const TForm1& form1, Platform& platform, const CommandLineRequest& request) {
+    // The start-up sequence has shown its error already; a launch from half a start-up
+    // could start the game with the wrong files.
+    if (form1.startup_failed()) return kExitStartupFailed;
+    return play_from_command_line(TForm1::launcher_state(), request, platform.ports);
 }
 
-int run_application(HINSTANCE instance, win32::Win32Ports& platform) {
-    Platform windows{platform.ports(), [&platform](HWND owner) { platform.set_owner(owner); }};
-    return run_windows(instance, windows);
+}  // namespace
+
+int run_windows(HINSTANCE instance, Platform& platform, const std::vector<std::wstring>& arguments) {
+    CommandLineRequest request;
+    if (!arguments.empty())
+        request = read_command_line(arguments, platform.ports.system.screen_width(),
+                                    platform.ports.system.screen_height());
+    switch (request.kind) {
+        case CommandLineRequest::Kind::Invalid:
+            platform.ports.dialogs.message_box(request.text, MessageKind::Error);
+            return kExitInvalidCommandLine;
+        case CommandLineRequest::Kind::Help:
+            MessageBoxW(nullptr, request.text.c_str(), L"Varnhold", MB_OK | MB_ICONINFORMATION);
+            return kExitHelp;
+        case CommandLineRequest::Kind::NoArguments:
+        case CommandLineRequest::Kind::Play:
+            break;
+    }
+
+    TForm1 form1(instance, platform);
+    switch (form1.create()) {
+        case TForm1::Created::Failed:
+            MessageBoxW(nullptr, L"Varnhold could not create its window.", L"Varnhold",
+                        MB_OK | MB_ICONERROR);
+            return 1;
+        case TForm1::Created::ProcessEnded:
+            return 0;
+        case TForm1::Created::Ready:
+            break;
+    }
+    if (request.kind == CommandLineRequest::Kind::Play) return play(form1, platform, request);
+    form1.show();
+    return message_loop(form1.hwnd());
 }
 
 }  // namespace varnhold::ui

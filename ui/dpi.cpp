@@ -1,6 +1,7 @@
-#include "dpi.h"
+#include "ui/dpi.h"
 
-#include "layout.h"
+#include "common/win32_handles.h"
+#include "ui/layout.h"
 
 namespace varnhold::ui {
 
@@ -20,9 +21,8 @@ Fn user32_function(const char* name) {
 }
 
 UINT dpi_from_screen_dc() {
-    HDC dc = GetDC(nullptr);
-    const int dpi = dc ? GetDeviceCaps(dc, LOGPIXELSX) : kDesignDpi;
-    if (dc) ReleaseDC(nullptr, dc);
+    const WindowDc screen(nullptr);
+    const int dpi = screen.get() ? GetDeviceCaps(screen.get(), LOGPIXELSX) : kDesignDpi;
     return dpi > 0 ? static_cast<UINT>(dpi) : kDesignDpi;
 }
 

@@ -1,4 +1,4 @@
-#include "image_decode.h"
+#include "ui/image_decode.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "layout.h"
+#include "ui/layout.h"
 
 namespace varnhold::ui {
 
@@ -47,10 +47,31 @@ int topmost_at(const std::vector<HitEntry>& entries, int x, int y) {
     return -1;
 }
 
+Rect kept_inside(const Rect& work, const Rect& window) {
+    Rect r = window;
+    if (r.right() > work.right()) r.left = work.right() - r.width;
+    if (r.bottom() > work.bottom()) r.top = work.bottom() - r.height;
+    if (r.left < work.left) r.left = work.left;
+    if (r.top < work.top) r.top = work.top;
+    return r;
+}
+
+Rect centred_in(const Rect& work, Size size) {
+    const Rect centred{work.left + (work.width - size.width) / 2, work.top + (work.height - size.height) / 2,
+                       size.width, size.height};
+    return kept_inside(work, centred);
+}
+
 bool all_digits(const std::wstring& text) {
     for (wchar_t c : text)
         if (c < L'0' || c > L'9') return false;
     return true;
+}
+
+std::wstring ascii_digits(std::wstring text) {
+    for (wchar_t& c : text)
+        if (c >= 0xFF10 && c <= 0xFF19) c = static_cast<wchar_t>(L'0' + (c - 0xFF10));
+    return text;
 }
 
 }  // namespace varnhold::ui

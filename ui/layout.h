@@ -42,7 +42,7 @@ Rect scale(const Rect& r, int dpi);
 // until it fits, never enlarged (a small picture keeps its own size).
 Size fit_proportional(Size picture, Size box);
 
-// The five items of a radio group, one column, as the group lays them out inside its own
+// The `count` items of a radio group, one column, as the group lays them out inside its own
 // frame: below the caption line, evenly sharing the rest of the height. `text_height` is
 // the height of a line of the group's font. Coordinates are relative to the group.
 std::vector<Rect> radio_group_items(Size group, int count, int text_height);
@@ -55,8 +55,21 @@ struct HitEntry {
 };
 int topmost_at(const std::vector<HitEntry>& entries, int x, int y);
 
+// Where a window of `size` opens on a monitor whose work area (the screen less the
+// taskbar and docked bars) is `work`: centred on it, then kept inside it.
+Rect centred_in(const Rect& work, Size size);
+
+// `window` moved the least that makes it lie whole inside `work`: up when its bottom runs
+// below, left when its right edge runs past. A window larger than the work area keeps its
+// top-left corner on the work area's, so its title bar stays reachable.
+Rect kept_inside(const Rect& work, const Rect& window);
+
 // The port box takes digits only. True when `text` is made of ASCII digits alone (the
 // empty text included): what the game's "+port" argument can use.
 bool all_digits(const std::wstring& text);
+
+// `text` with the full-width digits an input method types for East Asian languages
+// (U+FF10 to U+FF19) turned into the ASCII digits they stand for; the rest as it was.
+std::wstring ascii_digits(std::wstring text);
 
 }  // namespace varnhold::ui

@@ -1,4 +1,4 @@
-#include "picture.h"
+#include "ui/picture.h"
 
 #include <cstring>
 
@@ -54,7 +54,8 @@ void Picture::draw(HDC dc, int x, int y, int width, int height) const {
     MemoryDc memory(dc);
     Selected selected(memory.get(), bitmap);
     BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-    AlphaBlend(dc, x, y, width, height, memory.get(), 0, 0, width, height, blend);
+    // gdi32's own entry point: AlphaBlend lives in msimg32.dll, which is no KnownDLL.
+    GdiAlphaBlend(dc, x, y, width, height, memory.get(), 0, 0, width, height, blend);
 }
 
 }  // namespace varnhold::ui

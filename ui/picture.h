@@ -8,9 +8,9 @@
 #include <cstddef>
 #include <vector>
 
-#include "handles.h"
-#include "image_decode.h"
-#include "layout.h"
+#include "common/win32_handles.h"
+#include "ui/image_decode.h"
+#include "ui/layout.h"
 
 namespace varnhold::ui {
 

@@ -1,23 +1,60 @@
 #pragma once
 // What the windows need from the rest of the program: the ports through which the core
-// reaches the system, and a way to make the main window the owner of the message boxes,
-// the folder browser and the shell starts. The real program passes the Win32 ports;
-// the window tests pass fakes.
+// reaches the system, and a way to make a window the owner of the message boxes, the
+// folder browser and the shell starts. The program passes the Win32 ports (app/ builds
+// them); the window tests pass fakes.
 #include <windows.h>
 
 #include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
-#include "ports.h"
+#include "core/ports.h"
 
 namespace varnhold::ui {
 
-struct Platform {
+class ScopedOwner;
+
+class Platform {
+public:
+    // `set_owner` tells the ports which window owns what they show (null: none).
+    Platform(Ports& ports, std::function<void(HWND)> set_owner)
+        : ports(ports), set_owner_(std::move(set_owner)) {}
     Ports& ports;
-    std::function<void(HWND)> set_owner;
+
+private:
+    friend class ScopedOwner;
+    std::function<void(HWND)> set_owner_;
+    HWND owner_ = nullptr;
+};
+
+// `window` owns the message boxes, the folder browser and the shell starts for one scope;
+// the owner before it is back at the end of the scope, however the scope ends.
+class ScopedOwner {
+public:
+    ScopedOwner(Platform& platform, HWND window) : platform_(platform), before_(platform.owner_) {
+        set(window);
+    }
+    ~ScopedOwner() { set(before_); }
+    ScopedOwner(const ScopedOwner&) = delete;
+    ScopedOwner& operator=(const ScopedOwner&) = delete;
+
+private:
+    void set(HWND window) {
+        platform_.owner_ = window;
+        platform_.set_owner_(window);
+    }
+
+    Platform& platform_;
+    HWND before_;
 };
 
 // Creates the main window (which runs the start-up sequence), shows it and runs the
-// message loop until it closes. Returns the process exit code.
-int run_windows(HINSTANCE instance, Platform& platform);
+// message loop until it closes. Returns the process exit code. With command-line
+// `arguments` (less the program name) it may instead show the usage or refuse them, or
+// start a target as its tile would without ever showing the window. COM and the common
+// controls are the caller's to set up first.
+int run_windows(HINSTANCE instance, Platform& platform, const std::vector<std::wstring>& arguments = {});
 
 }  // namespace varnhold::ui

@@ -1,4 +1,4 @@
-#include "ansi_codec.h"
+#include "win32/ansi_codec.h"
 
 #include <climits>
 
@@ -64,5 +64,7 @@ std::wstring Win32AnsiCodec::decode(const std::string& bytes) {
 }
 
 bool Win32AnsiCodec::is_lead_byte(unsigned char byte) { return IsDBCSLeadByte(byte) != 0; }
+
+std::uint32_t Win32AnsiCodec::code_page() { return GetACP(); }
 
 }  // namespace varnhold::win32

@@ -1,7 +1,7 @@
 #pragma once
 #include <windows.h>
 
-#include "ports.h"
+#include "core/ports.h"
 
 namespace varnhold::win32 {
 
@@ -11,6 +11,7 @@ public:
     std::string encode(const std::wstring& text, bool* lossy) override;
     std::wstring decode(const std::string& bytes) override;
     bool is_lead_byte(unsigned char byte) override;
+    std::uint32_t code_page() override;
 };
 
 }  // namespace varnhold::win32

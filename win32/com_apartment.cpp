@@ -1,27 +1,11 @@
-#include "com_apartment.h"
+#include "win32/com_apartment.h"
 
-#include <objbase.h>
+#include "common/win32_handles.h"
 
 namespace varnhold::win32 {
 
-namespace {
-
-class Apartment {
-public:
-    Apartment()
-        : ok_(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE))) {}
-    ~Apartment() {
-        if (ok_) CoUninitialize();
-    }
-    Apartment(const Apartment&) = delete;
-    Apartment& operator=(const Apartment&) = delete;
-
-private:
-    bool ok_;
-};
-
-}  // namespace
-
-void ensure_com_apartment() { static const Apartment apartment; }
+// A function-local static: made on the first call, on the thread that shows the windows
+// (the only one that calls the ports), and undone when the process ends normally.
+void ensure_com_apartment() { static const ComApartment apartment; }
 
 }  // namespace varnhold::win32

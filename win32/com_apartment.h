@@ -1,6 +1,6 @@
 #pragma once
 // COM on the windows' thread, set up the first time something needs it: the shell's folder
-// browser and ShellExecute. Start-up itself needs no COM, so the first frame does not wait
+// browser and ShellExecuteExW. Start-up itself needs no COM, so the first frame does not wait
 // for it. Undone when the process ends normally.
 namespace varnhold::win32 {
 

@@ -1,12 +1,12 @@
-#include "dialogs.h"
+#include "win32/dialogs.h"
 
 #include <shlobj.h>
 
 #include <algorithm>
 #include <vector>
 
-#include "com_apartment.h"
-#include "scoped.h"
+#include "common/win32_handles.h"
+#include "win32/com_apartment.h"
 
 namespace varnhold::win32 {
 

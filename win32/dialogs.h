@@ -1,7 +1,7 @@
 #pragma once
 #include <windows.h>
 
-#include "ports.h"
+#include "core/ports.h"
 
 namespace varnhold::win32 {
 

@@ -1,7 +1,9 @@
-#include "file_system.h"
+#include "win32/file_system.h"
 
-#include "error_text.h"
-#include "record_file.h"
+#include "common/win32_handles.h"
+#include "win32/error_text.h"
+#include "win32/record_file.h"
+#include "core/shader_archives.h"
 
 namespace varnhold::win32 {
 
@@ -24,12 +26,72 @@ std::unique_ptr<RecordFile> Win32FileSystem::create(const std::wstring& path) {
     return Win32RecordFile::open(path, Win32RecordFile::Mode::CreateAlways);
 }
 
+namespace {
+
+// What the player can mend is told apart; anything else is an ordinary failure.
+CopyResult copy_result_of(DWORD error) {
+    switch (error) {
+    case ERROR_ACCESS_DENIED: return CopyResult::AccessDenied;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return CopyResult::DiskFull;
+    default: return CopyResult::Failed;
+    }
+}
+
+// True when another program holds `path` open without letting it be deleted or renamed:
+// the game still running, say. A rename over such a file is refused with the same
+// "access denied" as one the player has no rights for, but needs other advice (none: the
+// copy fails quietly, as an overwrite of a file in use always did).
+bool held_by_another_program(const std::wstring& path) {
+    const ScopedFile file(CreateFileW(path.c_str(), DELETE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file) return false;
+    return GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
+class Win32CopySteps final : public CopySteps {
+public:
+    Destination inspect(const std::wstring& path) override {
+        Destination d;
+        const DWORD attributes = GetFileAttributesW(path.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES) return d;
+        d.exists = true;
+        d.folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        d.read_only = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+        return d;
+    }
+
+    CopyResult copy(const std::wstring& from, const std::wstring& to) override {
+        // CopyFileW itself, so that the file ends as it always did: the source's content,
+        // attributes and times.
+        if (CopyFileW(from.c_str(), to.c_str(), FALSE)) return CopyResult::Copied;
+        return copy_result_of(GetLastError());
+    }
+
+    CopyResult replace(const std::wstring& from, const std::wstring& to) override {
+        // A rename within one folder: the destination holds either the old file or the new
+        // one, never part of either; write-through so that it is so on the disk too.
+        if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            return CopyResult::Copied;
+        const DWORD error = GetLastError();
+        if (error == ERROR_ACCESS_DENIED && held_by_another_program(to)) return CopyResult::Failed;
+        return copy_result_of(error);
+    }
+
+    void remove(const std::wstring& path) override {
+        // The copy took the source's attributes, read-only among them.
+        SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileW(path.c_str());
+    }
+};
+
+}  // namespace
+
 CopyResult Win32FileSystem::copy_file(const std::wstring& from, const std::wstring& to) {
     if (has_embedded_nul(from) || has_embedded_nul(to)) return CopyResult::Failed;
-    if (CopyFileW(from.c_str(), to.c_str(), FALSE)) return CopyResult::Copied;
-    // Only a refusal for lack of rights is worth telling the player; a missing source is
-    // an ordinary case (no backup yet, a modification without its own archive).
-    return GetLastError() == ERROR_ACCESS_DENIED ? CopyResult::AccessDenied : CopyResult::Failed;
+    Win32CopySteps steps;
+    return replace_by_copy(from, to, steps);
 }
 
 }  // namespace varnhold::win32

@@ -1,11 +1,11 @@
-#include "record_file.h"
+#include "win32/record_file.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <limits>
 
-#include "error_text.h"
-#include "errors.h"
+#include "win32/error_text.h"
+#include "core/errors.h"
 
 namespace varnhold::win32 {
 

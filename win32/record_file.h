@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "ports.h"
-#include "scoped.h"
+#include "core/ports.h"
+#include "common/win32_handles.h"
 
 namespace varnhold::win32 {
 

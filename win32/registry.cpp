@@ -1,10 +1,10 @@
-#include "registry.h"
+#include "win32/registry.h"
 
 #include <cstring>
 #include <vector>
 
-#include "error_text.h"
-#include "scoped.h"
+#include "win32/error_text.h"
+#include "common/win32_handles.h"
 
 namespace varnhold::win32 {
 

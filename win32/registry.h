@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string>
 
-#include "ports.h"
+#include "core/ports.h"
 
 namespace varnhold::win32 {
 

@@ -1,10 +1,10 @@
-#include "system.h"
+#include "win32/system.h"
 
 #include <shellapi.h>
 #include <shlobj.h>
 
-#include "com_apartment.h"
-#include "error_text.h"
+#include "win32/com_apartment.h"
+#include "win32/error_text.h"
 
 namespace varnhold::win32 {
 
@@ -43,17 +43,26 @@ ShellResult Win32System::shell_open(const std::wstring& file, const std::wstring
         return result;
     }
     // Null rather than an empty text: that is the documented way of saying "none".
-    const wchar_t* params = parameters.empty() ? nullptr : parameters.c_str();
-    const wchar_t* dir = directory.empty() ? nullptr : directory.c_str();
+    SHELLEXECUTEINFOW info = {};
+    info.cbSize = sizeof info;
+    // The process ends right after this call: NOASYNC makes the shell finish the start
+    // before returning. NO_UI: a refusal is told in the launcher's own box, which names the
+    // program and the game folder, not in a second one from the shell.
+    info.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
+    info.hwnd = owner_;
+    info.lpVerb = L"open";
+    info.lpFile = file.c_str();
+    info.lpParameters = parameters.empty() ? nullptr : parameters.c_str();
+    info.lpDirectory = directory.empty() ? nullptr : directory.c_str();
+    info.nShow = SW_SHOWNORMAL;
     SetLastError(ERROR_SUCCESS);
-    const auto code = reinterpret_cast<INT_PTR>(
-        ShellExecuteW(owner_, L"open", file.c_str(), params, dir, SW_SHOWNORMAL));
-    if (code > 32) {
+    if (ShellExecuteExW(&info)) {
         result.started = true;
         return result;
     }
     const DWORD last = GetLastError();
-    result.error = last != ERROR_SUCCESS ? last : error_from_shell_result(code);
+    result.error = last != ERROR_SUCCESS ? last
+                                         : error_from_shell_result(reinterpret_cast<INT_PTR>(info.hInstApp));
     return result;
 }
 

@@ -1,10 +1,10 @@
-#include "win32_ports.h"
+#include "win32/win32_ports.h"
 
-#include "ansi_codec.h"
-#include "dialogs.h"
-#include "file_system.h"
-#include "registry.h"
-#include "system.h"
+#include "win32/ansi_codec.h"
+#include "win32/dialogs.h"
+#include "win32/file_system.h"
+#include "win32/registry.h"
+#include "win32/system.h"
 
 namespace varnhold::win32 {
 

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "ports.h"
+#include "core/ports.h"
 
 namespace varnhold::win32 {
 

@@ -16,17 +16,12 @@
 
 #include <string>
 
+#include "common/win32_handles.h"
+#include "tests/support/utf8.h"
+
 namespace {
 
-std::string utf8(const std::wstring& text) {
-    if (text.empty()) return {};
-    const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                      nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], n,
-                        nullptr, nullptr);
-    return out;
-}
+using varnhold::testing::utf8;
 
 // Splits off the program name the way the C runtime does: a quoted name ends at the next
 // quote, an unquoted one at the first space or tab. What follows is returned untouched,
@@ -73,12 +68,11 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
                                "--- end ---\n";
 
     // Append-only access makes each whole record land at the end even if two stubs write.
-    HANDLE log = CreateFileW((folder + L"varnhold_stub.log").c_str(), FILE_APPEND_DATA,
-                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (log == INVALID_HANDLE_VALUE) return 2;
+    const varnhold::ScopedFile log(CreateFileW((folder + L"varnhold_stub.log").c_str(), FILE_APPEND_DATA,
+                                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                                               FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!log) return 2;
     DWORD written = 0;
-    const BOOL ok = WriteFile(log, record.data(), static_cast<DWORD>(record.size()), &written, nullptr);
-    CloseHandle(log);
+    const BOOL ok = WriteFile(log.get(), record.data(), static_cast<DWORD>(record.size()), &written, nullptr);
     return ok && written == record.size() ? 0 : 3;
 }

@@ -123,7 +123,9 @@ wine_env_xvfb() {
   echo "XVFB_PID=$pid" >>"$state/env"
   local tries=0
   while [ $tries -lt 200 ]; do
-    display=$(tr -d '[:space:]' <"$state/display" 2>/dev/null)
+    # The file may not be there yet: Xvfb's shell makes it as it starts. Under the caller's
+    # `set -e` (demo.sh) that first failed read must not end the script.
+    display=$(tr -d '[:space:]' 2>/dev/null <"$state/display" || true)
     [ -n "$display" ] && break
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.05

@@ -1,9 +1,9 @@
-#include "fakes.h"
+#include "tests/unit/fakes.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "errors.h"
+#include "core/errors.h"
 
 namespace varnhold::testing {
 
@@ -217,7 +217,81 @@ const DoubleByte kShiftJis[] = {
 };
 }  // namespace
 
+namespace {
+
+void put_utf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+void put_wide(std::wstring& out, char32_t c) {
+    if (sizeof(wchar_t) == 2 && c >= 0x10000) {
+        c -= 0x10000;
+        out += static_cast<wchar_t>(0xD800 + (c >> 10));
+        out += static_cast<wchar_t>(0xDC00 + (c & 0x3FF));
+    } else {
+        out += static_cast<wchar_t>(c);
+    }
+}
+
+std::string utf8_encode(const std::wstring& text, bool* lossy) {
+    std::string out;
+    bool replaced = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char32_t c = static_cast<char32_t>(text[i]);
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<char32_t>(text[i + 1]) - 0xDC00);
+            ++i;
+        } else if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) {
+            c = 0xFFFD;
+            replaced = true;
+        }
+        put_utf8(out, c);
+    }
+    if (lossy) *lossy = replaced;
+    return out;
+}
+
+std::wstring utf8_decode(const std::string& bytes) {
+    std::wstring out;
+    for (std::size_t i = 0; i < bytes.size();) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        std::size_t width = b < 0x80 ? 1 : b >= 0xF0 && b <= 0xF4 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 ? 2 : 0;
+        char32_t c = width == 1 ? b : width == 2 ? (b & 0x1F) : width == 3 ? (b & 0x0F) : (b & 0x07);
+        std::size_t n = 1;
+        while (width > 1 && n < width && i + n < bytes.size() &&
+               (static_cast<unsigned char>(bytes[i + n]) & 0xC0) == 0x80) {
+            c = (c << 6) | (static_cast<unsigned char>(bytes[i + n]) & 0x3F);
+            ++n;
+        }
+        if (width == 0 || n < width) {
+            put_wide(out, 0xFFFD);  // a broken sequence, as the real conversion shows it
+            i += n;
+            continue;
+        }
+        put_wide(out, c);
+        i += n;
+    }
+    return out;
+}
+
+}  // namespace
+
 std::string FakeAnsiCodec::encode(const std::wstring& text, bool* lossy) {
+    if (mode == Mode::Utf8) return utf8_encode(text, lossy);
     std::string out;
     bool replaced = false;
     for (wchar_t c : text) {
@@ -249,6 +323,7 @@ std::string FakeAnsiCodec::encode(const std::wstring& text, bool* lossy) {
 }
 
 std::wstring FakeAnsiCodec::decode(const std::string& bytes) {
+    if (mode == Mode::Utf8) return utf8_decode(bytes);
     std::wstring out;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         const auto b = static_cast<unsigned char>(bytes[i]);
@@ -268,6 +343,55 @@ std::wstring FakeAnsiCodec::decode(const std::string& bytes) {
 
 bool FakeAnsiCodec::is_lead_byte(unsigned char byte) {
     return mode == Mode::ShiftJis && ((byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC));
+}
+
+std::uint32_t FakeAnsiCodec::code_page() {
+    switch (mode) {
+    case Mode::Latin1: return 1252;
+    case Mode::ShiftJis: return 932;
+    case Mode::Utf8: return 65001;
+    }
+    return 0;
+}
+
+// ---- replacing copy ----------------------------------------------------------------------
+
+Destination FakeCopySteps::inspect(const std::wstring& path) {
+    steps.push_back(L"inspect " + path);
+    Destination d;
+    d.folder = folders.count(path) > 0;
+    d.exists = d.folder || files.count(path) > 0;
+    d.read_only = read_only.count(path) > 0;
+    return d;
+}
+
+CopyResult FakeCopySteps::copy(const std::wstring& from, const std::wstring& to) {
+    steps.push_back(L"copy " + from + L" -> " + to);
+    if (!files.count(from) || folders.count(to) || read_only.count(to)) return CopyResult::Failed;
+    if (copy_fails) {
+        files[to] = files[from].substr(0, partial_bytes);
+        return *copy_fails;
+    }
+    files[to] = files[from];
+    if (read_only.count(from)) read_only.insert(to);  // attributes go with the copy
+    return CopyResult::Copied;
+}
+
+CopyResult FakeCopySteps::replace(const std::wstring& from, const std::wstring& to) {
+    steps.push_back(L"replace " + from + L" -> " + to);
+    if (replace_fails) return *replace_fails;
+    if (!files.count(from) || folders.count(to) || read_only.count(to)) return CopyResult::Failed;
+    files[to] = files[from];
+    files.erase(from);
+    if (read_only.erase(from)) read_only.insert(to);
+    else read_only.erase(to);
+    return CopyResult::Copied;
+}
+
+void FakeCopySteps::remove(const std::wstring& path) {
+    steps.push_back(L"remove " + path);
+    files.erase(path);
+    read_only.erase(path);
 }
 
 // ---- dialogs -----------------------------------------------------------------------------
@@ -315,8 +439,9 @@ void FakeSystem::exit_process(int code) {
     if (journal_) journal_->push_back(L"system: exit " + std::to_wstring(code));
 }
 
+// Like the real port's text: the system's words with their closing full stop trimmed.
 std::wstring FakeSystem::error_text(std::uint32_t code) {
-    return L"system error " + std::to_wstring(code) + L".";
+    return L"system error " + std::to_wstring(code);
 }
 
 // ---- main window -------------------------------------------------------------------------

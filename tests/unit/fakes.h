@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "launcher_state.h"
-#include "ports.h"
+#include "core/launcher_state.h"
+#include "core/ports.h"
 
 namespace varnhold::testing {
 
@@ -105,14 +105,37 @@ private:
 // ShiftJis: a double-byte code page in miniature: ASCII is one byte, a handful of kanji are
 // two bytes with a lead byte in 0x81-0x9F or 0xE0-0xFC (表 has a backslash as its trail
 // byte, as in the real code page), anything else becomes '?'.
+// Utf8: code page 65001, every character in one to four bytes; a lone surrogate becomes
+// U+FFFD. As with the real IsDBCSLeadByte under that code page, no byte is a lead byte.
 class FakeAnsiCodec : public AnsiCodec {
 public:
-    enum class Mode { Latin1, ShiftJis };
+    enum class Mode { Latin1, ShiftJis, Utf8 };
     Mode mode = Mode::Latin1;
 
     std::string encode(const std::wstring& text, bool* lossy) override;
     std::wstring decode(const std::string& bytes) override;
     bool is_lead_byte(unsigned char byte) override;
+    std::uint32_t code_page() override;
+};
+
+// The steps of a replacing copy over a map of files, each step able to fail on demand.
+// Every step is recorded: "inspect P", "copy A -> B", "replace A -> B", "remove P".
+class FakeCopySteps : public CopySteps {
+public:
+    std::map<std::wstring, std::string> files;
+    std::set<std::wstring> folders;
+    std::set<std::wstring> read_only;
+    // The copy step fails with this result after writing `partial_bytes` of the source.
+    std::optional<CopyResult> copy_fails;
+    std::size_t partial_bytes = 0;
+    std::optional<CopyResult> replace_fails;
+
+    std::vector<std::wstring> steps;
+
+    Destination inspect(const std::wstring& path) override;
+    CopyResult copy(const std::wstring& from, const std::wstring& to) override;
+    CopyResult replace(const std::wstring& from, const std::wstring& to) override;
+    void remove(const std::wstring& path) override;
 };
 
 struct ShownMessage {
@@ -214,7 +237,7 @@ struct FakeWorld {
 
 }  // namespace varnhold::testing
 
-#include "errors.h"
+#include "core/errors.h"
 
 namespace varnhold::testing {
 

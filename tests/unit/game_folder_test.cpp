@@ -1,11 +1,11 @@
 // Finding the game folder: the registry step, the load that follows it, and the user.
 #include <gtest/gtest.h>
 
-#include "errors.h"
-#include "fakes.h"
-#include "game_folder.h"
-#include "launcher_state.h"
-#include "settings_file.h"
+#include "core/errors.h"
+#include "tests/unit/fakes.h"
+#include "core/game_folder.h"
+#include "core/launcher_state.h"
+#include "core/settings_file.h"
 
 namespace varnhold {
 namespace {
@@ -44,8 +44,8 @@ protected:
     }
     // Steps 2 and 3 of the start-up, as the sequence runs them.
     void registry_then_load() {
-        const std::wstring found = TrovaDirectory(state, w.ports);
-        cercasalvataggio(state, w.ports, found);
+        TrovaDirectory(state, w.ports);
+        cercasalvataggio(state, w.ports);
     }
 
     FakeWorld w;
@@ -56,7 +56,7 @@ protected:
 
 TEST_F(GameFolder, ReadsTheGamesInstallDirValue) {
     w.registry.set_string(kInstall);
-    EXPECT_EQ(TrovaDirectory(state, w.ports), kInstall);
+    TrovaDirectory(state, w.ports);
     ASSERT_EQ(w.registry.reads.size(), 1u);
     EXPECT_EQ(w.registry.reads[0].key, L"SOFTWARE\\Electronic Arts\\EA Games\\battlefield 2");
     EXPECT_EQ(w.registry.reads[0].value, L"InstallDir");
@@ -111,11 +111,11 @@ TEST_F(GameFolder, NoRegistryFolderTouchesNoFileAndLeavesTheStoredFolder) {
         s.SettingsDir = kSettingsDir;
         s.SettingsFile = kSettingsFile;
 
-        EXPECT_EQ(TrovaDirectory(s, fw.ports), L"");
+        TrovaDirectory(s, fw.ports);
         EXPECT_EQ(s.GameDir, L"");
         EXPECT_TRUE(fw.files.calls().empty());
 
-        cercasalvataggio(s, fw.ports, L"");
+        cercasalvataggio(s, fw.ports);
         EXPECT_EQ(s.GameDir, L"E:\\Stored");
         EXPECT_EQ(fw.files.bytes(kSettingsFile), make_record(9, "E:\\Stored", 2, "en"));
     }
@@ -131,6 +131,35 @@ TEST_F(GameFolder, NonStringRegistryValueRaisesAndTouchesNothing) {
     }
     EXPECT_EQ(state.GameDir, L"");
     EXPECT_TRUE(w.files.calls().empty());
+}
+
+// Start-up stops at the registry step, so nothing asks for the folder afterwards: the box
+// says what is wrong with the value and how to mend it.
+TEST_F(GameFolder, NonStringRegistryValueErrorTellsHowToMendTheValue) {
+    struct Case {
+        std::uint32_t type;
+        const wchar_t* kind;
+    } const cases[] = {{4, L"registry type 4, REG_DWORD"}, {3, L"registry type 3, REG_BINARY"},
+                       {7, L"registry type 7, REG_MULTI_SZ"}, {42, L"registry type 42"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        FakeWorld fw;
+        fw.registry.set_wrong_type(c.type);
+        LauncherState s;
+        try {
+            TrovaDirectory(s, fw.ports);
+            ADD_FAILURE() << "no error raised";
+        } catch (const RegistryTypeError& e) {
+            EXPECT_EQ(e.message(),
+                      L"The registry value \"InstallDir\" of HKEY_LOCAL_MACHINE\\SOFTWARE\\Electronic Arts\\EA "
+                      L"Games\\battlefield 2 should hold the game folder as text (REG_SZ), but it holds another kind "
+                      L"of data (" + std::wstring(c.kind) +
+                          L"), so Varnhold cannot find the game and cannot start it.\r\nReinstall Battlefield 2, or "
+                          L"correct the value (text holding the game folder, such as C:\\Program Files\\EA "
+                          L"Games\\Battlefield 2) or delete it with the registry editor, then start Varnhold again: "
+                          L"without the value it uses the folder it remembers, or asks for it.");
+        }
+    }
 }
 
 TEST_F(GameFolder, ShortSettingsFileFailsInTheRegistryStepWhenTheValueIsThere) {
@@ -172,7 +201,8 @@ TEST_P(LossyRegistryFolder, RunUsesTheFullFolderWhileTheRecordKeepsItsCopy) {
     LauncherState s;
     s.SettingsDir = kSettingsDir;
     s.SettingsFile = kSettingsFile;
-    cercasalvataggio(s, next.ports, TrovaDirectory(s, next.ports));
+    TrovaDirectory(s, next.ports);
+    cercasalvataggio(s, next.ports);
     EXPECT_EQ(s.GameDir, c.next_start);
 }
 
@@ -187,6 +217,26 @@ INSTANTIATE_TEST_SUITE_P(
         LossyCase{"DoubleByteAtTheCut", FakeAnsiCodec::Mode::ShiftJis, L"D:\\" + std::wstring(95, L'g') + L"\u65e5\u672c",
                   make_record(100, "D:\\" + std::string(95, 'g') + "\x93\xfa", 0, ""),
                   L"D:\\" + std::wstring(95, L'g') + L"\u65e5"}),
+    [](const ::testing::TestParamInfo<LossyCase>& info) { return std::string(info.param.name); });
+
+// Under the UTF-8 code page the cut keeps whole characters only: a character cut in two
+// would come back as a replacement character, naming no folder at all.
+INSTANTIATE_TEST_SUITE_P(
+    Utf8Folders, LossyRegistryFolder,
+    ::testing::Values(
+        LossyCase{"TwoByteCharacterAtTheCut", FakeAnsiCodec::Mode::Utf8, L"D:\\" + std::wstring(60, L'\u00e8'),
+                  make_record(99, [] {
+                      std::string b = "D:\\";
+                      for (int i = 0; i < 48; ++i) b += "\xc3\xa8";
+                      return b;
+                  }(), 0, ""),
+                  L"D:\\" + std::wstring(48, L'\u00e8')},
+        LossyCase{"ThreeByteCharacterAtTheCut", FakeAnsiCodec::Mode::Utf8,
+                  L"D:\\" + std::wstring(96, L'g') + L"\u65e5", make_record(99, "D:\\" + std::string(96, 'g'), 0, ""),
+                  L"D:\\" + std::wstring(96, L'g')},
+        LossyCase{"FourByteCharacterAtTheCut", FakeAnsiCodec::Mode::Utf8,
+                  L"D:\\" + std::wstring(95, L'g') + L"\U0001F600", make_record(98, "D:\\" + std::string(95, 'g'), 0, ""),
+                  L"D:\\" + std::wstring(95, L'g')}),
     [](const ::testing::TestParamInfo<LossyCase>& info) { return std::string(info.param.name); });
 
 TEST_F(GameFolder, FolderThatFitsIsLoadedBackUnchanged) {
@@ -295,12 +345,100 @@ TEST_F(AskForFolder, ChosenFolderIsUsedAndStoredBesideTheLanguage) {
     }
 }
 
-TEST_F(AskForFolder, ChosenLongFolderIsUsedInFullAndStoredCut) {
-    const std::wstring chosen = L"E:\\" + std::wstring(117, L'q');
-    w.dialogs.browse_answers = {chosen};
-    impostacartella(state, w.ports);
-    EXPECT_EQ(state.GameDir, chosen);
-    EXPECT_EQ(w.files.bytes(kSettingsFile), make_record(100, "E:\\" + std::string(97, 'q'), 2, "en"));
+// A folder the record cannot hold as it is would be stored damaged, and being non-empty it
+// would keep every later start from asking: it is used for this run, the player is told,
+// and nothing is written.
+TEST_F(AskForFolder, ChosenFolderTheRecordCannotHoldIsUsedButNotStored) {
+    struct Case {
+        const char* name;
+        FakeAnsiCodec::Mode mode;
+        const char* language;
+        std::wstring chosen;
+        std::wstring text;
+    } const cases[] = {
+        {"120 characters", FakeAnsiCodec::Mode::Latin1, "en", L"E:\\" + std::wstring(117, L'q'),
+         L"Varnhold will use the folder \"E:\\" + std::wstring(117, L'q') +
+             L"\" now, but cannot remember it: its name is too long for the settings file.\r\nVarnhold will "
+             L"ask for the game folder again the next time it starts."},
+        {"characters outside the code page", FakeAnsiCodec::Mode::Latin1, "en", L"D:\\\u0418\u0433\u0440\u044b",
+         L"Varnhold will use the folder \"D:\\\u0418\u0433\u0440\u044b\" now, but cannot remember it: its name "
+         L"has characters the settings file cannot hold.\r\nVarnhold will ask for the game folder again the next "
+         L"time it starts."},
+        {"120 characters, Italian", FakeAnsiCodec::Mode::Latin1, "it", L"E:\\" + std::wstring(117, L'q'),
+         L"Varnhold userà la cartella \"E:\\" + std::wstring(117, L'q') +
+             L"\" adesso, ma non può ricordarla: il suo nome è troppo lungo per il file delle impostazioni.\r\n"
+             L"Al prossimo avvio Varnhold ti chiederà di nuovo la cartella del gioco."},
+        {"outside the code page, Italian", FakeAnsiCodec::Mode::Latin1, "it", L"D:\\\u0418\u0433\u0440\u044b",
+         L"Varnhold userà la cartella \"D:\\\u0418\u0433\u0440\u044b\" adesso, ma non può ricordarla: il suo "
+         L"nome contiene caratteri che il file delle impostazioni non può contenere.\r\nAl prossimo avvio "
+         L"Varnhold ti chiederà di nuovo la cartella del gioco."},
+        // 40 characters, 120 bytes in UTF-8.
+        {"UTF-8 code page, 120 bytes", FakeAnsiCodec::Mode::Utf8, "en", L"D:\\" + std::wstring(37, L'\u65e5'),
+         L"Varnhold will use the folder \"D:\\" + std::wstring(37, L'\u65e5') +
+             L"\" now, but cannot remember it: its name is too long for the settings file.\r\nVarnhold will "
+             L"ask for the game folder again the next time it starts."},
+        {"double-byte code page, 103 bytes", FakeAnsiCodec::Mode::ShiftJis, "en",
+         L"D:\\" + std::wstring(50, L'\u8868'),
+         L"Varnhold will use the folder \"D:\\" + std::wstring(50, L'\u8868') +
+             L"\" now, but cannot remember it: its name is too long for the settings file.\r\nVarnhold will "
+             L"ask for the game folder again the next time it starts."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeWorld fw;
+        fw.ansi.mode = c.mode;
+        fw.files.add_folder(kSettingsDir);
+        const std::string rec = make_record(0, "", 2, c.language, 'Z');
+        fw.files.put_file(kSettingsFile, rec);
+        LauncherState s;
+        s.SettingsDir = kSettingsDir;
+        s.SettingsFile = kSettingsFile;
+        s.Settings = TSettingsRecord::from_bytes(reinterpret_cast<const std::uint8_t*>(rec.data()));
+        fw.dialogs.browse_answers = {c.chosen};
+
+        EXPECT_EQ(impostacartella(s, fw.ports), FolderOutcome::Chosen);
+
+        EXPECT_EQ(s.GameDir, c.chosen);
+        EXPECT_EQ(fw.files.bytes(kSettingsFile), rec);
+        EXPECT_TRUE(fw.files.calls().empty());
+        EXPECT_EQ(s.Settings.PathLength, 0);
+        EXPECT_TRUE(fw.system.exit_codes.empty());
+        EXPECT_EQ(fw.journal, (testing::Journal{L"dialogs: warning box", L"dialogs: browse", L"dialogs: warning box"}));
+        ASSERT_EQ(fw.dialogs.messages.size(), 2u);
+        EXPECT_EQ(fw.dialogs.messages[1].text, c.text);
+    }
+}
+
+// What fits is stored as before, up to the last byte of the field.
+TEST_F(AskForFolder, ChosenFolderThatJustFitsIsStored) {
+    struct Case {
+        FakeAnsiCodec::Mode mode;
+        std::wstring chosen;
+        std::string record;
+    } const cases[] = {
+        {FakeAnsiCodec::Mode::Latin1, L"E:\\" + std::wstring(97, L'q'), make_record(100, "E:\\" + std::string(97, 'q'), 2, "en")},
+        {FakeAnsiCodec::Mode::Utf8, L"E:\\" + std::wstring(48, L'\u00e8') + L"x",
+         make_record(100, [] {
+             std::string b = "E:\\";
+             for (int i = 0; i < 48; ++i) b += "\xc3\xa8";
+             return b + "x";
+         }(), 2, "en")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.chosen));
+        FakeWorld fw;
+        fw.ansi.mode = c.mode;
+        fw.files.add_folder(kSettingsDir);
+        fw.files.put_file(kSettingsFile, stored);
+        LauncherState s;
+        s.SettingsFile = kSettingsFile;
+        s.Settings = state.Settings;
+        fw.dialogs.browse_answers = {c.chosen};
+        impostacartella(s, fw.ports);
+        EXPECT_EQ(s.GameDir, c.chosen);
+        EXPECT_EQ(fw.files.bytes(kSettingsFile), c.record);
+        EXPECT_EQ(fw.dialogs.messages.size(), 1u);  // only the not-installed warning
+    }
 }
 
 TEST_F(AskForFolder, StoreFailureRaisesWithTheSystemCode) {

@@ -1,9 +1,9 @@
 // The interface texts in both languages, and which stored codes select which texts.
 #include <gtest/gtest.h>
 
-#include "fakes.h"
-#include "language.h"
-#include "launcher_state.h"
+#include "tests/unit/fakes.h"
+#include "core/language.h"
+#include "core/launcher_state.h"
 
 namespace varnhold {
 namespace {
@@ -108,6 +108,43 @@ TEST(StoredLanguage, OnlyItSelectsItalianTexts) {
         ASSERT_EQ(fw.front.applied.size(), 1u);
         EXPECT_EQ(fw.front.applied[0].Label1, c.label1);
         EXPECT_EQ(fw.front.applied[0].Label11, c.label11);
+    }
+}
+
+// The system's reason comes without its full stop (the port trims it with the line break);
+// the sentence it ends gets exactly one.
+TEST(StartRefusedText, FirstSentenceEndsWithOneFullStop) {
+    struct Case {
+        Lang lang;
+        const wchar_t* reason;
+        const wchar_t* text;
+    } const cases[] = {
+        {Lang::English, L"File not found",
+         L"Varnhold could not start \"bf2.exe\" in the game folder \"E:\\BF2\": File not found.\r\n"
+         L"Check that the game is installed in this folder."},
+        {Lang::English, L"File not found.",
+         L"Varnhold could not start \"bf2.exe\" in the game folder \"E:\\BF2\": File not found.\r\n"
+         L"Check that the game is installed in this folder."},
+        {Lang::Italian, L"Impossibile trovare il file specificato",
+         L"Varnhold non è riuscito ad avviare \"bf2.exe\" nella cartella del gioco \"E:\\BF2\": Impossibile "
+         L"trovare il file specificato.\r\nControlla che il gioco sia installato in questa cartella."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(std::wstring(c.reason)));
+        EXPECT_EQ(start_refused_text(c.lang, L"bf2.exe", L"E:\\BF2", c.reason), c.text);
+    }
+}
+
+// Copies that need no word to the player get none.
+TEST(CopyFailedText, NothingForADoneOrOrdinaryFailedCopy) {
+    for (Lang lang : {Lang::English, Lang::Italian}) {
+        EXPECT_EQ(copy_failed_text(lang, CopyResult::Copied, L"a", L"b"), L"");
+        EXPECT_EQ(copy_failed_text(lang, CopyResult::Failed, L"a", L"b"), L"");
+        for (CopyResult r : {CopyResult::ReadOnly, CopyResult::AccessDenied, CopyResult::DiskFull}) {
+            const std::wstring text = copy_failed_text(lang, r, L"X:\\from.zip", L"X:\\to.zip");
+            EXPECT_NE(text.find(L"\"X:\\from.zip\""), std::wstring::npos) << ::testing::PrintToString(text);
+            EXPECT_NE(text.find(L"\"X:\\to.zip\""), std::wstring::npos) << ::testing::PrintToString(text);
+        }
     }
 }
 

@@ -1,9 +1,9 @@
 // The six launch targets: their copies, the exact argument text, the start and the exit.
 #include <gtest/gtest.h>
 
-#include "fakes.h"
-#include "launch.h"
-#include "launcher_state.h"
+#include "tests/unit/fakes.h"
+#include "core/launch.h"
+#include "core/launcher_state.h"
 
 namespace varnhold {
 namespace {
@@ -208,12 +208,42 @@ TEST(LaunchProcedure, TrailingBackslashInTheGameFolderIsKeptAndDoubled) {
     }
 }
 
-TEST(LaunchProcedure, EmptyGameFolderStartsWithAnEmptyWorkingFolder) {
-    const auto l = run_launch(Tile::Image10, L"", L"", LaunchOptions{});
-    ASSERT_EQ(l->w.system.shell_calls.size(), 1u);
-    EXPECT_EQ(l->w.system.shell_calls[0].directory, L"");
-    EXPECT_EQ(l->w.system.shell_calls[0].file, L"\\bf2.exe");
-    EXPECT_EQ(l->w.system.exit_codes, std::vector<int>{0});
+// Start-up stopped before the folder was known (a registry value of the wrong type): every
+// path would lead to the root of the current drive, so nothing is copied or started, and the
+// window stays open for the player to read the box and close it.
+TEST(LaunchProcedure, EmptyGameFolderTellsThePlayerAndDoesNothingElse) {
+    struct Case {
+        const char* language;
+        const wchar_t* text;
+    } const cases[] = {
+        {"en",
+         L"Varnhold does not know the game folder, so it cannot start anything: its start-up stopped before "
+         L"finding the folder (see the message shown at start-up).\r\nClose Varnhold, fix the problem that "
+         L"message names, and start Varnhold again."},
+        {"it",
+         L"Varnhold non conosce la cartella del gioco, quindi non può avviare nulla: l'avvio di Varnhold si è "
+         L"fermato prima di trovarla (vedi il messaggio mostrato all'avvio).\r\nChiudi Varnhold, risolvi il "
+         L"problema indicato da quel messaggio e avvia di nuovo Varnhold."},
+    };
+    for (const Case& c : cases) {
+        for (const Target& t : kTargets) {
+            SCOPED_TRACE(std::string(c.language) + " " + t.name);
+            auto l = std::make_unique<Launched>();
+            l->state.Settings.set_language(c.language);
+            l->w.files.add_folder(L"\\mods\\pr");
+            l->w.files.put_file(L"\\mods\\pr\\pr.exe", "not the game");
+            const int code = launch(l->state, t.tile, LaunchOptions{}, l->w.ports);
+
+            EXPECT_EQ(code, kNotLaunched);
+            EXPECT_EQ(l->w.journal, Journal{L"dialogs: error box"});
+            ASSERT_EQ(l->w.dialogs.messages.size(), 1u);
+            EXPECT_EQ(l->w.dialogs.messages[0].text, c.text);
+            EXPECT_EQ(l->w.dialogs.messages[0].kind, MessageKind::Error);
+            EXPECT_TRUE(l->w.system.shell_calls.empty());
+            EXPECT_TRUE(l->w.system.exit_codes.empty());
+            EXPECT_FALSE(l->w.files.has_file(L"\\pr.exe"));
+        }
+    }
 }
 
 TEST(LaunchProcedure, ShellRefusalIsShownAndEndsWithCodeOne) {
@@ -311,6 +341,58 @@ TEST(LaunchProcedure, MessagesFollowTheStoredLanguage) {
         launch(l->state, Tile::Image10, LaunchOptions{}, l->w.ports);
         ASSERT_EQ(l->w.dialogs.messages.size(), 1u);
         EXPECT_EQ(l->w.dialogs.messages[0].text, c.expected);
+    }
+}
+
+// Each cause a player can mend gets its own advice; the launch goes on after the box.
+TEST(LaunchProcedure, CopyWarningNamesTheCause) {
+    const std::wstring from = L"E:\\Games\\BF2\\mods\\pr\\shaders_client.zip";
+    const std::wstring to = L"E:\\Games\\BF2\\mods\\bf2\\shaders_client.zip";
+    struct Case {
+        const char* name;
+        CopyResult result;
+        const char* language;
+        std::wstring text;
+    } const cases[] = {
+        {"read-only, English", CopyResult::ReadOnly, "en",
+         L"Varnhold could not copy \"" + from + L"\" to \"" + to +
+             L"\": that file is read-only, so the game may start with the wrong files.\r\nClear the file's "
+             L"\"Read-only\" attribute in its properties, then start the game from Varnhold again."},
+        {"read-only, Italian", CopyResult::ReadOnly, "it",
+         L"Varnhold non è riuscito a copiare \"" + from + L"\" in \"" + to +
+             L"\": il file è di sola lettura, quindi il gioco potrebbe partire con i file sbagliati.\r\nTogli "
+             L"l'attributo \"Sola lettura\" dalle proprietà del file, poi avvia di nuovo il gioco da Varnhold."},
+        {"access denied, English", CopyResult::AccessDenied, "en",
+         L"Varnhold could not copy \"" + from + L"\" to \"" + to +
+             L"\": access is denied, so the game may start with the wrong files.\r\nStart Varnhold as "
+             L"administrator, or make the game folder writable for your user."},
+        {"disk full, English", CopyResult::DiskFull, "en",
+         L"Varnhold could not copy \"" + from + L"\" to \"" + to +
+             L"\": there is not enough free space on the drive. The destination was left as it was, so the game "
+             L"may start with the wrong files.\r\nFree some space on the game's drive, then start the game from "
+             L"Varnhold again."},
+        {"disk full, Italian", CopyResult::DiskFull, "it",
+         L"Varnhold non è riuscito a copiare \"" + from + L"\" in \"" + to +
+             L"\": non c'è abbastanza spazio libero sul disco. Il file di destinazione è rimasto com'era, quindi "
+             L"il gioco potrebbe partire con i file sbagliati.\r\nLibera spazio sul disco del gioco, poi avvia di "
+             L"nuovo il gioco da Varnhold."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto l = std::make_unique<Launched>();
+        l->state.GameDir = kGame;
+        l->state.Settings.set_language(c.language);
+        l->w.files.refuse_copy(to, c.result);
+        const int code = launch(l->state, Tile::Image9, LaunchOptions{}, l->w.ports);
+
+        EXPECT_EQ(code, 0);
+        ASSERT_EQ(l->w.dialogs.messages.size(), 1u);
+        EXPECT_EQ(l->w.dialogs.messages[0].kind, MessageKind::Warning);
+        EXPECT_EQ(l->w.dialogs.messages[0].text, c.text);
+        EXPECT_EQ(l->w.journal,
+                  (Journal{L"files: copy E:\\Games\\BF2\\mods\\pr\\pr.exe -> E:\\Games\\BF2\\pr.exe",
+                           L"files: copy " + from + L" -> " + to, L"dialogs: warning box",
+                           L"system: shell_open E:\\Games\\BF2\\pr.exe", L"system: exit 0"}));
     }
 }
 

@@ -1,9 +1,9 @@
 // Resolution presets, the items a screen is too small for, and the native-resolution choice.
 #include <gtest/gtest.h>
 
-#include "fakes.h"
-#include "launcher_state.h"
-#include "resolution.h"
+#include "tests/unit/fakes.h"
+#include "core/launcher_state.h"
+#include "core/resolution.h"
 
 namespace varnhold {
 namespace {

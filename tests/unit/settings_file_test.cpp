@@ -3,11 +3,11 @@
 
 #include <functional>
 
-#include "errors.h"
-#include "fakes.h"
-#include "game_folder.h"
-#include "launcher_state.h"
-#include "settings_file.h"
+#include "core/errors.h"
+#include "tests/unit/fakes.h"
+#include "core/game_folder.h"
+#include "core/launcher_state.h"
+#include "core/settings_file.h"
 
 namespace varnhold {
 namespace {
@@ -142,6 +142,41 @@ INSTANTIATE_TEST_SUITE_P(
                  "C:\\Citt?", false}),
     [](const ::testing::TestParamInfo<PathCase>& info) { return std::string(info.param.name); });
 
+// Code page 65001: a character is one to four bytes, and the system's lead-byte test knows
+// none of them, so the cut must find the character boundaries itself.
+TEST(SetPathUtf8, KeepsWholeCharactersAndTellsWhyTheFolderIsNotExact) {
+    struct Case {
+        const char* name;
+        std::wstring folder;
+        std::size_t kept;  // bytes of Path in use afterwards
+        bool cut, replaced;
+    } const cases[] = {
+        {"fits exactly", L"ab" + std::wstring(49, L'\u00e8'), 100, false, false},
+        {"two-byte character across byte 100", L"abc" + std::wstring(49, L'\u00e8'), 99, true, false},
+        {"three-byte character across byte 100", std::wstring(98, L'a') + L"\u65e5", 98, true, false},
+        {"three-byte character ending at byte 100", std::wstring(97, L'a') + L"\u65e5", 100, false, false},
+        {"four-byte character across byte 100", std::wstring(97, L'a') + L"\U0001F600", 97, true, false},
+        {"lone surrogate", L"C:\\a" + std::wstring(1, static_cast<wchar_t>(0xD800)), 7, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeAnsiCodec ansi;
+        ansi.mode = FakeAnsiCodec::Mode::Utf8;
+        TSettingsRecord r;
+        const PathStore result = set_path(r, c.folder, ansi);
+        EXPECT_EQ(r.PathLength, c.kept);
+        EXPECT_EQ(result.cut, c.cut);
+        EXPECT_EQ(result.replaced, c.replaced);
+        EXPECT_EQ(result.exact, !c.cut && !c.replaced);
+        // What is kept reads back as the folder's first characters, none broken.
+        const std::wstring back = get_path(r, ansi);
+        if (!c.replaced) {
+            EXPECT_EQ(back, c.folder.substr(0, back.size()));
+        }
+        EXPECT_EQ(back.find(L'\uFFFD'), c.replaced ? back.size() - 1 : std::wstring::npos);
+    }
+}
+
 TEST(SetPathBytes, UnusedBytesKeepWhatTheRecordHeld) {
     FakeAnsiCodec ansi;
     TSettingsRecord r = record_of(make_record(100, std::string(100, 'Z'), 2, "it"));
@@ -196,7 +231,7 @@ TEST_F(SettingsFileOps, LoadReadsRecordZeroAndTakesTheStoredFolder) {
     w.files.put_file(kSettingsFile, file);
     state.GameDir = L"C:\\From\\Registry";  // replaced by what the file holds
 
-    cercasalvataggio(state, w.ports, L"");
+    cercasalvataggio(state, w.ports);
 
     EXPECT_EQ(state.GameDir, L"D:\\Games\\BF2\\");
     EXPECT_EQ(as_string(state.Settings.to_bytes()), file.substr(0, 104));
@@ -209,14 +244,14 @@ TEST_F(SettingsFileOps, LoadReadsRecordZeroAndTakesTheStoredFolder) {
 TEST_F(SettingsFileOps, LoadOfAnEmptyStoredFolderLeavesTheFolderUnknown) {
     w.files.add_folder(kSettingsDir);
     w.files.put_file(kSettingsFile, make_record(0, "", 2, "en"));
-    cercasalvataggio(state, w.ports, L"");
+    cercasalvataggio(state, w.ports);
     EXPECT_EQ(state.GameDir, L"");
 }
 
 TEST_F(SettingsFileOps, LoadOfADamagedLengthTakesOneHundredBytes) {
     w.files.add_folder(kSettingsDir);
     w.files.put_file(kSettingsFile, make_record(200, std::string(100, 'B'), 0, ""));
-    cercasalvataggio(state, w.ports, L"");
+    cercasalvataggio(state, w.ports);
     EXPECT_EQ(state.GameDir, std::wstring(100, L'B'));
 }
 
@@ -229,7 +264,7 @@ TEST_F(SettingsFileOps, CreateWritesAZeroRecordIntoANewFolder) {
         s.SettingsDir = kSettingsDir;
         s.SettingsFile = kSettingsFile;
 
-        cercasalvataggio(s, fresh.ports, L"");
+        cercasalvataggio(s, fresh.ports);
 
         EXPECT_EQ(fresh.files.calls(),
                   (std::vector<std::wstring>{L"file_exists " + kSettingsFile, L"create_folder " + kSettingsDir,
@@ -246,7 +281,7 @@ TEST_F(SettingsFileOps, CreateWithoutTheParentFolderFailsWithTheSystemCode) {
     LauncherState s;
     s.SettingsDir = kSettingsDir;
     s.SettingsFile = kSettingsFile;
-    EXPECT_EQ(io_error_code([&] { cercasalvataggio(s, bare.ports, L""); }), 3u);
+    EXPECT_EQ(io_error_code([&] { cercasalvataggio(s, bare.ports); }), 3u);
     EXPECT_FALSE(bare.files.has_file(kSettingsFile));
 }
 
@@ -348,7 +383,7 @@ std::vector<Reader> readers() {
              LauncherState s;
              s.SettingsDir = kSettingsDir;
              s.SettingsFile = kSettingsFile;
-             cercasalvataggio(s, fw.ports, L"");
+             cercasalvataggio(s, fw.ports);
          },
          {L"file_exists " + f, L"open_existing " + f, L"read 104"}},
         {"language store",
@@ -426,7 +461,7 @@ TEST(SettingsShortWrite, WritingLessThanOneRecordFailsWithCode101AndClosesTheFil
              LauncherState s;
              s.SettingsDir = kSettingsDir;
              s.SettingsFile = kSettingsFile;
-             cercasalvataggio(s, fw.ports, L"");
+             cercasalvataggio(s, fw.ports);
          }},
     };
     for (const Case& c : cases) {

@@ -5,9 +5,9 @@
 
 #include <random>
 
-#include "fakes.h"
-#include "game_folder.h"
-#include "launcher_state.h"
+#include "tests/unit/fakes.h"
+#include "core/game_folder.h"
+#include "core/launcher_state.h"
 
 namespace varnhold::testing {
 namespace {
@@ -50,7 +50,7 @@ TEST(SettingsSweep, EveryLengthAndContentLoadsOrFailsCleanly) {
             // Start-up load without a registry folder.
             SweepWorld w;
             w.files.put_file(kSettingsFile, original);
-            const auto code = io_error_code([&] { cercasalvataggio(w.state, w.ports, L""); });
+            const auto code = io_error_code([&] { cercasalvataggio(w.state, w.ports); });
             if (length < TSettingsRecord::kSize) {
                 EXPECT_EQ(code, std::optional<std::uint32_t>(SettingsIoError::kShortRead));
                 EXPECT_TRUE(w.state.GameDir.empty());

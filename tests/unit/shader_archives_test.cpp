@@ -1,10 +1,13 @@
 // The stock shader archive backup and what each launch leaves in the stock place.
 #include <gtest/gtest.h>
 
-#include "fakes.h"
-#include "launch.h"
-#include "launcher_state.h"
-#include "shader_archives.h"
+#include <functional>
+#include <optional>
+
+#include "tests/unit/fakes.h"
+#include "core/launch.h"
+#include "core/launcher_state.h"
+#include "core/shader_archives.h"
 
 namespace varnhold {
 namespace {
@@ -127,6 +130,82 @@ TEST_F(GameFolderFiles, TrailingBackslashPathsReachTheSameFiles) {
     launch(s, Tile::Image9, LaunchOptions{}, w.ports);
     EXPECT_EQ(stock(), "pr shaders");
     EXPECT_EQ(w.files.bytes(kGame + L"\\pr.exe"), "pr program");
+}
+
+// ---- the replacing copy ------------------------------------------------------------------
+
+// Whatever happens, the destination holds either all of the source or what it held before,
+// and no temporary file is left beside it.
+TEST(ReplaceByCopy, DestinationEndsWholeOrAsItWasAndNoTemporaryFileStays) {
+    const std::wstring from = L"E:\\BF2\\mods\\pr\\shaders_client.zip";
+    const std::wstring to = L"E:\\BF2\\mods\\bf2\\shaders_client.zip";
+    const std::wstring temp = L"E:\\BF2\\mods\\bf2\\shaders_client.zip.varnhold-copy";
+    const std::string source(3000, 'P');
+    const std::string stock(1000, 'S');
+    struct Case {
+        const char* name;
+        std::function<void(testing::FakeCopySteps&)> set;
+        CopyResult result;
+        std::optional<std::string> after;  // the destination's content; nullopt: no file
+        std::vector<std::wstring> steps;   // in order; empty: not checked
+    };
+    const std::vector<std::wstring> full_run = {L"inspect " + to, L"remove " + temp, L"copy " + from + L" -> " + temp,
+                                                L"replace " + temp + L" -> " + to};
+    const Case cases[] = {
+        {"replaces an existing destination", [](testing::FakeCopySteps&) {}, CopyResult::Copied, source, full_run},
+        {"makes a missing destination (the backup)", [&](testing::FakeCopySteps& f) { f.files.erase(to); },
+         CopyResult::Copied, source, full_run},
+        {"drive full part-way", [](testing::FakeCopySteps& f) {
+             f.copy_fails = CopyResult::DiskFull;
+             f.partial_bytes = 1100;
+         },
+         CopyResult::DiskFull, stock,
+         {L"inspect " + to, L"remove " + temp, L"copy " + from + L" -> " + temp, L"remove " + temp}},
+        {"drive full part-way, no destination yet", [&](testing::FakeCopySteps& f) {
+             f.files.erase(to);
+             f.copy_fails = CopyResult::DiskFull;
+             f.partial_bytes = 1100;
+         },
+         CopyResult::DiskFull, std::nullopt, {}},
+        {"source missing", [&](testing::FakeCopySteps& f) { f.files.erase(from); }, CopyResult::Failed, stock, {}},
+        {"folder not writable", [](testing::FakeCopySteps& f) { f.copy_fails = CopyResult::AccessDenied; },
+         CopyResult::AccessDenied, stock, {}},
+        {"replacement refused", [](testing::FakeCopySteps& f) { f.replace_fails = CopyResult::AccessDenied; },
+         CopyResult::AccessDenied, stock,
+         {L"inspect " + to, L"remove " + temp, L"copy " + from + L" -> " + temp, L"replace " + temp + L" -> " + to,
+          L"remove " + temp}},
+        // Refused before anything is written, as CopyFileW refuses them.
+        {"read-only destination", [&](testing::FakeCopySteps& f) { f.read_only.insert(to); }, CopyResult::ReadOnly,
+         stock, {L"inspect " + to}},
+        {"folder in the destination's place", [&](testing::FakeCopySteps& f) {
+             f.files.erase(to);
+             f.folders.insert(to);
+         },
+         CopyResult::AccessDenied, std::nullopt, {L"inspect " + to}},
+        {"read-only temporary file left by an earlier crash", [&](testing::FakeCopySteps& f) {
+             f.files[temp] = "half";
+             f.read_only.insert(temp);
+         },
+         CopyResult::Copied, source, full_run},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::FakeCopySteps f;
+        f.files[from] = source;
+        f.files[to] = stock;
+        c.set(f);
+
+        EXPECT_EQ(replace_by_copy(from, to, f), c.result);
+
+        EXPECT_EQ(f.files.count(to) ? std::optional<std::string>(f.files[to]) : std::nullopt, c.after);
+        EXPECT_EQ(f.files.count(temp), 0u) << "temporary file left";
+        if (f.files.count(from)) {
+            EXPECT_EQ(f.files[from], source);
+        }
+        if (!c.steps.empty()) {
+            EXPECT_EQ(f.steps, c.steps);
+        }
+    }
 }
 
 }  // namespace

@@ -3,9 +3,10 @@
 
 #include <algorithm>
 
-#include "errors.h"
-#include "fakes.h"
-#include "launcher_state.h"
+#include "core/errors.h"
+#include "tests/unit/fakes.h"
+#include "core/launch.h"
+#include "core/launcher_state.h"
 
 namespace varnhold {
 namespace {
@@ -318,20 +319,98 @@ TEST_F(Startup, ExistingBackupIsLeftAlone) {
     EXPECT_FALSE(journal_has(L"files: copy"));
 }
 
-TEST_F(Startup, LongChosenFolderIsUsedInFullNowAndComesBackCutNextTime) {
-    store(make_record(0, "", 2, "en"));
-    const std::wstring chosen = L"E:\\" + std::wstring(117, L'q');
-    w.dialogs.browse_answers = {chosen};
-    run_startup(state, w.ports, w.front);
-    EXPECT_EQ(state.GameDir, chosen);
+// Before, the damaged copy was loaded at the next start and, not being empty, kept the
+// browser from ever coming back: every launch then failed until the file was deleted.
+TEST_F(Startup, ChosenFolderTheRecordCannotHoldIsAskedForAgainNextTime) {
+    struct Case {
+        const char* name;
+        testing::FakeAnsiCodec::Mode mode;
+        std::wstring chosen;
+    } const cases[] = {
+        {"120 characters", testing::FakeAnsiCodec::Mode::Latin1, L"E:\\" + std::wstring(117, L'q')},
+        {"outside the code page", testing::FakeAnsiCodec::Mode::Latin1, L"E:\\\u0418\u0433\u0440\u044b"},
+        {"UTF-8, 123 bytes", testing::FakeAnsiCodec::Mode::Utf8, L"E:\\" + std::wstring(60, L'\u00e8')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeWorld fw;
+        fw.ansi.mode = c.mode;
+        fw.files.add_folder(kSettingsDir);
+        const std::string rec = make_record(0, "", 2, "en");
+        fw.files.put_file(kSettingsFile, rec);
+        fw.files.add_folder(c.chosen + L"\\mods\\bf2\\shaders");
+        fw.files.put_file(c.chosen + L"\\mods\\bf2\\shaders_client.zip", "stock");
+        fw.dialogs.browse_answers = {c.chosen};
+        LauncherState s;
 
-    FakeWorld next;
-    next.files.add_folder(kSettingsDir);
-    next.files.put_file(kSettingsFile, w.files.bytes(kSettingsFile));
-    LauncherState s;
-    run_startup(s, next.ports, next.front);
-    EXPECT_EQ(s.GameDir, L"E:\\" + std::wstring(97, L'q'));
-    EXPECT_TRUE(next.dialogs.browse_prompts.empty());
+        EXPECT_EQ(run_startup(s, fw.ports, fw.front), StartupEnd::WindowOpens);
+        EXPECT_EQ(s.GameDir, c.chosen);
+        EXPECT_EQ(fw.files.bytes(kSettingsFile), rec);
+        EXPECT_EQ(fw.dialogs.messages.size(), 2u);  // not installed; cannot be remembered
+        // The rest of the run uses the whole folder.
+        EXPECT_EQ(fw.files.bytes(c.chosen + L"\\mods\\bf2\\shaders\\shaders_client.zip"), "stock");
+
+        FakeWorld next;
+        next.ansi.mode = c.mode;
+        next.files.add_folder(kSettingsDir);
+        next.files.put_file(kSettingsFile, fw.files.bytes(kSettingsFile));
+        next.dialogs.browse_answers = {std::wstring(L"E:\\BF2")};
+        LauncherState n;
+        run_startup(n, next.ports, next.front);
+        EXPECT_EQ(next.dialogs.browse_prompts.size(), 1u);
+        EXPECT_EQ(n.GameDir, L"E:\\BF2");
+        EXPECT_EQ(next.files.bytes(kSettingsFile), make_record(6, "E:\\BF2", 2, "en"));
+    }
+}
+
+// The wrong-type error abandons start-up with the folder unknown; the window opens, and a
+// tile then tells the player instead of starting whatever lies at the drive's root.
+// The wrong-type error abandons start-up with the folder unknown; the window opens, and a
+// tile then tells the player, in the language stored in the settings file (start-up
+// stopped before reading it), instead of starting whatever lies at the drive's root.
+TEST_F(Startup, AfterAWrongRegistryTypeATileStartsNothing) {
+    struct Case {
+        const char* stored;  // nullptr: no settings file
+        const wchar_t* opening;
+    } const cases[] = {
+        {"it", L"Varnhold non conosce la cartella del gioco"},
+        {"en", L"Varnhold does not know the game folder"},
+        {nullptr, L"Varnhold does not know the game folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored ? c.stored : "no settings file");
+        FakeWorld fw;
+        std::string rec;
+        if (c.stored) {
+            rec = make_record(9, "E:\\Stored", 2, c.stored);
+            fw.files.add_folder(kSettingsDir);
+            fw.files.put_file(kSettingsFile, rec);
+        }
+        fw.registry.set_wrong_type(4);
+        LauncherState s;
+        EXPECT_THROW(run_startup(s, fw.ports, fw.front), RegistryTypeError);
+        fw.files.add_folder(L"\\mods\\bf2\\shaders");
+        fw.files.put_file(L"\\mods\\bf2\\shaders\\shaders_client.zip", "foreign");
+        fw.journal.clear();
+
+        EXPECT_EQ(launch(s, Tile::Image10, LaunchOptions{}, fw.ports), kNotLaunched);
+
+        ASSERT_EQ(fw.dialogs.messages.size(), 1u);
+        EXPECT_EQ(fw.dialogs.messages[0].kind, MessageKind::Error);
+        EXPECT_EQ(fw.dialogs.messages[0].text.rfind(c.opening, 0), 0u) << ::testing::PrintToString(fw.dialogs.messages[0].text);
+        for (const auto& e : fw.journal) {
+            EXPECT_EQ(e.rfind(L"files: copy", 0), std::wstring::npos) << e;
+            EXPECT_EQ(e.rfind(L"files: create", 0), std::wstring::npos) << e;
+            EXPECT_EQ(e.rfind(L"system:", 0), std::wstring::npos) << e;
+        }
+        EXPECT_FALSE(fw.files.has_file(L"\\mods\\bf2\\shaders_client.zip"));
+        if (c.stored) {
+            EXPECT_EQ(fw.files.bytes(kSettingsFile), rec);
+        } else {
+            EXPECT_FALSE(fw.files.has_file(kSettingsFile));
+        }
+        EXPECT_EQ(fw.files.open_handles(), 0);
+    }
 }
 
 TEST_F(Startup, LongRegistryFolderIsUsedInFullForTheWholeRun) {

@@ -14,69 +14,52 @@
 #include <string>
 #include <vector>
 
-#include "Unit1.h"
-#include "control_ids.h"
-#include "dpi.h"
-#include "fakes.h"
-#include "language.h"
-#include "picture.h"
-#include "resolution.h"
-#include "resource.h"
+#include "ui/Unit1.h"
+#include "common/win32_handles.h"
+#include "ui/control_ids.h"
+#include "ui/dpi.h"
+#include "tests/unit/fakes.h"
+#include "core/language.h"
+#include "ui/picture.h"
+#include "core/resolution.h"
+#include "ui/resource_ids.h"
+#include "tests/support/check.h"
+#include "tests/support/clipboard.h"
+#include "tests/support/utf8.h"
+#include "tests/support/window_text.h"
 
 using namespace varnhold;
+using varnhold::testing::clipboard_has_text;
+using varnhold::testing::put_files_on_clipboard;
+using varnhold::testing::put_on_clipboard;
+using varnhold::testing::put_picture_on_clipboard;
+using varnhold::testing::text_of;
 using varnhold::ui::Rect;
 using varnhold::ui::TForm1;
+
+// How a check shows a Rect: the harness looks for it in the namespace of Rect.
+namespace varnhold::ui {
+std::wstring describe(const Rect& r) {
+    return L"{" + std::to_wstring(r.left) + L"," + std::to_wstring(r.top) + L" " + std::to_wstring(r.width) + L"x" +
+           std::to_wstring(r.height) + L"}";
+}
+}  // namespace varnhold::ui
 
 namespace {
 
 // ---------------------------------------------------------------------------------------
 // Checks
 
-int passed = 0;
-int failed = 0;
-std::string current_test;
+testing::Check checks(testing::Check::Passes::Counted);
 
-std::string narrow(const std::wstring& w) {
-    if (w.empty()) return {};
-    const int n = WideCharToMultiByte(CP_UTF8, 0, w.c_str(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
-    std::string s(static_cast<std::size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, w.c_str(), static_cast<int>(w.size()), s.data(), n, nullptr, nullptr);
-    return s;
+void check(bool ok, const testing::Text& what) { checks.that(ok, what); }
+
+template <typename Expected, typename Actual>
+void equal(const testing::Text& what, const Expected& expected, const Actual& actual) {
+    checks.equal(what, expected, actual);
 }
 
-std::string show(const std::wstring& w) {
-    std::string out = "\"";
-    for (char c : narrow(w)) {
-        if (c == '\r') out += "\\r";
-        else if (c == '\n') out += "\\n";
-        else out += c;
-    }
-    return out + "\"";
-}
-std::string show(int v) { return std::to_string(v); }
-std::string show(bool v) { return v ? "true" : "false"; }
-std::string show(const Rect& r) {
-    return "{" + std::to_string(r.left) + "," + std::to_string(r.top) + " " + std::to_string(r.width) +
-           "x" + std::to_string(r.height) + "}";
-}
-
-void check(bool ok, const std::string& what) {
-    if (ok) {
-        ++passed;
-        return;
-    }
-    ++failed;
-    std::printf("FAILED [%s] %s\n", current_test.c_str(), what.c_str());
-    std::fflush(stdout);
-}
-
-template <typename T>
-void equal(const std::string& what, const T& expected, const T& actual) {
-    check(expected == actual, what + ": expected " + show(expected) + ", got " + show(actual));
-}
-void equal(const std::string& what, const wchar_t* expected, const std::wstring& actual) {
-    equal(what, std::wstring(expected), actual);
-}
+std::string show(const Rect& r) { return testing::utf8(ui::describe(r)); }
 
 // ---------------------------------------------------------------------------------------
 // Window helpers
@@ -86,12 +69,6 @@ void equal(const std::string& what, const wchar_t* expected, const std::wstring&
 int dpi = 96;
 Rect at_dpi(const Rect& r) { return ui::scale(r, dpi); }
 int at_dpi(int v) { return ui::scale(v, dpi); }
-
-std::wstring text_of(HWND h) {
-    wchar_t buffer[512] = {};
-    GetWindowTextW(h, buffer, 512);
-    return buffer;
-}
 
 Rect client_rect(HWND h) {
     RECT r;
@@ -201,18 +178,6 @@ bool when_shown(const wchar_t* window_class, std::function<void(HWND)> action, c
     run();
     waiter = nullptr;
     return w.done;
-}
-
-bool put_on_clipboard(const std::wstring& text) {
-    if (!OpenClipboard(nullptr)) return false;
-    EmptyClipboard();
-    const SIZE_T bytes = (text.size() + 1) * sizeof(wchar_t);
-    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
-    std::memcpy(GlobalLock(memory), text.c_str(), bytes);
-    GlobalUnlock(memory);
-    const bool ok = SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
-    CloseClipboard();
-    return ok;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -352,10 +317,10 @@ void fold_and_unfold() {
     for (int round = 0; round < 3; ++round) {
         l.form->Image14Click();
         equal("client area, unfolded", at_dpi(Rect{0, 0, 446, 426}), client_rect(main));
-        check(!l.form->visible(L"Image14") && l.form->visible(L"Image15"), "the fold toggle shows after unfolding");
+        check(!l.form->visible(ui::form1::Image14) && l.form->visible(ui::form1::Image15), "the fold toggle shows after unfolding");
         l.form->Image15Click();
         equal("client area, folded again", at_dpi(Rect{0, 0, 446, 253}), client_rect(main));
-        check(l.form->visible(L"Image14") && !l.form->visible(L"Image15"), "the unfold toggle shows after folding");
+        check(l.form->visible(ui::form1::Image14) && !l.form->visible(ui::form1::Image15), "the unfold toggle shows after folding");
     }
     // By clicks on the toggle: the same spot unfolds, then folds (the other picture is there).
     click_at(main, 240, 243);
@@ -570,12 +535,10 @@ void native_choice_and_presets() {
 // puts in place of Tahoma differs from machine to machine, so its line height is measured,
 // never assumed.
 int line_height_of(HWND control) {
-    HDC dc = GetDC(control);
-    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
+    const WindowDc dc(control);
+    const Selected font(dc.get(), reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
     TEXTMETRICW metrics{};
-    GetTextMetricsW(dc, &metrics);
-    SelectObject(dc, old);
-    ReleaseDC(control, dc);
+    GetTextMetricsW(dc.get(), &metrics);
     return metrics.tmHeight;
 }
 
@@ -658,6 +621,76 @@ void port_box_takes_digits_only() {
     click_at(l.main(), 395, 37);
     equal("stock game with options", L" +fullscreen 0 +port 27015'",
           l.world.system.shell_calls.empty() ? std::wstring() : l.world.system.shell_calls[0].parameters);
+}
+
+// What an input method or the clipboard brings that is not plain ASCII text: full-width
+// digits count as digits, and a clipboard without text changes nothing.
+void port_box_ime_digits_and_pastes_without_text() {
+    Launcher l("en");
+    l.create();
+    HWND edit = l.control(ids::Edit1);
+    const auto reset = [&](const wchar_t* text) {
+        SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text));
+        SendMessageW(edit, EM_SETSEL, 0, -1);  // all of it selected, as a paste over it would have
+    };
+
+    struct Paste {
+        const char* name;
+        std::function<bool()> fill;
+        const wchar_t* before;
+        const wchar_t* after;
+    };
+    const Paste pastes[] = {
+        {"a picture", put_picture_on_clipboard, L"27015", L"27015"},
+        {"files", [] { return put_files_on_clipboard({L"C:\\game\\bf2.exe"}); }, L"27015", L"27015"},
+        {"full-width digits", [] { return put_on_clipboard(L"\uff12\uff17\uff10\uff11\uff16"); }, L"1", L"27016"},
+        {"full-width and ASCII digits", [] { return put_on_clipboard(L"2\uff13" L"5"); }, L"", L"235"},
+        {"a full-width letter", [] { return put_on_clipboard(L"2\uff21"); }, L"80", L"80"},
+    };
+    for (const Paste& p : pastes) {
+        reset(p.before);
+        if (!p.fill()) {
+            check(false, std::string("clipboard holds ") + p.name);
+            continue;
+        }
+        if (std::string(p.name) == "a picture" || std::string(p.name) == "files")
+            check(!clipboard_has_text(), std::string("the clipboard offers no text with ") + p.name);
+        SendMessageW(edit, WM_PASTE, 0, 0);
+        equal(std::string("a paste of ") + p.name, p.after, text_of(edit));
+    }
+
+    struct Typed {
+        const char* name;
+        UINT message;
+        wchar_t character;
+        const wchar_t* after;
+    };
+    const Typed typed[] = {
+        {"full-width 8 typed", WM_CHAR, 0xFF18, L"278"},
+        {"full-width 0 from the input method", WM_IME_CHAR, 0xFF10, L"270"},
+        {"full-width 9 typed", WM_CHAR, 0xFF19, L"279"},
+        {"full-width letter typed", WM_CHAR, 0xFF41, L"27"},
+    };
+    for (const Typed& t : typed) {
+        reset(L"27");
+        SendMessageW(edit, EM_SETSEL, 2, 2);
+        SendMessageW(edit, t.message, t.character, 1);
+        pump();  // the input method's character may come back as a posted WM_CHAR
+        equal(t.name, t.after, text_of(edit));
+    }
+
+    // An input method may put its result into the box itself, past the filter: the box's
+    // own window procedure, called directly, does the same.
+    WNDCLASSEXW edit_class{};
+    edit_class.cbSize = sizeof edit_class;
+    check(GetClassInfoExW(nullptr, L"EDIT", &edit_class) != FALSE, "the edit class is known");
+    if (edit_class.lpfnWndProc) {
+        reset(L"27");
+        SendMessageW(edit, EM_SETSEL, 2, 2);
+        CallWindowProcW(edit_class.lpfnWndProc, edit, EM_REPLACESEL, TRUE,
+                        reinterpret_cast<LPARAM>(L"\uff10\uff11\uff15"));
+        equal("full-width digits put in directly", L"27015", text_of(edit));
+    }
 }
 
 void link_opens_the_web_page() {
@@ -894,16 +927,16 @@ int wmain() {
         {"language_dialog_error_keeps_it_open", language_dialog_error_keeps_it_open},
         {"about_box", about_box},
         {"artwork_decodes", artwork_decodes},
+        {"port_box_ime_digits_and_pastes_without_text", port_box_ime_digits_and_pastes_without_text},
     };
     for (const auto& t : tests) {
-        current_test = t.name;
-        const int before = failed;
+        const int before = checks.failures();
         t.run();
         pump();
-        std::printf("%s %s\n", failed == before ? "ok  " : "FAIL", t.name);
+        std::printf("%s %s\n", checks.failures() == before ? "ok  " : "FAIL", t.name);
         std::fflush(stdout);
     }
-    std::printf("%d passed, %d failed\n", passed, failed);
+    std::printf("%d passed, %d failed\n", checks.passes(), checks.failures());
     CoUninitialize();
-    return failed == 0 ? 0 : 1;
+    return checks.failures() == 0 ? 0 : 1;
 }

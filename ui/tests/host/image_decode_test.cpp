@@ -1,7 +1,7 @@
 // The artwork decoder, checked without Windows against streams zlib makes in every way it
 // can (stored, fixed and dynamic codes), PNG files built here row filter by row filter,
 // and icon files built here, damaged ones included.
-#include "image_decode.h"
+#include "ui/image_decode.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

@@ -1,5 +1,5 @@
 // The geometry rules of the windows, checked without Windows.
-#include "layout.h"
+#include "ui/layout.h"
 
 #include <gtest/gtest.h>
 
@@ -102,6 +102,77 @@ TEST(AllDigits, OnlyAsciiDigits) {
     // Digits of other scripts are no port number for the game.
     EXPECT_FALSE(all_digits(L"\u0661\u0662"));
     EXPECT_FALSE(all_digits(L"\uff11"));
+}
+
+// Two monitors side by side, as GetMonitorInfo gives their work areas: a primary 1920x1080
+// with a 40-pixel taskbar at the bottom, and a 1280x1024 one on its right with none.
+constexpr Rect kPrimary{0, 0, 1920, 1040};
+constexpr Rect kRight{1920, 0, 1280, 1024};
+// A secondary monitor left of the primary has negative coordinates.
+constexpr Rect kLeft{-1280, 0, 1280, 1024};
+// 1366x768 with the taskbar at the top.
+constexpr Rect kTopTaskbar{0, 40, 1366, 728};
+
+TEST(CentredIn, OnTheGivenMonitorNeverAcrossTwo) {
+    struct Row {
+        const char* name;
+        Rect work;
+        Size window;
+        Rect expected;
+    };
+    const Row rows[] = {
+        {"primary", kPrimary, {458, 290}, {731, 375, 458, 290}},
+        {"right of the primary", kRight, {458, 290}, {2331, 367, 458, 290}},
+        {"left of the primary", kLeft, {458, 290}, {-869, 367, 458, 290}},
+        {"below a taskbar at the top", kTopTaskbar, {570, 350}, {398, 229, 570, 350}},
+        // Odd leftovers: the extra pixel goes right and below.
+        {"odd leftover", {0, 0, 101, 101}, {50, 50}, {25, 25, 50, 50}},
+        {"taller than the work area", kTopTaskbar, {570, 800}, {398, 40, 570, 800}},
+        {"wider and taller", {0, 0, 800, 560}, {1000, 700}, {0, 0, 1000, 700}},
+    };
+    for (const Row& r : rows) EXPECT_EQ(r.expected, centred_in(r.work, r.window)) << r.name;
+    for (const Row& r : rows) {
+        const Rect placed = centred_in(r.work, r.window);
+        if (r.window.width <= r.work.width && r.window.height <= r.work.height) {
+            EXPECT_TRUE(placed.left >= r.work.left && placed.top >= r.work.top && placed.right() <= r.work.right() &&
+                        placed.bottom() <= r.work.bottom())
+                << r.name << ": whole inside its monitor";
+        }
+    }
+}
+
+TEST(KeptInside, MovesTheLeastThatKeepsTheWindowWhole) {
+    struct Row {
+        const char* name;
+        Rect work;
+        Rect window;
+        Rect expected;
+    };
+    const Row rows[] = {
+        {"inside: stays", kPrimary, {731, 375, 458, 463}, {731, 375, 458, 463}},
+        // 1366x768 at 120 DPI: folded 570x350 centred at top 209; unfolded 567 high ran to 776.
+        {"unfolded below the screen's bottom moves up", {0, 0, 1366, 768}, {398, 209, 570, 567},
+         {398, 201, 570, 567}},
+        {"unfolded above the taskbar", {0, 0, 1366, 728}, {398, 189, 570, 567}, {398, 161, 570, 567}},
+        {"bottom exactly on the edge stays", {0, 0, 1366, 768}, {398, 201, 570, 567}, {398, 201, 570, 567}},
+        {"on the right monitor stays there", kRight, {2331, 700, 458, 463}, {2331, 561, 458, 463}},
+        {"on the left monitor stays there", kLeft, {-869, 700, 458, 463}, {-869, 561, 458, 463}},
+        {"past the right edge moves left", kPrimary, {1700, 100, 458, 290}, {1462, 100, 458, 290}},
+        {"past the left and top edges moves in", kRight, {1800, -30, 458, 290}, {1920, 0, 458, 290}},
+        {"taller than the work area: top on its top", kTopTaskbar, {398, 300, 570, 800}, {398, 40, 570, 800}},
+        {"taller, already at the top", kTopTaskbar, {398, 40, 570, 800}, {398, 40, 570, 800}},
+        {"wider and taller: corner on its corner", {0, 0, 800, 560}, {100, 100, 1000, 700}, {0, 0, 1000, 700}},
+    };
+    for (const Row& r : rows) EXPECT_EQ(r.expected, kept_inside(r.work, r.window)) << r.name;
+}
+
+TEST(AsciiDigits, FullWidthDigitsBecomeAscii) {
+    EXPECT_EQ(L"0123456789", ascii_digits(L"\uff10\uff11\uff12\uff13\uff14\uff15\uff16\uff17\uff18\uff19"));
+    EXPECT_EQ(L"27015", ascii_digits(L"2\uff17\uff10" L"15"));
+    // Only those ten: the characters either side and other scripts' digits stay.
+    EXPECT_EQ(L"\uff0f\uff1a\u0661 a", ascii_digits(L"\uff0f\uff1a\u0661 a"));
+    EXPECT_EQ(L"", ascii_digits(L""));
+    EXPECT_TRUE(all_digits(ascii_digits(L"\uff12\uff17\uff10\uff11\uff15")));
 }
 
 }  // namespace

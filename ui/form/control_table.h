@@ -1,11 +1,16 @@
 #pragma once
 // Forms as data: each window lists its controls in one table of ControlDesign, in the order
 // they are stacked (the first lies lowest). The table gives everything a reader needs to
-// know about a control: its kind, identifier, place and size at 96 DPI, text, picture,
+// know about a control: its name, kind, identifier, place and size at 96 DPI, text, picture,
 // font, colours, cursor and click handler. Form (form.h) turns the table into a window.
+//
+// A window names its controls with an enumeration of its designer names, listed in the
+// order of its table; each row starts with its name, and the window checks when compiled
+// that row i is the control named i (rows_follow_names). Code addresses a control by that
+// name, so a misspelt or foreign one does not compile.
 #include <cstddef>
 
-#include "layout.h"
+#include "ui/layout.h"
 
 namespace varnhold::ui {
 
@@ -45,15 +50,27 @@ struct FontStyle {
 };
 
 class Form;
-using Handler = void (Form::*)();
-// A form's own method as a click handler.
-template <class F>
-constexpr Handler on(void (F::*method)()) {
-    return static_cast<Handler>(method);
+// A click handler. A plain function, not a pointer to a member of Form, so that a table of
+// them is a constant the compiler can check.
+using Handler = void (*)(Form&);
+
+template <typename F, void (F::*Method)()>
+void call_method(Form& form) {
+    (static_cast<F&>(form).*Method)();
 }
+template <typename Method>
+struct MethodOf;
+template <typename F>
+struct MethodOf<void (F::*)()> {
+    using Class = F;
+};
+
+// A form's own method as a click handler: on<&TForm1::Image8Click>.
+template <auto Method>
+inline constexpr Handler on = &call_method<typename MethodOf<decltype(Method)>::Class, Method>;
 
 struct ControlDesign {
-    const wchar_t* name = L"";
+    int name = -1;  // the window's enumerator for the control, which is also its row
     Kind kind = Kind::Picture;
     int id = 0;  // child window identifier; 0 for what the form draws itself
     Rect rect;
@@ -131,7 +148,7 @@ struct ControlDesign {
     }
 };
 
-constexpr ControlDesign make(const wchar_t* name, Kind kind, int id, Rect rect, const wchar_t* text) {
+constexpr ControlDesign make(int name, Kind kind, int id, Rect rect, const wchar_t* text) {
     ControlDesign c;
     c.name = name;
     c.kind = kind;
@@ -141,38 +158,51 @@ constexpr ControlDesign make(const wchar_t* name, Kind kind, int id, Rect rect, 
     return c;
 }
 
-constexpr ControlDesign picture(const wchar_t* name, Rect rect, int resource) {
+constexpr ControlDesign picture(int name, Rect rect, int resource) {
     ControlDesign c = make(name, Kind::Picture, 0, rect, L"");
     c.picture = resource;
     return c;
 }
-constexpr ControlDesign click_area(const wchar_t* name, Rect rect) {
+constexpr ControlDesign click_area(int name, Rect rect) {
     return make(name, Kind::ClickArea, 0, rect, L"");
 }
-constexpr ControlDesign label(const wchar_t* name, int id, Rect rect, const wchar_t* text) {
+constexpr ControlDesign label(int name, int id, Rect rect, const wchar_t* text) {
     return make(name, Kind::Label, id, rect, text);
 }
-constexpr ControlDesign group_box(const wchar_t* name, int id, Rect rect, const wchar_t* caption) {
+constexpr ControlDesign group_box(int name, int id, Rect rect, const wchar_t* caption) {
     return make(name, Kind::GroupBox, id, rect, caption);
 }
-constexpr ControlDesign radio_item(const wchar_t* name, int id, const wchar_t* caption) {
+constexpr ControlDesign radio_item(int name, int id, const wchar_t* caption) {
     return make(name, Kind::RadioItem, id, Rect{}, caption);
 }
-constexpr ControlDesign radio_button(const wchar_t* name, int id, Rect rect, const wchar_t* caption) {
+constexpr ControlDesign radio_button(int name, int id, Rect rect, const wchar_t* caption) {
     return make(name, Kind::RadioButton, id, rect, caption);
 }
-constexpr ControlDesign check_box(const wchar_t* name, int id, Rect rect, const wchar_t* caption) {
+constexpr ControlDesign check_box(int name, int id, Rect rect, const wchar_t* caption) {
     return make(name, Kind::CheckBox, id, rect, caption);
 }
-constexpr ControlDesign edit_box(const wchar_t* name, int id, Rect rect) {
+constexpr ControlDesign edit_box(int name, int id, Rect rect) {
     return make(name, Kind::Edit, id, rect, L"");
 }
-constexpr ControlDesign combo_box(const wchar_t* name, int id, Rect rect) {
+constexpr ControlDesign combo_box(int name, int id, Rect rect) {
     return make(name, Kind::ComboBox, id, rect, L"");
 }
-constexpr ControlDesign push_button(const wchar_t* name, int id, Rect rect, const wchar_t* caption) {
+constexpr ControlDesign push_button(int name, int id, Rect rect, const wchar_t* caption) {
     return make(name, Kind::Button, id, rect, caption);
 }
+
+// True when row i of `table` is the control named i, and every name up to `count` has its
+// row: the table and the window's names cannot drift apart.
+template <std::size_t N>
+constexpr bool rows_follow_names(const ControlDesign (&table)[N], int count) {
+    if (static_cast<int>(N) != count) return false;
+    for (std::size_t i = 0; i < N; ++i)
+        if (table[i].name != static_cast<int>(i)) return false;
+    return true;
+}
+
+// Pictures and click areas are drawn by the form itself; every other kind is a child window.
+constexpr bool is_windowed(Kind kind) { return kind != Kind::Picture && kind != Kind::ClickArea; }
 
 // What a window is, apart from its controls.
 struct WindowDesign {

@@ -1,5 +1,6 @@
 #pragma once
-// Resource identifiers shared by Varnhold.rc and the windows that show the artwork.
+// Resource identifiers of the windows' icon and artwork, shared with app/Varnhold.rc, which
+// compiles them in. They live with the windows so that the windows need nothing of app/.
 // Pictures are stored as RCDATA, PNG files and one icon file, and decoded at run time by the
 // windows' own decoder, so the artwork script's output goes into the exe unchanged.
 

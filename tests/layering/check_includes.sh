@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# Which folder may include from which. The windows (ui/) see the core, its ports and the
+# shared handle owners (common/), never the real ports (win32/) or the program (app/) that
+# builds them; the core and common/ see nothing of the folders above them. Each include that
+# runs the wrong way is named, and so is a CMakeLists.txt that links or reaches into such a
+# folder.
+#
+#   check_includes.sh <source root>   checks the tree
+#   check_includes.sh --self-test     checks that a wrong include in a made-up tree is caught
+set -euo pipefail
+
+# folder : the folders it must not include from
+rules=(
+  "ui:win32 app"
+  "core:ui win32 app common"
+  "common:ui win32 app core"
+)
+
+check_tree() {
+  local root=$1 failures=0 checked=0 rule folder
+  for rule in "${rules[@]}"; do
+    folder=${rule%%:*}
+    local -a forbidden=(${rule#*:})
+    [ -d "$root/$folder" ] || { echo "no folder $root/$folder"; return 1; }
+
+    # Header names of the folder itself win over the same name elsewhere.
+    local -A own=() foreign=()
+    local name f
+    while IFS= read -r name; do own[$name]=1; done < <(find "$root/$folder" -name '*.h' -printf '%f\n')
+    for f in "${forbidden[@]}"; do
+      [ -d "$root/$f" ] || continue
+      while IFS= read -r name; do foreign[$name]=$f; done < <(find "$root/$f" -name '*.h' -printf '%f\n')
+    done
+
+    local file line include first base
+    local pattern='^[[:space:]]*#[[:space:]]*include[[:space:]]*"([^"]+)"'
+    while IFS= read -r file; do
+      while IFS= read -r line; do
+        [[ $line =~ $pattern ]] || continue
+        include=${BASH_REMATCH[1]}
+        checked=$((checked + 1))
+        first=$include
+        while [[ $first == ../* ]]; do first=${first#../}; done
+        first=${first%%/*}
+        base=${include##*/}
+        for f in "${forbidden[@]}"; do
+          if [[ $include == */* && $first == "$f" ]]; then
+            echo "${file#"$root"/}: #include \"$include\" reaches into $f/"
+            failures=$((failures + 1))
+          fi
+        done
+        if [[ -n ${foreign[$base]:-} && -z ${own[$base]:-} ]]; then
+          echo "${file#"$root"/}: #include \"$include\" is ${foreign[$base]}/$base"
+          failures=$((failures + 1))
+        fi
+      done < "$file"
+    done < <(find "$root/$folder" \( -name '*.h' -o -name '*.cpp' -o -name '*.rc' \))
+
+    local cmake=$root/$folder/CMakeLists.txt content
+    if [ -f "$cmake" ]; then
+      content=$(<"$cmake")
+      for f in "${forbidden[@]}"; do
+        if [[ $content =~ varnhold_$f([^a-z_]|$) || $content =~ SOURCE_DIR\}/$f([^a-z_]|$) ]]; then
+          echo "$folder/CMakeLists.txt: links or includes $f/"
+          failures=$((failures + 1))
+        fi
+      done
+    fi
+  done
+  # A check that looked at nothing would pass whatever the tree holds.
+  if [ "$checked" -eq 0 ]; then
+    echo "no includes found under $root: nothing was checked"
+    return 1
+  fi
+  if [ "$failures" -gt 0 ]; then
+    echo "$failures include(s) run the wrong way"
+    return 1
+  fi
+  echo "ok: $checked includes, none runs the wrong way"
+}
+
+self_test() {
+  local tree status=0 out
+  tree=$(mktemp -d)
+  trap 'rm -rf "$tree"' RETURN
+  mkdir -p "$tree"/{ui,core,common,win32,app}
+  printf '#include "ports.h"\n' > "$tree/core/launch.cpp"
+  : > "$tree/core/ports.h"
+  printf '#include <windows.h>\n' > "$tree/common/win32_handles.h"
+  : > "$tree/win32/win32_ports.h"
+  : > "$tree/app/resource.h"
+  printf '#include "ports.h"\n#include "common/win32_handles.h"\n' > "$tree/ui/form.cpp"
+  out=$(check_tree "$tree") || { echo "a clean tree was refused:"; echo "$out"; return 1; }
+  local bad
+  for bad in '#include "win32_ports.h"' '#include "../app/resource.h"' '#include "win32/win32_ports.h"'; do
+    printf '%s\n' "$bad" > "$tree/ui/Unit1.cpp"
+    if out=$(check_tree "$tree"); then
+      echo "not caught: $bad"
+      status=1
+    fi
+  done
+  rm -f "$tree/ui/Unit1.cpp"
+  printf 'target_link_libraries(varnhold_ui PUBLIC varnhold_win32)\n' > "$tree/ui/CMakeLists.txt"
+  if out=$(check_tree "$tree"); then
+    echo "not caught: ui/ linking varnhold_win32"
+    status=1
+  fi
+  [ "$status" -eq 0 ] && echo "ok: every wrong include of the made-up tree was caught"
+  return "$status"
+}
+
+case ${1:-} in
+  --self-test) self_test ;;
+  "") echo "usage: check_includes.sh <source root> | --self-test" >&2; exit 2 ;;
+  *) check_tree "$1" ;;
+esac

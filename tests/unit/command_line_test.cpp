@@ -1,0 +1,375 @@
+// The command line for shortcuts: what it asks for, how it is refused, and that a start from
+// it does what a click on the tile does with the same choices.
+#include <gtest/gtest.h>
+
+#include "core/command_line.h"
+#include "tests/unit/fakes.h"
+#include "core/launcher_state.h"
+#include "core/resolution.h"
+
+namespace varnhold {
+namespace {
+
+using testing::FakeWorld;
+using testing::make_record;
+using Args = std::vector<std::wstring>;
+using Kind = CommandLineRequest::Kind;
+
+struct Screen {
+    int width, height;
+};
+
+std::wstring printed(const Args& args) {
+    std::wstring t;
+    for (const auto& a : args) t += L"[" + a + L"]";
+    return t;
+}
+
+LaunchOptions boxes(bool fullscreen0, bool restart, bool multi, bool play_now, bool port, std::wstring edit = L"") {
+    LaunchOptions o;
+    o.CheckBox1 = fullscreen0;
+    o.CheckBox2 = restart;
+    o.CheckBox3 = multi;
+    o.CheckBox4 = play_now;
+    o.CheckBox5 = port;
+    o.Edit1 = std::move(edit);
+    return o;
+}
+
+void expect_same_options(const LaunchOptions& expected, const LaunchOptions& actual) {
+    EXPECT_EQ(expected.CheckBox1, actual.CheckBox1);
+    EXPECT_EQ(expected.CheckBox2, actual.CheckBox2);
+    EXPECT_EQ(expected.CheckBox3, actual.CheckBox3);
+    EXPECT_EQ(expected.CheckBox4, actual.CheckBox4);
+    EXPECT_EQ(expected.CheckBox5, actual.CheckBox5);
+    EXPECT_EQ(expected.Edit1, actual.Edit1);
+}
+
+TEST(CommandLine, PlayRequests) {
+    struct Case {
+        const char* name;
+        Args args;
+        Screen screen;
+        Tile tile;
+        LaunchOptions options;
+        const wchar_t* resolution;
+    } const cases[] = {
+        {"stock game, no choices, screen with a preset of its size", {L"--play", L"bf2"}, {1680, 1050}, Tile::Image10,
+         boxes(false, false, false, false, false), L""},
+        {"each target: sf", {L"--play", L"sf"}, {1680, 1050}, Tile::Image11, LaunchOptions{}, L""},
+        {"each target: pr", {L"--play", L"pr"}, {1680, 1050}, Tile::Image9, LaunchOptions{}, L""},
+        {"each target: fh2", {L"--play", L"fh2"}, {1680, 1050}, Tile::Image8, LaunchOptions{}, L""},
+        {"each target: opk2", {L"--play", L"opk2"}, {1680, 1050}, Tile::Image19, LaunchOptions{}, L""},
+        {"each target: sandbox", {L"--play", L"sandbox"}, {1680, 1050}, Tile::Image25, LaunchOptions{}, L""},
+        {"no resolution on a screen with the native choice: the start-up default", {L"--play", L"pr"}, {1280, 800},
+         Tile::Image9, LaunchOptions{}, L"' +menu 1 +fullscreen 1 +szx 1280 +szy 800"},
+        {"an enabled preset", {L"--play", L"bf2", L"--resolution", L"1024x768"}, {1280, 800}, Tile::Image10,
+         LaunchOptions{}, L"' +menu 1 +szx 1024 +szy 768"},
+        {"the smallest preset on the smallest screen", {L"--resolution", L"800x600", L"--play", L"sf"}, {800, 600},
+         Tile::Image11, LaunchOptions{}, L"' +menu 1 +szx 800 +szy 600"},
+        {"the largest preset on a screen of its size", {L"--play", L"sandbox", L"--resolution", L"1680x1050"},
+         {1680, 1050}, Tile::Image25, LaunchOptions{}, L"' +menu 1 +szx 1680 +szy 1050"},
+        {"the native choice's caption: the clicked fragment, not the default",
+         {L"--play", L"fh2", L"--resolution", L"1280x800"}, {1280, 800}, Tile::Image8, LaunchOptions{},
+         L"' +menu 1 +szx 1280 +szy 800"},
+        {"the native choice on a wide screen", {L"--play", L"opk2", L"--resolution", L"1920x1080"}, {1920, 1080},
+         Tile::Image19, LaunchOptions{}, L"' +menu 1 +szx 1920 +szy 1080"},
+        {"windowed", {L"--play", L"bf2", L"--windowed"}, {1680, 1050}, Tile::Image10,
+         boxes(true, false, false, false, false), L""},
+        {"no intro", {L"--play", L"bf2", L"--no-intro"}, {1680, 1050}, Tile::Image10,
+         boxes(false, true, false, false, false), L""},
+        {"multi", {L"--play", L"bf2", L"--multi"}, {1680, 1050}, Tile::Image10, boxes(false, false, true, false, false),
+         L""},
+        {"play now", {L"--play", L"bf2", L"--play-now"}, {1680, 1050}, Tile::Image10,
+         boxes(false, false, false, true, false), L""},
+        {"port of one digit", {L"--play", L"bf2", L"--port", L"7"}, {1680, 1050}, Tile::Image10,
+         boxes(false, false, false, false, true, L"7"), L""},
+        {"port of five digits, leading zeros kept", {L"--play", L"bf2", L"--port", L"00042"}, {1680, 1050},
+         Tile::Image10, boxes(false, false, false, false, true, L"00042"), L""},
+        {"port above the range, as the port box takes it", {L"--play", L"bf2", L"--port", L"99999"}, {1680, 1050},
+         Tile::Image10, boxes(false, false, false, false, true, L"99999"), L""},
+        {"everything, options before the target",
+         {L"--port", L"16567", L"--play-now", L"--multi", L"--no-intro", L"--windowed", L"--resolution", L"1440x900",
+          L"--play", L"pr"},
+         {1920, 1200}, Tile::Image9, boxes(true, true, true, true, true, L"16567"), L"' +menu 1 +szx 1440 +szy 900"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CommandLineRequest r = read_command_line(c.args, c.screen.width, c.screen.height);
+        ASSERT_EQ(r.kind, Kind::Play) << ::testing::PrintToString(r.text);
+        EXPECT_EQ(r.tile, c.tile);
+        expect_same_options(c.options, r.options);
+        EXPECT_EQ(r.ResolutionArgs, c.resolution);
+    }
+}
+
+TEST(CommandLine, NoArgumentsOpensTheWindow) {
+    const CommandLineRequest r = read_command_line({}, 1280, 800);
+    EXPECT_EQ(r.kind, Kind::NoArguments);
+    EXPECT_TRUE(r.text.empty());
+}
+
+TEST(CommandLine, HelpWinsOverEverythingElse) {
+    const Args cases[] = {
+        {L"--help"},
+        {L"/?"},
+        {L"--play", L"bf2", L"--help"},
+        {L"--nonsense", L"/?"},
+        {L"--port", L"--help"},
+    };
+    for (const Args& args : cases) {
+        SCOPED_TRACE(::testing::PrintToString(printed(args)));
+        const CommandLineRequest r = read_command_line(args, 1280, 800);
+        EXPECT_EQ(r.kind, Kind::Help);
+        EXPECT_EQ(r.text, command_line_usage(1280, 800));
+    }
+}
+
+TEST(CommandLine, UsageNamesEveryTargetOptionAndTheResolutionsOfThisScreen) {
+    struct Case {
+        Screen screen;
+        const wchar_t* resolutions;
+    } const cases[] = {
+        {{1280, 800}, L"Valid resolutions on this screen (1280x800): 800x600, 1024x768, 1280x800."},
+        {{1680, 1050}, L"Valid resolutions on this screen (1680x1050): 800x600, 1024x768, 1280x1024, 1440x900, "
+                       L"1680x1050."},
+        {{1024, 768}, L"Valid resolutions on this screen (1024x768): 800x600, 1024x768."},
+    };
+    for (const Case& c : cases) {
+        const std::wstring usage = command_line_usage(c.screen.width, c.screen.height);
+        SCOPED_TRACE(::testing::PrintToString(usage));
+        EXPECT_NE(usage.find(L"Varnhold.exe --play TARGET [--resolution WxH] [--windowed] [--no-intro] [--multi] "
+                             L"[--play-now] [--port N]"),
+                  std::wstring::npos);
+        EXPECT_NE(usage.find(c.resolutions), std::wstring::npos);
+        for (const wchar_t* word :
+             {L"bf2\tBattlefield 2", L"sf\tSpecial Forces", L"pr\tProject Reality", L"fh2\tForgotten Hope 2",
+              L"opk2\tOperation Peacekeeper 2", L"sandbox\tSandbox", L"--windowed\t+fullscreen 0",
+              L"--no-intro\t+restart", L"--multi\t\t+multi", L"--play-now\t+playNow", L"--port N\t+port", L"/?"})
+            EXPECT_NE(usage.find(word), std::wstring::npos) << ::testing::PrintToString(std::wstring(word));
+    }
+}
+
+const wchar_t kTargets[] = L"Valid targets: bf2, sf, pr, fh2, opk2, sandbox.";
+const wchar_t kOptions[] =
+    L"Valid options: --play, --resolution, --windowed, --no-intro, --multi, --play-now, --port, --help, /?.";
+const wchar_t kPort[] = L"A port number is 1 to 5 digits (0 to 9), such as 16567.";
+
+TEST(CommandLine, ErrorsNameTheProblemAndTheValidValues) {
+    struct Case {
+        const char* name;
+        Args args;
+        Screen screen;
+        const wchar_t* problem;
+        const wchar_t* valid;
+    } const cases[] = {
+        {"unknown option", {L"--play", L"bf2", L"--fullscreen"}, {1680, 1050},
+         L"Varnhold does not know the argument \"--fullscreen\".", kOptions},
+        {"a value-joined form", {L"--play=bf2"}, {1680, 1050}, L"Varnhold does not know the argument \"--play=bf2\".",
+         kOptions},
+        {"a target without --play", {L"bf2"}, {1680, 1050}, L"Varnhold does not know the argument \"bf2\".",
+         kOptions},
+        {"an empty argument", {L"--play", L"bf2", L""}, {1680, 1050}, L"Varnhold does not know the argument \"\".",
+         kOptions},
+        {"a stray value after a flag", {L"--play", L"bf2", L"--windowed", L"yes"}, {1680, 1050},
+         L"Varnhold does not know the argument \"yes\".", kOptions},
+        {"unknown target", {L"--play", L"bf3"}, {1680, 1050}, L"\"bf3\" is not a target of --play.", kTargets},
+        {"target in capitals", {L"--play", L"BF2"}, {1680, 1050}, L"\"BF2\" is not a target of --play.", kTargets},
+        {"a tile's designer name", {L"--play", L"Image10"}, {1680, 1050}, L"\"Image10\" is not a target of --play.",
+         kTargets},
+        {"--play last", {L"--windowed", L"--play"}, {1680, 1050}, L"--play needs a target after it.", kTargets},
+        {"--play followed by an option", {L"--play", L"--windowed"}, {1680, 1050}, L"--play needs a target after it.",
+         kTargets},
+        {"--port last", {L"--play", L"bf2", L"--port"}, {1680, 1050}, L"--port needs a port number after it.", kPort},
+        {"--port followed by an option", {L"--play", L"bf2", L"--port", L"--multi"}, {1680, 1050},
+         L"--port needs a port number after it.", kPort},
+        {"six digits", {L"--play", L"bf2", L"--port", L"123456"}, {1680, 1050}, L"\"123456\" is not a port number.",
+         kPort},
+        {"a letter", {L"--play", L"bf2", L"--port", L"12a45"}, {1680, 1050}, L"\"12a45\" is not a port number.", kPort},
+        {"an empty port", {L"--play", L"bf2", L"--port", L""}, {1680, 1050}, L"\"\" is not a port number.", kPort},
+        {"a sign", {L"--play", L"bf2", L"--port", L"-1"}, {1680, 1050}, L"\"-1\" is not a port number.", kPort},
+        {"full-width digits", {L"--play", L"bf2", L"--port", L"\xFF11\xFF12"}, {1680, 1050},
+         L"\"\xFF11\xFF12\" is not a port number.", kPort},
+        {"a blank around the digits", {L"--play", L"bf2", L"--port", L" 1234"}, {1680, 1050},
+         L"\" 1234\" is not a port number.", kPort},
+        {"--resolution last", {L"--play", L"bf2", L"--resolution"}, {1024, 768},
+         L"--resolution needs a resolution after it.", L"Valid resolutions on this screen (1024x768): 800x600, 1024x768."},
+        {"a preset disabled on this screen", {L"--play", L"bf2", L"--resolution", L"1280x1024"}, {1024, 768},
+         L"\"1280x1024\" is not a resolution the window offers on this screen.",
+         L"Valid resolutions on this screen (1024x768): 800x600, 1024x768."},
+        {"a preset too tall only", {L"--play", L"bf2", L"--resolution", L"1280x1024"}, {1280, 800},
+         L"\"1280x1024\" is not a resolution the window offers on this screen.",
+         L"Valid resolutions on this screen (1280x800): 800x600, 1024x768, 1280x800."},
+        {"the screen's size where no native choice is offered", {L"--play", L"bf2", L"--resolution", L"1280x900"},
+         {1280, 900}, L"\"1280x900\" is not a resolution the window offers on this screen.",
+         L"Valid resolutions on this screen (1280x900): 800x600, 1024x768."},
+        {"another screen's native size", {L"--play", L"bf2", L"--resolution", L"1280x800"}, {1920, 1080},
+         L"\"1280x800\" is not a resolution the window offers on this screen.",
+         L"Valid resolutions on this screen (1920x1080): 800x600, 1024x768, 1280x1024, 1440x900, 1680x1050, "
+         L"1920x1080."},
+        {"a capital X", {L"--play", L"bf2", L"--resolution", L"1024X768"}, {1680, 1050},
+         L"\"1024X768\" is not a resolution the window offers on this screen.",
+         L"Valid resolutions on this screen (1680x1050): 800x600, 1024x768, 1280x1024, 1440x900, 1680x1050."},
+        {"a resolution with a blank", {L"--play", L"bf2", L"--resolution", L"1024 x 768"}, {1680, 1050},
+         L"\"1024 x 768\" is not a resolution the window offers on this screen.",
+         L"Valid resolutions on this screen (1680x1050): 800x600, 1024x768, 1280x1024, 1440x900, 1680x1050."},
+        {"an option without --play", {L"--windowed"}, {1680, 1050},
+         L"--windowed is given without --play TARGET, so there is nothing to start.", kTargets},
+        {"options without --play name the first", {L"--port", L"16567", L"--multi"}, {1680, 1050},
+         L"--port is given without --play TARGET, so there is nothing to start.", kTargets},
+        {"a valid resolution without --play", {L"--resolution", L"1024x768"}, {1680, 1050},
+         L"--resolution is given without --play TARGET, so there is nothing to start.", kTargets},
+        {"--play twice", {L"--play", L"bf2", L"--play", L"pr"}, {1680, 1050}, L"--play is given more than once.",
+         L"Give each option at most once."},
+        {"a flag twice", {L"--play", L"bf2", L"--windowed", L"--windowed"}, {1680, 1050},
+         L"--windowed is given more than once.", L"Give each option at most once."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + ::testing::PrintToString(printed(c.args)));
+        const CommandLineRequest r = read_command_line(c.args, c.screen.width, c.screen.height);
+        ASSERT_EQ(r.kind, Kind::Invalid);
+        EXPECT_EQ(r.text, std::wstring(L"Varnhold cannot follow its command line, so it starts nothing.\r\n\r\n") +
+                              c.problem + L"\r\n" + c.valid +
+                              L"\r\n\r\nUsage:\r\nVarnhold.exe --play TARGET [--resolution WxH] [--windowed] "
+                              L"[--no-intro] [--multi] [--play-now] [--port N]\r\nVarnhold.exe --help explains "
+                              L"each option.");
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// A start from the command line against a click with the same choices, over the same fakes.
+
+const std::wstring kGame = L"E:\\Games\\BF2";
+
+// A player whose settings know the game folder and English, with every archive in place.
+void lay_out(FakeWorld& w, Screen screen) {
+    w.files.add_folder(testing::kRoaming);
+    w.files.add_folder(testing::kSettingsDir);
+    w.files.put_file(testing::kSettingsFile, make_record(12, "E:\\Games\\BF2", 2, "en"));
+    w.files.add_folder(kGame + L"\\mods\\bf2\\shaders");
+    w.files.put_file(kGame + L"\\mods\\bf2\\shaders_client.zip", "STOCK");
+    for (const wchar_t* mod : {L"pr", L"fh2", L"opk2"})
+        w.files.put_file(kGame + L"\\mods\\" + mod + L"\\shaders_client.zip", "MOD");
+    w.files.put_file(kGame + L"\\mods\\pr\\pr.exe", "PR");
+    w.system.width = screen.width;
+    w.system.height = screen.height;
+}
+
+// What the player does in the window: -1 no resolution clicked, 0 to 4 a preset, 5 the
+// native choice; then the boxes.
+struct Choices {
+    const char* name;
+    Args options;  // the command line, less --play TARGET
+    int resolution_click;
+    LaunchOptions boxes;
+    Screen screen;
+    const wchar_t* stock_arguments;  // what the stock game gets, written out
+};
+
+const Choices kChoices[] = {
+    {"nothing chosen, no native choice", {}, -1, LaunchOptions{}, {1680, 1050}, L" +fullscreen 1'"},
+    {"nothing chosen, start-up default", {}, -1, LaunchOptions{}, {1280, 800},
+     L"' +menu 1 +fullscreen 1 +szx 1280 +szy 800 +fullscreen 1'"},
+    {"preset and windowed", {L"--resolution", L"1280x1024", L"--windowed"}, 2, boxes(true, false, false, false, false),
+     {1680, 1050}, L"' +menu 1 +szx 1280 +szy 1024 +fullscreen 0'"},
+    {"native choice clicked", {L"--resolution", L"1366x768"}, 5, LaunchOptions{}, {1366, 768},
+     L"' +menu 1 +szx 1366 +szy 768 +fullscreen 1'"},
+    {"preset over the start-up default, no intro, multi", {L"--no-intro", L"--resolution", L"800x600", L"--multi"}, 0,
+     boxes(false, true, true, false, false), {1280, 800}, L"' +menu 1 +szx 800 +szy 600 +fullscreen 1 +restart 1 +multi 1'"},
+    {"play now and a port", {L"--play-now", L"--port", L"29900"}, -1, boxes(false, false, false, true, true, L"29900"),
+     {1680, 1050}, L" +fullscreen 1 +playNow 1 +port 29900'"},
+    {"everything", {L"--windowed", L"--no-intro", L"--multi", L"--play-now", L"--port", L"16567", L"--resolution",
+                    L"1680x1050"},
+     4, boxes(true, true, true, true, true, L"16567"), {1920, 1200},
+     L"' +menu 1 +szx 1680 +szy 1050 +fullscreen 0 +restart 1 +multi 1 +playNow 1 +port 16567'"},
+};
+
+struct Outcome {
+    FakeWorld w;
+    LauncherState state;
+    int code = -1;
+};
+
+std::unique_ptr<Outcome> by_click(Tile tile, const Choices& c) {
+    auto o = std::make_unique<Outcome>();
+    lay_out(o->w, c.screen);
+    EXPECT_EQ(run_startup(o->state, o->w.ports, o->w.front), StartupEnd::WindowOpens);
+    // What RadioGroup1Click and RadioButton1Click set.
+    if (c.resolution_click >= 0 && c.resolution_click < kPresetCount)
+        o->state.ResolutionArgs = preset_fragment(c.resolution_click);
+    else if (c.resolution_click == kPresetCount)
+        o->state.ResolutionArgs = native_click_fragment(o->state.ScreenWidth, o->state.ScreenHeight);
+    o->code = launch(o->state, tile, c.boxes, o->w.ports);
+    return o;
+}
+
+std::unique_ptr<Outcome> by_command_line(const wchar_t* target, const Choices& c) {
+    auto o = std::make_unique<Outcome>();
+    lay_out(o->w, c.screen);
+    Args args{L"--play", target};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const CommandLineRequest r = read_command_line(args, c.screen.width, c.screen.height);
+    EXPECT_EQ(r.kind, Kind::Play) << ::testing::PrintToString(r.text);
+    EXPECT_EQ(run_startup(o->state, o->w.ports, o->w.front), StartupEnd::WindowOpens);
+    o->code = play_from_command_line(o->state, r, o->w.ports);
+    return o;
+}
+
+TEST(CommandLineMatchesAClick, EveryTargetForATableOfChoices) {
+    for (const CommandLineTarget& t : kCommandLineTargets) {
+        for (const Choices& c : kChoices) {
+            SCOPED_TRACE(::testing::PrintToString(std::wstring(t.name)) + " | " + c.name);
+            const auto click = by_click(t.tile, c);
+            const auto line = by_command_line(t.name, c);
+            // The same copies, start and exit, in the same order, with nothing else asked.
+            EXPECT_EQ(line->w.journal, click->w.journal);
+            ASSERT_EQ(click->w.system.shell_calls.size(), 1u);
+            ASSERT_EQ(line->w.system.shell_calls.size(), 1u);
+            EXPECT_EQ(line->w.system.shell_calls[0].file, click->w.system.shell_calls[0].file);
+            EXPECT_EQ(line->w.system.shell_calls[0].parameters, click->w.system.shell_calls[0].parameters);
+            EXPECT_EQ(line->w.system.shell_calls[0].directory, click->w.system.shell_calls[0].directory);
+            EXPECT_EQ(line->w.system.exit_codes, click->w.system.exit_codes);
+            EXPECT_EQ(line->code, click->code);
+            EXPECT_EQ(line->w.files.bytes(kGame + L"\\mods\\bf2\\shaders_client.zip"),
+                      click->w.files.bytes(kGame + L"\\mods\\bf2\\shaders_client.zip"));
+            if (t.tile == Tile::Image10) {
+                EXPECT_EQ(line->w.system.shell_calls[0].parameters, c.stock_arguments);
+            }
+        }
+    }
+}
+
+TEST(CommandLineMatchesAClick, ARefusedStartEndsWithTheSameBoxAndCode) {
+    Choices c = kChoices[0];
+    auto click = std::make_unique<Outcome>();
+    lay_out(click->w, c.screen);
+    click->w.system.shell_result = {false, 5};
+    run_startup(click->state, click->w.ports, click->w.front);
+    click->code = launch(click->state, Tile::Image9, LaunchOptions{}, click->w.ports);
+
+    auto line = std::make_unique<Outcome>();
+    lay_out(line->w, c.screen);
+    line->w.system.shell_result = {false, 5};
+    run_startup(line->state, line->w.ports, line->w.front);
+    line->code = play_from_command_line(line->state, read_command_line({L"--play", L"pr"}, 1680, 1050), line->w.ports);
+
+    EXPECT_EQ(line->code, 1);
+    EXPECT_EQ(line->code, click->code);
+    EXPECT_EQ(line->w.journal, click->w.journal);
+    ASSERT_EQ(line->w.dialogs.messages.size(), 1u);
+    EXPECT_EQ(line->w.dialogs.messages[0].text, click->w.dialogs.messages[0].text);
+}
+
+TEST(PlayFromCommandLine, NothingStartsWithoutAGameFolder) {
+    FakeWorld w;
+    LauncherState state;  // a start-up that was abandoned before the folder was known
+    const CommandLineRequest r = read_command_line({L"--play", L"bf2", L"--windowed"}, 1680, 1050);
+    ASSERT_EQ(r.kind, Kind::Play);
+    EXPECT_EQ(play_from_command_line(state, r, w.ports), kExitStartupFailed);
+    EXPECT_NE(kExitStartupFailed, 0);
+    EXPECT_TRUE(w.journal.empty());
+    EXPECT_TRUE(w.system.shell_calls.empty());
+}
+
+}  // namespace
+}  // namespace varnhold

@@ -1,0 +1,133 @@
+// The child windows a form's table asks for, and the hints of what the form draws itself
+// (made when the pointer first moves over the window).
+#include "ui/form/form.h"
+
+#include <commctrl.h>
+
+#include "ui/form/digits_edit.h"
+#include "ui/form/group_box.h"
+#include "ui/system_library.h"
+
+namespace varnhold::ui {
+
+namespace {
+
+// uxtheme.dll is no KnownDLL: as a static import it would be looked for beside the exe
+// before any of our code runs. Without it (no themes), the buttons draw in our colours.
+void remove_theme(HWND control) {
+    using SetWindowThemeFn = HRESULT(WINAPI*)(HWND, LPCWSTR, LPCWSTR);
+    static const auto set_window_theme = system_function<SetWindowThemeFn>(L"uxtheme.dll", "SetWindowTheme");
+    if (set_window_theme) set_window_theme(control, L"", L"");
+}
+
+bool has_own_colours(const ControlDesign& s) {
+    return s.colour != Colour::Inherit || s.background != Colour::Inherit;
+}
+
+}  // namespace
+
+void Form::create_controls() {
+    // The controls one works with lie above the labels, in their tab order; labels follow.
+    for (std::size_t i = 0; i < controls_.size(); ++i)
+        if (is_windowed(controls_[i].kind) && controls_[i].kind != Kind::Label)
+            create_child(static_cast<int>(i));
+    for (std::size_t i = 0; i < controls_.size(); ++i)
+        if (controls_[i].kind == Kind::Label) create_child(static_cast<int>(i));
+    // A group box lies under its items: it is drawn first and never takes their clicks.
+    for (std::size_t i = 0; i < controls_.size(); ++i)
+        if (controls_[i].kind == Kind::GroupBox && state_[i].hwnd)
+            SetWindowPos(state_[i].hwnd, HWND_BOTTOM, 0, 0, 0, 0,
+                         SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    // The hints wait for the pointer (paint_and_hit.cpp): the first frame needs none of them.
+}
+
+void Form::create_child(int index) {
+    const ControlDesign& s = design(index);
+    ControlState& st = state_[static_cast<std::size_t>(index)];
+    const wchar_t* window_class = L"BUTTON";
+    // Children are stacked (and tabbed) in the order created; WS_GROUP ends any radio
+    // group before the control, so only the items of one radio group exclude each other.
+    DWORD style = WS_CHILD | WS_CLIPSIBLINGS | (st.visible ? WS_VISIBLE : 0);
+    DWORD ex_style = 0;
+    bool first_item = false;
+    if (s.kind == Kind::RadioItem) {
+        first_item = index == 0 || design(index - 1).kind != Kind::RadioItem;
+    }
+    switch (s.kind) {
+        case Kind::Label:
+            window_class = L"STATIC";
+            // A label without SS_NOTIFY lets clicks through to what lies beneath it.
+            style |= SS_LEFT | SS_NOPREFIX | WS_GROUP | (s.takes_clicks ? SS_NOTIFY : 0);
+            break;
+        case Kind::GroupBox:
+            style |= BS_GROUPBOX | WS_GROUP;
+            break;
+        case Kind::RadioItem:
+            style |= BS_AUTORADIOBUTTON | (first_item ? WS_GROUP | WS_TABSTOP : 0);
+            break;
+        case Kind::RadioButton:
+            style |= BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP;
+            break;
+        case Kind::CheckBox:
+            style |= BS_AUTOCHECKBOX | WS_GROUP | WS_TABSTOP;
+            break;
+        case Kind::Button:
+            style |= BS_PUSHBUTTON | WS_GROUP | WS_TABSTOP;
+            break;
+        case Kind::Edit:
+            window_class = L"EDIT";
+            style |= ES_AUTOHSCROLL | WS_GROUP | WS_TABSTOP | (s.digits_only ? ES_NUMBER : 0);
+            ex_style |= WS_EX_CLIENTEDGE;
+            break;
+        case Kind::ComboBox:
+            window_class = L"COMBOBOX";
+            style |= CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL | WS_GROUP | WS_TABSTOP;
+            break;
+        case Kind::Picture:
+        case Kind::ClickArea:
+            return;
+    }
+    st.hwnd = CreateWindowExW(ex_style, window_class, st.text.c_str(), style, 0, 0, 0, 0, hwnd_,
+                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(s.id)), instance_, nullptr);
+    if (!st.hwnd) return;
+
+    const bool button_kind = s.kind == Kind::GroupBox || s.kind == Kind::RadioItem ||
+                             s.kind == Kind::RadioButton || s.kind == Kind::CheckBox;
+    // Themed buttons draw their text in the theme's colour, whatever the form asks for.
+    const bool coloured = has_own_colours(s) ||
+                          (s.kind == Kind::RadioItem && st.group >= 0 && has_own_colours(design(st.group)));
+    if (button_kind && coloured) remove_theme(st.hwnd);
+
+    if (s.kind == Kind::GroupBox) paint_group_box_in_form_colours(st.hwnd);
+    if (s.kind == Kind::Edit) {
+        if (s.max_length > 0) SendMessageW(st.hwnd, EM_SETLIMITTEXT, static_cast<WPARAM>(s.max_length), 0);
+        if (s.digits_only) make_digits_only(st.hwnd, s.max_length);
+    }
+    if (s.kind == Kind::ComboBox) {
+        for (int i = 0; i < s.item_count; ++i)
+            SendMessageW(st.hwnd, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s.items[i]));
+        if (s.item_count > 0) SendMessageW(st.hwnd, CB_SETCURSEL, 0, 0);
+    }
+}
+
+void Form::create_tooltips() {
+    bool any = false;
+    for (const ControlDesign& s : controls_) any = any || s.hint;
+    if (!any) return;
+    tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                               WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
+                               CW_USEDEFAULT, CW_USEDEFAULT, hwnd_, nullptr, instance_, nullptr);
+    if (!tooltip_) return;
+    for (std::size_t i = 0; i < controls_.size(); ++i) {
+        if (!controls_[i].hint) continue;
+        TTTOOLINFOW tool{};
+        tool.cbSize = TTTOOLINFOW_V2_SIZE;  // understood by every version of the control
+        tool.uFlags = TTF_SUBCLASS;
+        tool.hwnd = hwnd_;
+        tool.uId = i + 1;
+        tool.lpszText = const_cast<wchar_t*>(controls_[i].hint);
+        SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    }
+}
+
+}  // namespace varnhold::ui

@@ -1,0 +1,72 @@
+// A control's text, visibility, place and state, read and changed by its row in the table
+// (FormOf gives the rows their names). The form keeps what it needs for layout and drawing
+// in step with the child window.
+#include "ui/form/form.h"
+#include "ui/form/window_text.h"
+
+namespace varnhold::ui {
+
+HWND Form::control(int index) const { return state_.at(static_cast<std::size_t>(index)).hwnd; }
+
+std::wstring Form::text(int index) const {
+    const ControlState& st = state_.at(static_cast<std::size_t>(index));
+    return st.hwnd ? window_text(st.hwnd) : st.text;
+}
+
+void Form::set_text(int index, const std::wstring& text) {
+    ControlState& st = state_.at(static_cast<std::size_t>(index));
+    // The same text again changes nothing: a label keeps its designed size.
+    if (st.text == text) return;
+    st.text = text;
+    if (st.hwnd) SetWindowTextW(st.hwnd, text.c_str());
+    if (design(index).kind == Kind::Label) {
+        st.sized_to_text = true;
+        layout();
+    }
+}
+
+bool Form::visible(int index) const { return state_.at(static_cast<std::size_t>(index)).visible; }
+
+void Form::set_visible(int index, bool visible) {
+    ControlState& st = state_.at(static_cast<std::size_t>(index));
+    st.visible = visible;
+    if (st.hwnd) ShowWindow(st.hwnd, visible ? SW_SHOWNA : SW_HIDE);
+    // Controls beside it may have to make room for it, or may take the room back.
+    if (st.hwnd) {
+        layout();
+        return;
+    }
+    update_tooltips();
+    if (hwnd_) {
+        RECT r{st.placed.left, st.placed.top, st.placed.right(), st.placed.bottom()};
+        InvalidateRect(hwnd_, &r, FALSE);
+    }
+}
+
+Rect Form::bounds(int index) const { return state_.at(static_cast<std::size_t>(index)).rect; }
+
+void Form::set_bounds(int index, const Rect& rect) {
+    state_.at(static_cast<std::size_t>(index)).rect = rect;
+    layout();
+}
+
+void Form::set_left(int index, int left) {
+    Rect r = bounds(index);
+    r.left = left;
+    set_bounds(index, r);
+}
+
+bool Form::checked(int index) const {
+    HWND h = control(index);
+    return h && SendMessageW(h, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+void Form::set_checked(int index, bool checked) {
+    if (HWND h = control(index)) SendMessageW(h, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+void Form::set_enabled(int index, bool enabled) {
+    if (HWND h = control(index)) EnableWindow(h, enabled ? TRUE : FALSE);
+}
+
+}  // namespace varnhold::ui

@@ -1,0 +1,204 @@
+// The form as a Win32 window: its class, its creation, the window procedure that finds the
+// form through WM_NCCREATE, and the dispatch of each message to the room that handles it.
+#include <exception>
+
+#include "ui/dpi.h"
+#include "ui/form/form.h"
+
+namespace varnhold::ui {
+
+Form::Form(HINSTANCE instance, const WindowDesign& window, const ControlDesign* controls,
+           std::size_t count)
+    : instance_(instance), window_(window), controls_(controls, controls + count),
+      state_(count), client_(window.client) {
+    int group = -1;
+    for (std::size_t i = 0; i < count; ++i) {
+        ControlState& s = state_[i];
+        s.rect = controls_[i].rect;
+        s.visible = controls_[i].visible;
+        s.text = controls_[i].text;
+        if (controls_[i].kind == Kind::GroupBox) group = static_cast<int>(i);
+        if (controls_[i].kind == Kind::RadioItem) s.group = group;
+    }
+}
+
+Form::~Form() { destroy(); }
+
+void Form::destroy() {
+    if (hwnd_) DestroyWindow(hwnd_);
+}
+
+ATOM Form::register_class(HINSTANCE instance, const WindowDesign& window) {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = window_proc;
+    wc.hInstance = instance;
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    if (window.icon) {
+        wc.hIcon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(window.icon), IMAGE_ICON,
+                                                 0, 0, LR_DEFAULTSIZE | LR_SHARED));
+        wc.hIconSm = static_cast<HICON>(LoadImageW(
+            instance, MAKEINTRESOURCEW(window.icon), IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+            GetSystemMetrics(SM_CYSMICON), LR_SHARED));
+    }
+    wc.lpszClassName = window.class_name;
+    return RegisterClassExW(&wc);
+}
+
+bool Form::create(HWND owner) {
+    if (!register_class(instance_, window_) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+        return false;
+    dpi_ = dpi_for_system();
+    CreateWindowExW(window_.ex_style, window_.class_name, window_.caption, window_.style, 0, 0, 0, 0,
+                    owner, nullptr, instance_, this);
+    if (!hwnd_) return false;
+    if (window_.colour_keyed)
+        SetLayeredWindowAttributes(hwnd_, kTransparentColour, 0, LWA_COLORKEY);
+    resize_to_client();
+    // Centred on one monitor, never across the seam of two: the primary one at start-up, the
+    // owner's for a dialog.
+    const HMONITOR monitor = owner ? MonitorFromWindow(owner, MONITOR_DEFAULTTOPRIMARY)
+                                   : MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
+    centre_on(monitor);
+    // Placed on another monitor than the one it was measured for: measure again.
+    const UINT actual = dpi_for_window(hwnd_);
+    if (actual != dpi_) {
+        dpi_ = actual;
+        forget_fonts();
+        layout();
+        resize_to_client();
+    }
+    // The new density (here or in WM_DPICHANGED) may have changed the size.
+    centre_on(monitor);
+    return true;
+}
+
+LRESULT CALLBACK Form::window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    Form* self = nullptr;
+    if (message == WM_NCCREATE) {
+        self = static_cast<Form*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
+        self->hwnd_ = hwnd;
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    } else {
+        self = reinterpret_cast<Form*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    }
+    if (!self) return DefWindowProcW(hwnd, message, wparam, lparam);
+
+    LRESULT result = 0;
+    try {
+        result = self->handle_message(message, wparam, lparam);
+    } catch (const std::exception&) {
+        // Handlers report their own failures; anything else must not unwind into the
+        // system's code that called us.
+        MessageBoxW(hwnd, L"Varnhold met an unexpected error and could not finish this action.",
+                    L"Varnhold", MB_OK | MB_ICONERROR);
+    }
+    if (message == WM_NCDESTROY) {
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+        self->hwnd_ = nullptr;
+        self->tooltip_ = nullptr;
+        self->hints_created_ = false;
+        self->modal_ = false;
+        for (ControlState& s : self->state_) s.hwnd = nullptr;
+    }
+    return result;
+}
+
+// The focus comes back to the control that had it when the window was last left; the first
+// time, to the form's initial control. False when the default handling is to set it.
+bool Form::track_focus(WPARAM activation) {
+    if (LOWORD(activation) == WA_INACTIVE) {
+        HWND focus = GetFocus();
+        if (focus && IsChild(hwnd_, focus)) saved_focus_ = focus;
+        return true;
+    }
+    if (saved_focus_ && IsWindow(saved_focus_) && IsChild(hwnd_, saved_focus_)) {
+        SetFocus(saved_focus_);
+        return true;
+    }
+    if (initial_focus_ >= 0 && state_[static_cast<std::size_t>(initial_focus_)].hwnd) {
+        SetFocus(state_[static_cast<std::size_t>(initial_focus_)].hwnd);
+        return true;
+    }
+    return false;
+}
+
+LRESULT Form::handle_message(UINT message, WPARAM wparam, LPARAM lparam) {
+    switch (message) {
+        case WM_CREATE:
+            dpi_ = dpi_for_window(hwnd_);
+            create_controls();
+            layout();
+            return 0;
+
+        case WM_ERASEBKGND:
+            return 1;
+
+        case WM_PAINT: {
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(hwnd_, &ps);
+            paint(dc, ps.rcPaint);
+            EndPaint(hwnd_, &ps);
+            return 0;
+        }
+        case WM_PRINTCLIENT: {
+            RECT client;
+            GetClientRect(hwnd_, &client);
+            paint(reinterpret_cast<HDC>(wparam), client);
+            return 0;
+        }
+
+        case WM_MOUSEMOVE:
+            mouse_move(wparam, lparam);
+            break;
+        case WM_LBUTTONDOWN:
+            mouse_down(static_cast<short>(LOWORD(lparam)), static_cast<short>(HIWORD(lparam)));
+            return 0;
+        case WM_LBUTTONUP:
+            mouse_up(static_cast<short>(LOWORD(lparam)), static_cast<short>(HIWORD(lparam)));
+            return 0;
+        case WM_CAPTURECHANGED:
+            pressed_ = -1;
+            return 0;
+
+        case WM_SETCURSOR:
+            if (set_cursor(reinterpret_cast<HWND>(wparam), LOWORD(lparam))) return TRUE;
+            break;
+
+        case WM_COMMAND:
+            if (lparam) command(LOWORD(wparam), HIWORD(wparam), reinterpret_cast<HWND>(lparam));
+            return 0;
+
+        case WM_CTLCOLORSTATIC:
+            return control_colour(reinterpret_cast<HDC>(wparam), reinterpret_cast<HWND>(lparam));
+
+        case WM_GETMINMAXINFO:
+            limit_tracking_size(*reinterpret_cast<MINMAXINFO*>(lparam));
+            return 0;
+
+        case WM_DPICHANGED: {
+            dpi_ = HIWORD(wparam);
+            forget_fonts();
+            layout();
+            const auto* suggested = reinterpret_cast<const RECT*>(lparam);
+            SetWindowPos(hwnd_, nullptr, suggested->left, suggested->top, 0, 0,
+                         SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            resize_to_client();
+            return 0;
+        }
+
+        case WM_ACTIVATE:
+            if (track_focus(wparam)) return 0;
+            break;
+
+        case WM_CLOSE:
+            if (modal_) {
+                end_modal();
+                return 0;
+            }
+            break;
+    }
+    return DefWindowProcW(hwnd_, message, wparam, lparam);
+}
+
+}  // namespace varnhold::ui

@@ -1,0 +1,20 @@
+#pragma once
+// DLLs that are not KnownDLLs, loaded from the system folder only.
+#include <windows.h>
+
+namespace varnhold::ui {
+
+// Loads `name` (a bare file name such as L"uxtheme.dll") from System32, never from the
+// exe's folder or the current one, where a planted copy could wait. Null when it cannot.
+HMODULE load_system_library(const wchar_t* name);
+
+// A function of such a DLL, loaded on first use and kept for the life of the process;
+// null when the DLL or the function is missing.
+template <typename Fn>
+Fn system_function(const wchar_t* library, const char* name) {
+    HMODULE module = load_system_library(library);
+    if (!module) return nullptr;
+    return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
+
+}  // namespace varnhold::ui
