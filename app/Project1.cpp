@@ -1,6 +1,7 @@
 // Program entry, and the one start-up path of the process: harden the DLL search, set up
-// COM and the common controls, build the real ports, then hand them to the windows, which
-// run the start-up sequence and the message loop.
+// the common controls, build the real ports, then hand them to the windows, which run the
+// start-up sequence and the message loop. COM waits until the folder browser or a launch
+// needs it: the ports set it up then (win32/com_apartment.h).
 #include <windows.h>
 
 #include <commctrl.h>
@@ -53,10 +54,6 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     restrict_dll_search();
     // The windows report the launcher's own errors; only what escapes them ends up here.
     try {
-        // The folder browser, the shell and the picture decoders are COM objects of this
-        // (single, GUI) thread.
-        const varnhold::ComApartment com;
-
         INITCOMMONCONTROLSEX controls{};
         controls.dwSize = sizeof controls;
         controls.dwICC = ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES;

@@ -199,8 +199,8 @@ private:
     T* p_ = nullptr;
 };
 
-// This thread in a single-threaded COM apartment for one scope (the folder browser, the
-// shell and the picture decoders are COM objects of the GUI thread).
+// This thread in a single-threaded COM apartment for one scope (the folder browser and the
+// shell are COM objects of the GUI thread).
 class ComApartment {
 public:
     ComApartment() noexcept

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Benchmark (not a test): start-up, launch, size and memory of Varnhold.exe under Wine and a
-# virtual display, each figure a median over several runs, set against a bare window
-# program built the same way. Usage: bash scripts/bench.sh [runs]
+# Benchmark (not a test): start-up to the first complete frame, launch, size and memory of
+# Varnhold.exe under Wine and a virtual display, each figure a median over several runs, set
+# against a bare window program built the same way; then where the start-up goes, from the
+# bare window loading what Varnhold loads. Usage: bash scripts/bench.sh [runs]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-9}
@@ -37,7 +38,9 @@ folder='C:\BenchGame'
 } >"$settings_dir/settings.ini"
 
 echo "Varnhold benchmark: $(basename "$bin") build under $("$WINE_LOADER" --version), display $DISPLAY 1680x1050, $runs runs"
+echo "machine: $(nproc) cores, load average $(cut -d" " -f1-3 /proc/loadavg) (1, 5, 15 min) at the start"
 wine_env_run "$state" "$bin/tests/bench/bench.exe" "$(winepath_w "$bin/app/Varnhold.exe")" \
-  "$(winepath_w "$bin/tests/bench/bare_window.exe")" 'C:\BenchGame' 'C:\BenchGame\varnhold_stub.log' "$runs"
+  "$(winepath_w "$bin/tests/bench/bare_window.exe")" 'C:\BenchGame' 'C:\BenchGame\varnhold_stub.log' "$runs" \
+  "$(winepath_w "$bin/tests/bench/bare_window_loads.exe")"
 printf '| size of Varnhold.exe, shipped 32-bit build (KiB) | %d | - | - |\n' \
   $(( $(stat -c %s build/win32/app/Varnhold.exe 2>/dev/null || echo 0) / 1024 ))

@@ -533,7 +533,7 @@ def ridge(size, s, base, amp, seed, octaves=((0.05, 1.0), (0.13, 0.4), (0.41, 0.
 
 
 def draw_boxart():
-    (W, H), s = size_of("boxart.jpg"), 4
+    (W, H), s = size_of("boxart.png"), 4
     sky_stops = [(0.00, (8, 11, 28)), (0.22, (20, 24, 52)), (0.42, (52, 40, 80)),
                  (0.58, (124, 66, 72)), (0.68, (204, 112, 62)), (0.75, (246, 170, 90)),
                  (0.80, (252, 206, 130)), (1.0, (252, 206, 130))]
@@ -634,7 +634,7 @@ def tile_shine(img, strength=0.10):
 
 
 def draw_tile_pr():
-    W, H = size_of("tile_pr.bmp")
+    W, H = size_of("tile_pr.png")
     s = 4
     img = vgradient((W * s, H * s), [(0.0, (58, 62, 36)), (0.55, (30, 34, 20)),
                                      (1.0, (12, 14, 8))])
@@ -682,7 +682,7 @@ def draw_tile_pr():
 
 
 def draw_tile_bf2():
-    W, H = size_of("tile_bf2.bmp")
+    W, H = size_of("tile_bf2.png")
     s = 4
     img = vgradient((W * s, H * s), [(0.0, (44, 52, 70)), (0.55, (20, 24, 34)),
                                      (1.0, (8, 9, 14))])
@@ -707,7 +707,7 @@ def draw_tile_bf2():
 
 
 def draw_tile_fh2():
-    W, H = size_of("tile_fh2.bmp")
+    W, H = size_of("tile_fh2.png")
     s = 4
     img = vgradient((W * s, H * s), [(0.0, (86, 64, 40)), (0.5, (50, 36, 22)),
                                      (1.0, (20, 14, 9))])
@@ -753,7 +753,7 @@ def draw_tile_fh2():
 
 
 def draw_tile_sf():
-    W, H = size_of("tile_sf.bmp")
+    W, H = size_of("tile_sf.png")
     s = 4
     img = vgradient((W * s, H * s), [(0.0, (18, 58, 44)), (0.5, (10, 34, 28)),
                                      (1.0, (4, 12, 10))])
@@ -953,7 +953,7 @@ def vline(width, length, start, total):
 # About box artwork
 
 def draw_about():
-    (W, H), s = size_of("about.jpg"), 4
+    (W, H), s = size_of("about.png"), 4
     stops = [(0.0, (8, 10, 26)), (0.35, (28, 28, 60)), (0.62, (96, 56, 78)),
              (0.80, (216, 118, 66)), (0.90, (250, 188, 104)), (1.0, (250, 188, 104))]
     img = dusk_sky((W, H), stops, s, sun=(62, 132, 9), stars=(50, 70), seed=61)
@@ -1065,6 +1065,22 @@ def near_maroon(img):
     return False
 
 
+def prepared(data):
+    """The pixels a decoder gets from `data`, stored losslessly as a PNG.
+
+    Pictures are drawn for, and tuned in, the format that suits each (JPEG for the painted
+    scenes and the lines, BMP for the tiles, a GIF palette for the toggles); the exe carries
+    what those files decode to, so the window looks exactly as with them, while the program
+    needs only one small decoder of its own and no imaging component.
+    """
+    im = Image.open(io.BytesIO(data))
+    im.load()
+    im = im.convert("RGBA" if im.mode in ("RGBA", "LA", "PA") or "transparency" in im.info else "RGB")
+    buf = io.BytesIO()
+    im.save(buf, "PNG", optimize=True)
+    return buf.getvalue()
+
+
 def build():
     """Every picture, as (file name, bytes, expected size or sizes, format)."""
     files = []
@@ -1075,30 +1091,33 @@ def build():
     def picture(name, img, fmt):
         add(name, encode(img, fmt), size_of(name), fmt)
 
-    def line(name, img):
-        picture(name, img, "JPEG")
+    def prepared_picture(name, img, fmt):
+        add(name, prepared(encode(img, fmt)), size_of(name), "PNG")
 
-    picture("boxart.jpg", draw_boxart(), "JPEG")
-    line("line_h345.jpg", hline(size_of("line_h345.jpg")[0]))
+    def line(name, img):
+        prepared_picture(name, img, "JPEG")
+
+    prepared_picture("boxart.png", draw_boxart(), "JPEG")
+    line("line_h345.png", hline(size_of("line_h345.png")[0]))
     # The two fold lines overlap by 104 pixels (at -22 and 82), so both start with a flat run.
-    line("line_h460.jpg", hline(size_of("line_h460.jpg")[0], flat=120))
+    line("line_h460.png", hline(size_of("line_h460.png")[0], flat=120))
     # Vertical pieces, each shaded for the height at which its control starts; the tall
     # column is two pictures end to end, so colour runs over the whole client height.
-    for name, control in (("line_v255.jpg", "Image4"), ("line_v353.jpg", "Image6"),
-                          ("line_v93.jpg", "Image23")):
+    for name, control in (("line_v255.png", "Image4"), ("line_v353.png", "Image6"),
+                          ("line_v93.png", "Image23")):
         w, h = size_of(name)
         line(name, vline(w, h, top_of(control), 430))
-    picture("tile_pr.bmp", draw_tile_pr(), "BMP")
-    picture("tile_bf2.bmp", draw_tile_bf2(), "BMP")
-    picture("tile_fh2.bmp", draw_tile_fh2(), "BMP")
-    picture("tile_sf.bmp", draw_tile_sf(), "BMP")
+    prepared_picture("tile_pr.png", draw_tile_pr(), "BMP")
+    prepared_picture("tile_bf2.png", draw_tile_bf2(), "BMP")
+    prepared_picture("tile_fh2.png", draw_tile_fh2(), "BMP")
+    prepared_picture("tile_sf.png", draw_tile_sf(), "BMP")
     # An icon: the window picks the image that suits its box and density.
     add("emblem_opk2.ico", ico_bytes([opk2_emblem(32), opk2_emblem(48)]), [(32, 32), (48, 48)],
         "ICO")
     picture("emblem_sandbox.png", sandbox_emblem(), "PNG")
-    picture("toggle_unfold.gif", toggle(size_of("toggle_unfold.gif"), up=False), "GIF")
-    picture("toggle_fold.gif", toggle(size_of("toggle_fold.gif"), up=True), "GIF")
-    picture("about.jpg", draw_about(), "JPEG")
+    prepared_picture("toggle_unfold.png", toggle(size_of("toggle_unfold.png"), up=False), "GIF")
+    prepared_picture("toggle_fold.png", toggle(size_of("toggle_fold.png"), up=True), "GIF")
+    prepared_picture("about.png", draw_about(), "JPEG")
     add("app.ico", ico_bytes([app_emblem(16), app_emblem(32), app_emblem(48),
                               app_emblem(256, s=4)]), [(16, 16), (32, 32), (48, 48), (256, 256)],
         "ICO")
@@ -1203,12 +1222,12 @@ def contact_sheet(files, path):
     cells.append(("main window, unfolded (1:1)", unfolded))
     lines = Image.new("RGBA", (470, 120), (0, 0, 0, 255))
     y = 6
-    for name in ("line_h345.jpg", "line_h460.jpg"):
+    for name in ("line_h345.png", "line_h460.png"):
         z = pics[name].convert("RGBA").resize((pics[name].size[0], 6), Image.NEAREST)
         lines.alpha_composite(z, (0, y))
         y += 14
     x = 10
-    for name in ("line_v255.jpg", "line_v353.jpg", "line_v93.jpg"):
+    for name in ("line_v255.png", "line_v353.png", "line_v93.png"):
         im = pics[name].convert("RGBA")
         z = im.resize((im.size[0] * 3, im.size[1] // 4), Image.NEAREST)
         lines.alpha_composite(z, (x, 36))

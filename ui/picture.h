@@ -1,13 +1,15 @@
 #pragma once
-// Pictures of the artwork, kept in the exe as RCDATA in their own file formats (JPEG, BMP,
-// GIF, PNG, ICO). Each is decoded once, with the system's imaging component (WIC), into
-// 32-bit premultiplied pixels, and drawn with its transparency.
+// Pictures of the artwork, kept in the exe as RCDATA: PNG files, and an icon file. Each is
+// decoded once, by the program's own small decoder (image_decode.h), into 32-bit
+// premultiplied pixels, and drawn with its transparency. No COM and no imaging component:
+// the first frame waits for nothing but its own pictures.
 #include <windows.h>
 
 #include <cstddef>
 #include <vector>
 
 #include "common/win32_handles.h"
+#include "ui/image_decode.h"
 #include "ui/layout.h"
 
 namespace varnhold::ui {
@@ -23,19 +25,18 @@ public:
     static Picture from_resource(HMODULE module, int id, Size preferred);
     static Picture from_memory(const void* data, std::size_t size, Size preferred);
 
-    bool empty() const { return pixels_.empty(); }
+    bool empty() const { return image_.empty(); }
     // Size of the picture in its own pixels.
-    Size size() const { return size_; }
+    Size size() const { return {image_.width, image_.height}; }
 
-    // Draws the picture at x,y scaled to width x height (a smooth filter when the size
-    // differs from its own), blending its transparent parts.
+    // Draws the picture at x,y scaled to width x height (each pixel the average of the area
+    // it covers when the size differs from its own), blending its transparent parts.
     void draw(HDC dc, int x, int y, int width, int height) const;
 
 private:
     HBITMAP bitmap_of_size(HDC dc, int width, int height) const;
 
-    std::vector<BYTE> pixels_;  // top-down rows of premultiplied BGRA
-    Size size_;
+    DecodedImage image_;
     mutable Bitmap cache_;  // the last size drawn, since sizes only change with the density
     mutable Size cache_size_;
 };

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/win32_handles.h"
+#include "win32/com_apartment.h"
 
 namespace varnhold::win32 {
 
@@ -45,6 +46,7 @@ void Win32Dialogs::message_box(const std::wstring& text, MessageKind kind) {
 }
 
 std::optional<std::wstring> Win32Dialogs::browse_for_folder(const std::wstring& prompt) {
+    ensure_com_apartment();  // the new-style browser is a COM client
     wchar_t display_name[MAX_PATH] = {};
     BROWSEINFOW info{};
     info.hwndOwner = owner_;

@@ -3,6 +3,7 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include "win32/com_apartment.h"
 #include "win32/error_text.h"
 
 namespace varnhold::win32 {
@@ -35,6 +36,7 @@ std::wstring Win32System::roaming_app_data() {
 
 ShellResult Win32System::shell_open(const std::wstring& file, const std::wstring& parameters,
                                     const std::wstring& directory) {
+    ensure_com_apartment();  // the shell may hand the start to COM extensions
     ShellResult result;
     if (has_embedded_nul(file) || has_embedded_nul(parameters) || has_embedded_nul(directory)) {
         result.error = ERROR_INVALID_PARAMETER;

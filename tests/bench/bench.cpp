@@ -1,10 +1,12 @@
 // Measures Varnhold.exe under the conditions a player meets and prints a table:
-//   bench.exe <Varnhold.exe> <bare_window.exe> <game folder> <stub log> <runs>
+//   bench.exe <Varnhold.exe> <bare_window.exe> <game folder> <stub log> <runs> [<bare_window_loads.exe>]
+// With the last program it also prints where the start-up goes.
 // The settings file must already name the game folder with a language, so no dialog shows.
 #include <windows.h>
 #include <psapi.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -22,6 +24,8 @@ double now_ms() {
     return 1000.0 * static_cast<double>(t.QuadPart) / static_cast<double>(freq.QuadPart);
 }
 
+double fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     const std::size_t n = v.size();
@@ -33,10 +37,11 @@ struct Started {
     double created_at = 0;
 };
 
-bool start(const std::wstring& exe, Started& s) {
+bool start(const std::wstring& exe, const wchar_t* args, Started& s) {
     STARTUPINFOW si{};
     si.cb = sizeof si;
     std::wstring cmd = L"\"" + exe + L"\"";
+    if (args && *args) cmd += std::wstring(L" ") + args;
     s.created_at = now_ms();
     return CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
                           &s.pi) != 0;
@@ -66,18 +71,43 @@ HWND visible_window(DWORD pid, const wchar_t* cls) {
     return f.found;
 }
 
-// Time from process creation to its window being visible; also the peak working set then.
-bool measure_start(const std::wstring& exe, const wchar_t* cls, double& ms, double& peak_mb, HWND* keep) {
+BOOL CALLBACK child_unpainted(HWND child, LPARAM lp) {
+    if (IsWindowVisible(child) && GetUpdateRect(child, nullptr, FALSE)) {
+        *reinterpret_cast<bool*>(lp) = true;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// What the player sees is complete: the window is shown, and neither it nor any child that
+// shows has anything left to paint.
+bool nothing_left_to_paint(HWND w) {
+    if (!IsWindowVisible(w) || GetUpdateRect(w, nullptr, FALSE)) return false;
+    bool unpainted = false;
+    EnumChildWindows(w, child_unpainted, reinterpret_cast<LPARAM>(&unpainted));
+    return !unpainted;
+}
+
+// Time from process creation to its first complete frame; also the peak working set then.
+bool measure_start(const std::wstring& exe, const wchar_t* args, const wchar_t* cls, double& ms,
+                   double& peak_mb, HWND* keep) {
     Started s;
-    if (!start(exe, s)) return false;
+    if (!start(exe, args, s)) return false;
     HWND w = nullptr;
     const double deadline = s.created_at + 30000;
     while (!(w = visible_window(s.pi.dwProcessId, cls)) && now_ms() < deadline) Sleep(1);
-    ms = now_ms() - s.created_at;
     if (!w) return false;
-    // Let the first frame be painted before reading the memory figure.
-    DWORD_PTR result;
-    SendMessageTimeoutW(w, WM_NULL, 0, 0, SMTO_BLOCK, 5000, &result);
+    // An update region is taken away when painting begins, not when it ends, so a clean
+    // window is confirmed by a message round trip: the reply comes once the program is back
+    // in its message loop, after the paint that was under way.
+    for (;;) {
+        while (!nothing_left_to_paint(w) && now_ms() < deadline) Sleep(1);
+        DWORD_PTR result;
+        SendMessageTimeoutW(w, WM_NULL, 0, 0, SMTO_BLOCK, 5000, &result);
+        if (nothing_left_to_paint(w) || now_ms() >= deadline) break;
+    }
+    ms = now_ms() - s.created_at;
+    if (ms >= 30000) return false;
     PROCESS_MEMORY_COUNTERS pmc{};
     pmc.cb = sizeof pmc;
     GetProcessMemoryInfo(s.pi.hProcess, &pmc, sizeof pmc);
@@ -110,25 +140,49 @@ void click_client(HWND w, int x, int y) {
     SendInput(3, in, sizeof(INPUT));
 }
 
+// The floor with some of what Varnhold loads, each row adding one thing (bare_window.cpp).
+struct Variant {
+    const wchar_t* label;
+    const wchar_t* args;
+};
+const Variant kVariants[] = {
+    {L"floor + Varnhold's manifest", L""},
+    {L"  + comctl32 v6, InitCommonControlsEx", L"comctl"},
+    {L"  + uxtheme, msimg32", L"comctl theme"},
+    {L"  + shell32, application data folder", L"comctl theme shell"},
+    {L"  + ole32, COM apartment", L"comctl theme shell com"},
+    {L"  + imaging component (WIC) factory", L"comctl theme shell com wic"},
+};
+constexpr std::size_t kVariantCount = sizeof kVariants / sizeof kVariants[0];
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
     if (argc < 6) {
-        std::fwprintf(stderr, L"usage: bench <Varnhold.exe> <bare.exe> <game folder> <stub log> <runs>\n");
+        std::fwprintf(stderr,
+                      L"usage: bench <Varnhold.exe> <bare.exe> <game folder> <stub log> <runs> [<bare_loads.exe>]\n");
         return 2;
     }
     const std::wstring exe = argv[1], bare = argv[2], game = argv[3], log = argv[4];
     const int runs = std::max(1, _wtoi(argv[5]));
+    const std::wstring loads = argc > 6 ? argv[6] : L"";
 
     std::vector<double> t_app, t_bare, m_app, m_bare, t_launch;
+    std::vector<std::vector<double>> t_variant(kVariantCount), m_variant(kVariantCount);
+    // Interleaved, so that a busy moment of the machine falls on every program alike.
     for (int i = 0; i < runs; ++i) {
         double ms, mb;
-        if (!measure_start(bare, L"BareWindow", ms, mb, nullptr)) return 1;
+        if (!measure_start(bare, nullptr, L"BareWindow", ms, mb, nullptr)) return 1;
         t_bare.push_back(ms);
         m_bare.push_back(mb);
-        if (!measure_start(exe, L"TForm1", ms, mb, nullptr)) return 1;
+        if (!measure_start(exe, nullptr, L"TForm1", ms, mb, nullptr)) return 1;
         t_app.push_back(ms);
         m_app.push_back(mb);
+        for (std::size_t v = 0; v < kVariantCount && !loads.empty(); ++v) {
+            if (!measure_start(loads, kVariants[v].args, L"BareWindow", ms, mb, nullptr)) return 1;
+            t_variant[v].push_back(ms);
+            m_variant[v].push_back(mb);
+        }
     }
     // The stub appends one record per start, so a start shows as the log growing.
     const auto log_size = [&]() -> long long {
@@ -139,7 +193,7 @@ int wmain(int argc, wchar_t** argv) {
     for (int i = 0; i < runs; ++i) {
         double ms, mb;
         HWND w = nullptr;
-        if (!measure_start(exe, L"TForm1", ms, mb, &w)) return 1;
+        if (!measure_start(exe, nullptr, L"TForm1", ms, mb, &w)) return 1;
         Sleep(200);  // the window must be idle, as for a player, before the click is timed
         const long long before = log_size();
         const double clicked = now_ms();
@@ -157,10 +211,26 @@ int wmain(int argc, wchar_t** argv) {
     const double sa = median(t_app), sb = median(t_bare), ma = median(m_app), mbb = median(m_bare);
     std::wprintf(L"| figure | Varnhold | floor (bare window) | ratio |\n");
     std::wprintf(L"|---|---|---|---|\n");
-    std::wprintf(L"| start-up to window shown, median of %d (ms) | %.1f | %.1f | %.2f |\n", runs, sa, sb, sa / sb);
+    std::wprintf(L"| start-up to first complete frame, median of %d (ms) | %.1f | %.1f | %.2f |\n", runs, sa,
+                 sb, sa / sb);
+    // On a machine shared with other work the fastest run shows least of it.
+    const double ta = fastest(t_app), tb = fastest(t_bare);
+    std::wprintf(L"| start-up to first complete frame, fastest of %d (ms) | %.1f | %.1f | %.2f |\n", runs, ta,
+                 tb, ta / tb);
     std::wprintf(L"| peak working set (MiB) | %.1f | %.1f | %.2f |\n", ma, mbb, ma / mbb);
     std::wprintf(L"| click on a tile to the game running, median of %d (ms) | %.1f | - | - |\n", runs,
                  median(t_launch));
     std::wprintf(L"| size of Varnhold.exe (KiB) | %.0f | - | - |\n", size_kb);
+    if (loads.empty()) return 0;
+    std::wprintf(L"\nWhere the start-up goes: the floor loading what Varnhold loads, one more thing a row\n\n");
+    std::wprintf(L"| program | first complete frame, median (ms) | over the floor | fastest (ms) | over the floor | peak working set (MiB) |\n");
+    std::wprintf(L"|---|---|---|---|---|---|\n");
+    std::wprintf(L"| floor (bare window) | %.1f | - | %.1f | - | %.1f |\n", sb, tb, mbb);
+    for (std::size_t v = 0; v < kVariantCount; ++v) {
+        const double t = median(t_variant[v]), f = fastest(t_variant[v]);
+        std::wprintf(L"| %ls | %.1f | %+.1f | %.1f | %+.1f | %.1f |\n", kVariants[v].label, t, t - sb, f, f - tb,
+                     median(m_variant[v]));
+    }
+    std::wprintf(L"| Varnhold | %.1f | %+.1f | %.1f | %+.1f | %.1f |\n", sa, sa - sb, ta, ta - tb, ma);
     return 0;
 }

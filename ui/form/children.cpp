@@ -1,4 +1,5 @@
-// The child windows a form's table asks for, and the hints of what the form draws itself.
+// The child windows a form's table asks for, and the hints of what the form draws itself
+// (made when the pointer first moves over the window).
 #include "ui/form/form.h"
 
 #include <commctrl.h>
@@ -37,7 +38,7 @@ void Form::create_controls() {
         if (controls_[i].kind == Kind::GroupBox && state_[i].hwnd)
             SetWindowPos(state_[i].hwnd, HWND_BOTTOM, 0, 0, 0, 0,
                          SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    create_tooltips();
+    // The hints wait for the pointer (paint_and_hit.cpp): the first frame needs none of them.
 }
 
 void Form::create_child(int index) {

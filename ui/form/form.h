@@ -14,7 +14,7 @@
 //   gdi_cache.cpp            the fonts, brushes and pictures the form draws with
 //   control_layout.cpp       where each control goes at the current density
 //   window_placement.cpp     the window's size and its place on a monitor
-//   paint_and_hit.cpp        drawing the pictures, and which one the mouse is on
+//   paint_and_hit.cpp        drawing the pictures, which one the mouse is on, the first move
 //   control_properties.cpp   a control's text, visibility, place and state, by its name
 //   modal_loop.cpp           the message loop of a dialog
 #include <windows.h>
@@ -144,6 +144,8 @@ private:
     int hit(int x, int y) const;
     void mouse_down(int x, int y);
     void mouse_up(int x, int y);
+    // The pointer's first move over the window brings the hints.
+    void mouse_move(WPARAM keys, LPARAM position);
     // True when the cursor was set: the hand over what takes clicks.
     bool set_cursor(HWND target, UINT hit_area);
 
@@ -153,6 +155,7 @@ private:
     std::vector<ControlState> state_;
     HWND hwnd_ = nullptr;
     HWND tooltip_ = nullptr;
+    bool hints_created_ = false;  // on the first move of the pointer over the window
     UINT dpi_ = 96;
     Size client_;
     int pressed_ = -1;

@@ -1,5 +1,10 @@
 // What the form draws itself (the pictures, stacked in table order) and which of those
-// drawn controls the mouse is on: clicks, and the hand cursor over what takes them.
+// drawn controls the mouse is on: clicks, the hand cursor over what takes them, and the
+// hints, which come with the pointer's first move.
+#include <windows.h>
+
+#include <commctrl.h>
+
 #include <vector>
 
 #include "ui/form/form.h"
@@ -59,6 +64,24 @@ void Form::mouse_up(int x, int y) {
     pressed_ = -1;
     if (GetCapture() == hwnd_) ReleaseCapture();
     if (was >= 0 && hit(x, y) == was) clicked(was);
+}
+
+// The hints are made here rather than with the children: the first frame needs none of
+// them, and nobody can point at a window before it is shown.
+void Form::mouse_move(WPARAM keys, LPARAM position) {
+    if (hints_created_) return;
+    hints_created_ = true;
+    create_tooltips();
+    update_tooltips();
+    if (!tooltip_) return;
+    // The control watches the window's messages from now on; this first move it has missed.
+    MSG move{};
+    move.hwnd = hwnd_;
+    move.message = WM_MOUSEMOVE;
+    move.wParam = keys;
+    move.lParam = position;
+    move.time = static_cast<DWORD>(GetMessageTime());
+    SendMessageW(tooltip_, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&move));
 }
 
 bool Form::set_cursor(HWND target, UINT hit_area) {

@@ -97,6 +97,7 @@ LRESULT CALLBACK Form::window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARA
         SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
         self->hwnd_ = nullptr;
         self->tooltip_ = nullptr;
+        self->hints_created_ = false;
         self->modal_ = false;
         for (ControlState& s : self->state_) s.hwnd = nullptr;
     }
@@ -147,6 +148,9 @@ LRESULT Form::handle_message(UINT message, WPARAM wparam, LPARAM lparam) {
             return 0;
         }
 
+        case WM_MOUSEMOVE:
+            mouse_move(wparam, lparam);
+            break;
         case WM_LBUTTONDOWN:
             mouse_down(static_cast<short>(LOWORD(lparam)), static_cast<short>(HIWORD(lparam)));
             return 0;

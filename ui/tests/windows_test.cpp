@@ -329,6 +329,53 @@ void fold_and_unfold() {
     equal("a second click folds", at_dpi(Rect{0, 0, 446, 253}), client_rect(main));
 }
 
+// The tooltip control a window owns, if any.
+HWND hints_of(HWND owner) {
+    for (HWND t = FindWindowExW(nullptr, nullptr, TOOLTIPS_CLASSW, nullptr); t;
+         t = FindWindowExW(nullptr, t, TOOLTIPS_CLASSW, nullptr))
+        if (GetWindow(t, GW_OWNER) == owner) return t;
+    return nullptr;
+}
+
+// The hint the tooltip control shows at a point of the window (96 DPI), "" for none.
+std::wstring hint_at(HWND hints, HWND owner, int x, int y) {
+    TTHITTESTINFOW hit{};
+    hit.hwnd = owner;
+    hit.pt = {at_dpi(x), at_dpi(y)};
+    hit.ti.cbSize = TTTOOLINFOW_V2_SIZE;
+    if (!SendMessageW(hints, TTM_HITTESTW, 0, reinterpret_cast<LPARAM>(&hit))) return L"";
+    wchar_t text[80] = {};
+    TTTOOLINFOW tool{};
+    tool.cbSize = TTTOOLINFOW_V2_SIZE;
+    tool.hwnd = owner;
+    tool.uId = hit.ti.uId;
+    tool.lpszText = text;
+    SendMessageW(hints, TTM_GETTEXTW, 80, reinterpret_cast<LPARAM>(&tool));
+    return text;
+}
+
+void hints_come_with_the_pointer() {
+    Launcher l("en");
+    l.create();
+    HWND main = l.main();
+    check(hints_of(main) == nullptr, "no tooltip control before the pointer comes");
+    SendMessageW(main, WM_MOUSEMOVE, 0, MAKELPARAM(at_dpi(100), at_dpi(100)));
+    HWND hints = hints_of(main);
+    check(hints != nullptr, "a tooltip control once the pointer moves over the window");
+    if (!hints) return;
+    equal("hints", 2, static_cast<int>(SendMessageW(hints, TTM_GETTOOLCOUNT, 0, 0)));
+    equal("hint of the info badge", L"Info", hint_at(hints, main, 192, 236));
+    equal("hint of the unfold toggle", L"Opzioni avanzate", hint_at(hints, main, 240, 243));
+    equal("no hint on the box art", L"", hint_at(hints, main, 100, 100));
+    SendMessageW(main, WM_MOUSEMOVE, 0, MAKELPARAM(at_dpi(101), at_dpi(100)));
+    check(hints_of(main) == hints, "one tooltip control for the window's life");
+    // Unfolded, the toggle there is the fold toggle, which has no hint.
+    l.form->Image14Click();
+    equal("no hint on a hidden toggle", L"", hint_at(hints, main, 240, 243));
+    l.form->Image15Click();
+    equal("the hint again once folded", L"Opzioni avanzate", hint_at(hints, main, 240, 243));
+}
+
 void tiles_take_their_clicks() {
     Launcher l("en");
     l.create();
@@ -867,6 +914,7 @@ int wmain() {
     } tests[] = {
         {"main_window_as_designed", main_window_as_designed},
         {"fold_and_unfold", fold_and_unfold},
+        {"hints_come_with_the_pointer", hints_come_with_the_pointer},
         {"tiles_take_their_clicks", tiles_take_their_clicks},
         {"labels_let_clicks_through", labels_let_clicks_through},
         {"resolution_choices_on_a_small_screen", resolution_choices_on_a_small_screen},
