@@ -3,7 +3,7 @@
 set -euo pipefail
 
 need=()
-# Output captured first: under pipefail a `producer | grep -q` fails when grep exits early.
+# Output captured first: under pipefail, grep quitting at its first match would kill the producer.
 have_pkg() {
   local status
   status=$(dpkg-query -W -f='${Status}' "$1" 2>/dev/null) || return 1
