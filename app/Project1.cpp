@@ -1,10 +1,10 @@
-// Program entry, and the one start-up path of the process: harden the DLL search, set up
-// the common controls, build the real ports, then hand them to the windows, which run the
-// start-up sequence and the message loop. COM waits until the folder browser or a launch
-// needs it: the ports set it up then (win32/com_apartment.h).
+// Program entry, and the one start-up path of the process: harden the DLL search, build
+// the real ports, then hand them to the windows, which run the start-up sequence and the
+// message loop. What the first frame does not need waits for its first use: the common
+// controls and their theme for the first control that needs them (ui/common_controls.h),
+// COM for the folder browser or a launch (win32/com_apartment.h).
 #include <windows.h>
 
-#include <commctrl.h>
 #include <shellapi.h>
 
 #include <exception>
@@ -54,11 +54,6 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     restrict_dll_search();
     // The windows report the launcher's own errors; only what escapes them ends up here.
     try {
-        INITCOMMONCONTROLSEX controls{};
-        controls.dwSize = sizeof controls;
-        controls.dwICC = ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES;
-        InitCommonControlsEx(&controls);  // without it the controls fall back to the classic look
-
         varnhold::win32::Win32Ports ports;
         varnhold::ui::Platform platform(ports.ports(), [&ports](HWND owner) { ports.set_owner(owner); });
         return varnhold::ui::run_windows(instance, platform, command_line_arguments());

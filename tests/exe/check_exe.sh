@@ -13,16 +13,20 @@ grep -q '^Subsystem[[:space:]]*00000002' <<<"$info" || { echo "FAIL: $exe is not
 # Static imports load before the program's first instruction, so before it can narrow the
 # DLL search: Windows looks for them beside the exe first, unless the name is a KnownDLL,
 # which always comes from the system's own mapped copy. Only those may be imported, the
-# DLLs that are KnownDLLs on every Windows the program runs on (Vista to 11), plus
-# comctl32, which the manifest binds side by side from the system's assembly store.
-# Anything else is loaded at run time from System32 only.
+# DLLs that are KnownDLLs on every Windows the program runs on (Vista to 11). Anything else
+# is loaded at run time from System32 only.
 known_dlls=" advapi32.dll clbcatq.dll comdlg32.dll gdi32.dll imagehlp.dll imm32.dll kernel32.dll "
 known_dlls+="msctf.dll msvcrt.dll normaliz.dll nsi.dll ole32.dll oleaut32.dll psapi.dll rpcrt4.dll "
 known_dlls+="setupapi.dll shell32.dll shlwapi.dll user32.dll wldap32.dll ws2_32.dll "
-allowed="$known_dlls comctl32.dll "
 while read -r dll; do
   lower=$(tr 'A-Z' 'a-z' <<<"$dll")
-  if [[ "$allowed" != *" $lower "* ]]; then
+  # The common controls (version 6, side by side through the manifest) would load their
+  # theme before the first frame, which shows none of them: they come with the first
+  # control that needs them.
+  if [[ "$lower" == comctl32.dll ]]; then
+    echo "FAIL: imports comctl32.dll, which would load it and its theme before the first frame"
+    fail=1
+  elif [[ "$known_dlls" != *" $lower "* ]]; then
     echo "FAIL: imports $dll, which is not a KnownDLL: a copy beside the exe would be loaded"
     fail=1
   else

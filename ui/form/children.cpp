@@ -1,11 +1,16 @@
 // The child windows a form's table asks for, and the hints of what the form draws itself
-// (made when the pointer first moves over the window).
+// (made when the pointer first reaches a control that has one).
+//
+// The labels are windows of our own (label.cpp) and are made with the form. Every other
+// control is one of the common controls, and is made when the client area first shows it:
+// the folded main window shows none, so its first frame is drawn without comctl32 and the
+// theme, which come with the first control that needs them (common_controls.h).
 #include "ui/form/form.h"
 
-#include <commctrl.h>
-
+#include "ui/common_controls.h"
 #include "ui/form/digits_edit.h"
 #include "ui/form/group_box.h"
+#include "ui/form/label.h"
 #include "ui/system_library.h"
 
 namespace varnhold::ui {
@@ -27,18 +32,42 @@ bool has_own_colours(const ControlDesign& s) {
 }  // namespace
 
 void Form::create_controls() {
-    // The controls one works with lie above the labels, in their tab order; labels follow.
-    for (std::size_t i = 0; i < controls_.size(); ++i)
-        if (is_windowed(controls_[i].kind) && controls_[i].kind != Kind::Label)
-            create_child(static_cast<int>(i));
     for (std::size_t i = 0; i < controls_.size(); ++i)
         if (controls_[i].kind == Kind::Label) create_child(static_cast<int>(i));
+    create_shown_controls();
+    // The hints wait for the pointer (paint_and_hit.cpp): the first frame needs none of them.
+}
+
+// Radio items are placed by their group, so they are shown where it is.
+bool Form::shown_in_client(int index) const {
+    const ControlState& st = state_[static_cast<std::size_t>(index)];
+    const Rect& r = state_[static_cast<std::size_t>(st.group >= 0 ? st.group : index)].rect;
+    return r.left < client_.width && r.top < client_.height && r.right() > 0 && r.bottom() > 0;
+}
+
+bool Form::create_shown_controls() {
+    const auto waiting = [&](std::size_t i) {
+        return is_windowed(controls_[i].kind) && controls_[i].kind != Kind::Label && !state_[i].hwnd;
+    };
+    bool made = false;
+    for (std::size_t i = 0; i < controls_.size(); ++i) {
+        if (!waiting(i) || !shown_in_client(static_cast<int>(i))) continue;
+        if (!load_common_controls()) return made;
+        create_child(static_cast<int>(i));
+        made = true;
+    }
+    if (!made) return false;
+    // Whenever they are made, the controls one works with lie above the labels, in their
+    // tab order (which is the window order); the labels follow.
+    for (std::size_t i = controls_.size(); i-- > 0;)
+        if (state_[i].hwnd && controls_[i].kind != Kind::Label)
+            SetWindowPos(state_[i].hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     // A group box lies under its items: it is drawn first and never takes their clicks.
     for (std::size_t i = 0; i < controls_.size(); ++i)
         if (controls_[i].kind == Kind::GroupBox && state_[i].hwnd)
             SetWindowPos(state_[i].hwnd, HWND_BOTTOM, 0, 0, 0, 0,
                          SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    // The hints wait for the pointer (paint_and_hit.cpp): the first frame needs none of them.
+    return true;
 }
 
 void Form::create_child(int index) {
@@ -47,7 +76,7 @@ void Form::create_child(int index) {
     const wchar_t* window_class = L"BUTTON";
     // Children are stacked (and tabbed) in the order created; WS_GROUP ends any radio
     // group before the control, so only the items of one radio group exclude each other.
-    DWORD style = WS_CHILD | WS_CLIPSIBLINGS | (st.visible ? WS_VISIBLE : 0);
+    DWORD style = WS_CHILD | WS_CLIPSIBLINGS | (st.visible ? WS_VISIBLE : 0) | (st.enabled ? 0 : WS_DISABLED);
     DWORD ex_style = 0;
     bool first_item = false;
     if (s.kind == Kind::RadioItem) {
@@ -55,7 +84,7 @@ void Form::create_child(int index) {
     }
     switch (s.kind) {
         case Kind::Label:
-            window_class = L"STATIC";
+            window_class = kLabelClass;
             // A label without SS_NOTIFY lets clicks through to what lies beneath it.
             style |= SS_LEFT | SS_NOPREFIX | WS_GROUP | (s.takes_clicks ? SS_NOTIFY : 0);
             break;
@@ -98,6 +127,7 @@ void Form::create_child(int index) {
                           (s.kind == Kind::RadioItem && st.group >= 0 && has_own_colours(design(st.group)));
     if (button_kind && coloured) remove_theme(st.hwnd);
 
+    if (st.checked) SendMessageW(st.hwnd, BM_SETCHECK, BST_CHECKED, 0);
     if (s.kind == Kind::GroupBox) paint_group_box_in_form_colours(st.hwnd);
     if (s.kind == Kind::Edit) {
         if (s.max_length > 0) SendMessageW(st.hwnd, EM_SETLIMITTEXT, static_cast<WPARAM>(s.max_length), 0);
@@ -113,7 +143,7 @@ void Form::create_child(int index) {
 void Form::create_tooltips() {
     bool any = false;
     for (const ControlDesign& s : controls_) any = any || s.hint;
-    if (!any) return;
+    if (!any || !load_common_controls()) return;
     tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
                                WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
                                CW_USEDEFAULT, CW_USEDEFAULT, hwnd_, nullptr, instance_, nullptr);

@@ -56,17 +56,22 @@ void Form::set_left(int index, int left) {
     set_bounds(index, r);
 }
 
+// A control not made yet (below the fold) keeps its state here until it is made.
 bool Form::checked(int index) const {
-    HWND h = control(index);
-    return h && SendMessageW(h, BM_GETCHECK, 0, 0) == BST_CHECKED;
+    const ControlState& st = state_.at(static_cast<std::size_t>(index));
+    return st.hwnd ? SendMessageW(st.hwnd, BM_GETCHECK, 0, 0) == BST_CHECKED : st.checked;
 }
 
 void Form::set_checked(int index, bool checked) {
-    if (HWND h = control(index)) SendMessageW(h, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+    ControlState& st = state_.at(static_cast<std::size_t>(index));
+    st.checked = checked;
+    if (st.hwnd) SendMessageW(st.hwnd, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
 void Form::set_enabled(int index, bool enabled) {
-    if (HWND h = control(index)) EnableWindow(h, enabled ? TRUE : FALSE);
+    ControlState& st = state_.at(static_cast<std::size_t>(index));
+    st.enabled = enabled;
+    if (st.hwnd) EnableWindow(st.hwnd, enabled ? TRUE : FALSE);
 }
 
 }  // namespace varnhold::ui

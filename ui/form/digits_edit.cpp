@@ -1,6 +1,6 @@
 #include "ui/form/digits_edit.h"
 
-#include <commctrl.h>
+#include "ui/common_controls.h"
 
 #include <optional>
 #include <string>
@@ -73,16 +73,16 @@ LRESULT CALLBACK digits_only_proc(HWND edit, UINT message, WPARAM wparam, LPARAM
             break;
         }
         case WM_NCDESTROY:
-            RemoveWindowSubclass(edit, digits_only_proc, id);
+            remove_window_subclass(edit, digits_only_proc, id);
             break;
     }
-    return DefSubclassProc(edit, message, wparam, lparam);
+    return def_subclass_proc(edit, message, wparam, lparam);
 }
 
 }  // namespace
 
 void make_digits_only(HWND edit, int max_length) {
-    SetWindowSubclass(edit, digits_only_proc, kSubclassId, static_cast<DWORD_PTR>(max_length));
+    set_window_subclass(edit, digits_only_proc, kSubclassId, static_cast<DWORD_PTR>(max_length));
 }
 
 void keep_only_digits(HWND edit, int max_length) {

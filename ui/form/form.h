@@ -7,14 +7,16 @@
 //
 // One class, its work kept in rooms of one job each, all in this folder:
 //   window_class.cpp         registration, the window procedure and the messages' dispatch
-//   children.cpp             the child windows and the hints, created from the table
+//   children.cpp             the child windows and the hints, created from the table: the
+//                            labels at once, the rest when the client area shows them
+//   label.cpp                the labels' own window class
 //   child_notifications.cpp  what the children report: clicks, and the colours they ask for
 //   digits_edit.cpp          the port box that takes digits only, and the clipboard it reads
 //   group_box.cpp            the group box drawn in the form's colours
 //   gdi_cache.cpp            the fonts, brushes and pictures the form draws with
 //   control_layout.cpp       where each control goes at the current density
 //   window_placement.cpp     the window's size and its place on a monitor
-//   paint_and_hit.cpp        drawing the pictures, which one the mouse is on, the first move
+//   paint_and_hit.cpp        drawing the pictures, which one the mouse is on, the hints
 //   control_properties.cpp   a control's text, visibility, place and state, by its name
 //   modal_loop.cpp           the message loop of a dialog
 #include <windows.h>
@@ -95,6 +97,8 @@ private:
         Rect rect;              // at 96 DPI
         Rect placed;            // in pixels at the current density
         bool visible = true;
+        bool enabled = true;
+        bool checked = false;  // kept for a control not made yet
         bool sized_to_text = false;
         std::wstring text;
         int group = -1;  // radio items: index of their group box
@@ -107,6 +111,9 @@ private:
 
     // children.cpp
     void create_controls();
+    // Makes the controls the client area has grown to show; true when it made any.
+    bool create_shown_controls();
+    bool shown_in_client(int index) const;
     void create_child(int index);
     void create_tooltips();
 
@@ -144,7 +151,7 @@ private:
     int hit(int x, int y) const;
     void mouse_down(int x, int y);
     void mouse_up(int x, int y);
-    // The pointer's first move over the window brings the hints.
+    // The pointer's first move onto a control with a hint brings the hints.
     void mouse_move(WPARAM keys, LPARAM position);
     // True when the cursor was set: the hand over what takes clicks.
     bool set_cursor(HWND target, UINT hit_area);
@@ -155,7 +162,7 @@ private:
     std::vector<ControlState> state_;
     HWND hwnd_ = nullptr;
     HWND tooltip_ = nullptr;
-    bool hints_created_ = false;  // on the first move of the pointer over the window
+    bool hints_created_ = false;  // when the pointer first reaches a control with a hint
     UINT dpi_ = 96;
     Size client_;
     int pressed_ = -1;

@@ -1,6 +1,6 @@
 #include "ui/form/group_box.h"
 
-#include <commctrl.h>
+#include "ui/common_controls.h"
 
 #include <string>
 
@@ -61,19 +61,19 @@ LRESULT CALLBACK group_box_proc(HWND box, UINT message, WPARAM wparam, LPARAM lp
             return 0;
         case WM_SETTEXT: {
             // The default handling draws the new caption at once, in its own way.
-            const LRESULT result = DefSubclassProc(box, message, wparam, lparam);
+            const LRESULT result = def_subclass_proc(box, message, wparam, lparam);
             InvalidateRect(box, nullptr, TRUE);
             return result;
         }
         case WM_NCDESTROY:
-            RemoveWindowSubclass(box, group_box_proc, id);
+            remove_window_subclass(box, group_box_proc, id);
             break;
     }
-    return DefSubclassProc(box, message, wparam, lparam);
+    return def_subclass_proc(box, message, wparam, lparam);
 }
 
 }  // namespace
 
-void paint_group_box_in_form_colours(HWND box) { SetWindowSubclass(box, group_box_proc, kSubclassId, 0); }
+void paint_group_box_in_form_colours(HWND box) { set_window_subclass(box, group_box_proc, kSubclassId, 0); }
 
 }  // namespace varnhold::ui

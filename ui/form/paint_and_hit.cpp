@@ -1,9 +1,9 @@
 // What the form draws itself (the pictures, stacked in table order) and which of those
 // drawn controls the mouse is on: clicks, the hand cursor over what takes them, and the
-// hints, which come with the pointer's first move.
+// hints, which come when the pointer first reaches a control that has one.
 #include <windows.h>
 
-#include <commctrl.h>
+#include "ui/common_controls.h"
 
 #include <vector>
 
@@ -66,10 +66,13 @@ void Form::mouse_up(int x, int y) {
     if (was >= 0 && hit(x, y) == was) clicked(was);
 }
 
-// The hints are made here rather than with the children: the first frame needs none of
-// them, and nobody can point at a window before it is shown.
+// The hints are made here rather than with the children, when the pointer first comes onto
+// a control that has one: the tooltip control is one of the common controls, which bring
+// their theme, and a window that opens under the pointer gets a move at once.
 void Form::mouse_move(WPARAM keys, LPARAM position) {
     if (hints_created_) return;
+    const int over = hit(static_cast<short>(LOWORD(position)), static_cast<short>(HIWORD(position)));
+    if (over < 0 || !design(over).hint) return;
     hints_created_ = true;
     create_tooltips();
     update_tooltips();

@@ -4,6 +4,7 @@
 
 #include "ui/dpi.h"
 #include "ui/form/form.h"
+#include "ui/form/label.h"
 
 namespace varnhold::ui {
 
@@ -48,6 +49,7 @@ ATOM Form::register_class(HINSTANCE instance, const WindowDesign& window) {
 bool Form::create(HWND owner) {
     if (!register_class(instance_, window_) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
         return false;
+    if (!register_label_class(instance_)) return false;
     dpi_ = dpi_for_system();
     CreateWindowExW(window_.ex_style, window_.class_name, window_.caption, window_.style, 0, 0, 0, 0,
                     owner, nullptr, instance_, this);

@@ -55,6 +55,8 @@ void Form::limit_tracking_size(MINMAXINFO& info) const {
 void Form::set_client_size(Size client) {
     client_ = client;
     resize_to_client();
+    // Unfolded, the window shows controls it had no need of before.
+    if (hwnd_ && create_shown_controls()) layout();
     // Grown downward near the bottom of the screen (unfolded), it moves up to stay whole.
     if (hwnd_) keep_on_monitor();
 }

@@ -208,6 +208,8 @@ struct Launcher {
         form = std::make_unique<TForm1>(GetModuleHandleW(nullptr), *platform);
     }
     void create() { created = form->create(); }
+    // The controls below the fold are made when the window first unfolds.
+    void unfold() { form->Image14Click(); }
     HWND main() const { return form->hwnd(); }
     HWND control(int id) const { return GetDlgItem(form->hwnd(), id); }
     const LauncherState& state() const { return TForm1::launcher_state(); }
@@ -252,6 +254,13 @@ void main_window_as_designed() {
         const char* name;
         Rect rect;
     };
+    // Folded, the window shows no control of the common controls: none is made until the
+    // window unfolds, so the first frame does without comctl32 and its theme.
+    const int below_the_fold[] = {ids::RadioGroup1, ids::RadioGroup1Item0, ids::RadioGroup1Item0 + 4,
+                                  ids::RadioButton1, ids::CheckBox1, ids::CheckBox1 + 4, ids::Edit1};
+    for (int id : below_the_fold)
+        check(l.control(id) == nullptr, "control " + std::to_string(id) + " is not made while the window is folded");
+    l.unfold();
     const Expected exact[] = {
         {ids::RadioGroup1, "RadioGroup1", {24, 285, 120, 114}},
         {ids::CheckBox1 + 0, "CheckBox1", {216, 335, 97, 17}},
@@ -360,8 +369,10 @@ void hints_come_with_the_pointer() {
     HWND main = l.main();
     check(hints_of(main) == nullptr, "no tooltip control before the pointer comes");
     SendMessageW(main, WM_MOUSEMOVE, 0, MAKELPARAM(at_dpi(100), at_dpi(100)));
+    check(hints_of(main) == nullptr, "no tooltip control while the pointer is on what has no hint");
+    SendMessageW(main, WM_MOUSEMOVE, 0, MAKELPARAM(at_dpi(192), at_dpi(236)));
     HWND hints = hints_of(main);
-    check(hints != nullptr, "a tooltip control once the pointer moves over the window");
+    check(hints != nullptr, "a tooltip control once the pointer comes onto the info badge");
     if (!hints) return;
     equal("hints", 2, static_cast<int>(SendMessageW(hints, TTM_GETTOOLCOUNT, 0, 0)));
     equal("hint of the info badge", L"Info", hint_at(hints, main, 192, 236));
@@ -483,6 +494,7 @@ void labels_let_clicks_through() {
 void resolution_choices_on_a_small_screen() {
     Launcher l("en", 1024, 768);
     l.create();
+    l.unfold();
     for (int i = 0; i < 5; ++i)
         equal("item " + std::to_string(i) + " enabled on 1024x768", i < 2,
               IsWindowEnabled(l.control(ids::RadioGroup1Item0 + i)) != FALSE);
@@ -494,6 +506,7 @@ void resolution_choices_on_a_small_screen() {
 void native_choice_and_presets() {
     Launcher l("en", 1280, 800);
     l.create();
+    l.unfold();
     HWND native = l.control(ids::RadioButton1);
     check(GetWindowLongW(native, GWL_STYLE) & WS_VISIBLE, "native choice shown on a 1280x800 screen");
     equal("native caption", L"1280x800", text_of(native));
@@ -553,6 +566,7 @@ void texts_by_language() {
     {
         Launcher l("it");
         l.create();
+        l.unfold();
         equal("RadioGroup1", L"Risoluzione", text_of(l.control(ids::RadioGroup1)));
         equal("Label1", L"Modalit\u00e0 finestra", text_of(l.control(label(1))));
         equal("Label4", L"Creato da Ferrobruno per il clan Ventara", text_of(l.control(label(4))));
@@ -567,6 +581,7 @@ void texts_by_language() {
     {
         Launcher l("en");
         l.create();
+        l.unfold();
         equal("RadioGroup1", L"Resolution", text_of(l.control(ids::RadioGroup1)));
         equal("Label4", L"By Ferrobruno for the Ventara clan", text_of(l.control(label(4))));
         equal("Label4 left", at_dpi(290), rect_in_parent(l.control(label(4))).left);
@@ -578,6 +593,7 @@ void texts_by_language() {
 void port_box_takes_digits_only() {
     Launcher l("en");
     l.create();
+    l.unfold();
     HWND edit = l.control(ids::Edit1);
     SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"12a"));
     equal("a set text with a letter is refused", L"", text_of(edit));
@@ -628,6 +644,7 @@ void port_box_takes_digits_only() {
 void port_box_ime_digits_and_pastes_without_text() {
     Launcher l("en");
     l.create();
+    l.unfold();
     HWND edit = l.control(ids::Edit1);
     const auto reset = [&](const wchar_t* text) {
         SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text));
@@ -709,6 +726,7 @@ void startup_error_still_opens() {
     Launcher l("en");
     l.world.registry.set_wrong_type(4);
     l.create();
+    l.unfold();
     check(l.created == TForm1::Created::Ready, "the window opens after a start-up error");
     check(l.world.dialogs.messages.size() == 1 && l.world.dialogs.messages[0].kind == MessageKind::Error,
           "the error is shown in one error box");
@@ -779,6 +797,7 @@ void language_dialog_stores_the_choice() {
     const std::string bytes = l.world.files.bytes(testing::kSettingsFile);
     check(bytes.size() >= 104 && bytes[101] == 2 && bytes.substr(102, 2) == "it", "Italiano stores \"it\"");
     check(bytes.size() >= 104 && bytes[0] == 7 && bytes.substr(1, 7) == "C:\\game", "the stored folder stays");
+    l.unfold();
     equal("Italian texts applied", L"Risoluzione", text_of(l.control(ids::RadioGroup1)));
     check(IsWindowEnabled(l.main()), "the main window is enabled again");
     check(FindWindowW(ids::kLanguageClass, nullptr) == nullptr, "the dialog is gone");
@@ -905,8 +924,6 @@ int wmain() {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     dpi = static_cast<int>(ui::dpi_for_system());
     std::printf("windows at %d DPI\n", dpi);
-    INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
-    InitCommonControlsEx(&controls);
 
     const struct {
         const char* name;
