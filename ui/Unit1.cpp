@@ -127,6 +127,9 @@ TForm1::~TForm1() {
 LauncherState& TForm1::launcher_state() { return state; }
 
 TForm1::Created TForm1::create() {
+    // Start-up fills in the texts and the choices one by one: the controls are placed once,
+    // when it is over.
+    const LayoutBatch once(*this);
     if (!Form::create(nullptr)) return Created::Failed;
     // From now on the message boxes, the folder browser and the started programs belong
     // to this window, even while it is still hidden.

@@ -55,8 +55,22 @@ Rect Form::place(int index, HDC dc) {
     return r;
 }
 
+Form::LayoutBatch::~LayoutBatch() {
+    if (--form_.layout_batches_ > 0 || !form_.layout_pending_) return;
+    try {
+        form_.layout();
+    } catch (...) {
+        // Out of memory while measuring: the controls stay where they were.
+    }
+}
+
 void Form::layout() {
     if (!hwnd_) return;
+    if (layout_batches_ > 0) {
+        layout_pending_ = true;
+        return;
+    }
+    layout_pending_ = false;
     {
         const WindowDc dc(hwnd_);
         // Groups before their items, which they place.

@@ -59,6 +59,20 @@ public:
 
     void destroy();
 
+    // While one lives, the controls are not placed again at each change: a window filled in
+    // by many steps (texts, choices, a new density) is measured and placed once, when the
+    // last one goes.
+    class LayoutBatch {
+    public:
+        explicit LayoutBatch(Form& form) : form_(form) { ++form_.layout_batches_; }
+        ~LayoutBatch();
+        LayoutBatch(const LayoutBatch&) = delete;
+        LayoutBatch& operator=(const LayoutBatch&) = delete;
+
+    private:
+        Form& form_;
+    };
+
 protected:
     Form(HINSTANCE instance, const WindowDesign& window, const ControlDesign* controls,
          std::size_t count);
@@ -140,6 +154,10 @@ private:
     void update_tooltips();
 
     // window_placement.cpp
+    // Outer size for client_ at dpi_, within the window's limits.
+    SIZE outer_size() const;
+    // Where a window of that size stands centred on the monitor's work area.
+    Rect centred_place(HMONITOR monitor) const;
     void resize_to_client();
     void centre_on(HMONITOR monitor);
     // Moves the window the least that keeps it whole inside its monitor's work area.
@@ -169,6 +187,8 @@ private:
     int initial_focus_ = -1;
     HWND saved_focus_ = nullptr;
     bool modal_ = false;
+    int layout_batches_ = 0;
+    bool layout_pending_ = false;
     std::map<int, Picture> pictures_;  // by resource id
     std::map<std::tuple<int, bool, bool>, Font> fonts_;  // per FontStyle, at dpi_
     std::map<COLORREF, Brush> brushes_;

@@ -50,28 +50,29 @@ bool Form::create(HWND owner) {
     if (!register_class(instance_, window_) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
         return false;
     if (!register_label_class(instance_)) return false;
+    // The controls are placed once, with the window made.
+    const LayoutBatch once(*this);
+    // Centred on one monitor, never across the seam of two: the primary one at start-up, the
+    // owner's for a dialog. Made there at its size: every later move of a top-level window
+    // is a round trip to the display.
+    const HMONITOR monitor = owner ? MonitorFromWindow(owner, MONITOR_DEFAULTTOPRIMARY)
+                                   : MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
     dpi_ = dpi_for_system();
-    CreateWindowExW(window_.ex_style, window_.class_name, window_.caption, window_.style, 0, 0, 0, 0,
-                    owner, nullptr, instance_, this);
+    const UINT measured_at = dpi_;
+    const Rect place = centred_place(monitor);
+    CreateWindowExW(window_.ex_style, window_.class_name, window_.caption, window_.style, place.left,
+                    place.top, place.width, place.height, owner, nullptr, instance_, this);
     if (!hwnd_) return false;
     if (window_.colour_keyed)
         SetLayeredWindowAttributes(hwnd_, kTransparentColour, 0, LWA_COLORKEY);
-    resize_to_client();
-    // Centred on one monitor, never across the seam of two: the primary one at start-up, the
-    // owner's for a dialog.
-    const HMONITOR monitor = owner ? MonitorFromWindow(owner, MONITOR_DEFAULTTOPRIMARY)
-                                   : MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
-    centre_on(monitor);
-    // Placed on another monitor than the one it was measured for: measure again.
-    const UINT actual = dpi_for_window(hwnd_);
-    if (actual != dpi_) {
-        dpi_ = actual;
+    // WM_CREATE took the density of the monitor the window is on (or WM_DPICHANGED a new
+    // one): where that is not the one it was measured at, it is sized and centred again.
+    if (dpi_ != measured_at) {
         forget_fonts();
         layout();
         resize_to_client();
+        centre_on(monitor);
     }
-    // The new density (here or in WM_DPICHANGED) may have changed the size.
-    centre_on(monitor);
     return true;
 }
 

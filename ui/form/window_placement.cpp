@@ -26,11 +26,10 @@ Rect outer_rect(HWND window) {
 
 }  // namespace
 
-void Form::resize_to_client() {
-    if (!hwnd_) return;
+SIZE Form::outer_size() const {
     const int dpi = static_cast<int>(dpi_);
-    const auto style = static_cast<DWORD>(GetWindowLongPtrW(hwnd_, GWL_STYLE));
-    const auto ex_style = static_cast<DWORD>(GetWindowLongPtrW(hwnd_, GWL_EXSTYLE));
+    const auto style = hwnd_ ? static_cast<DWORD>(GetWindowLongPtrW(hwnd_, GWL_STYLE)) : window_.style;
+    const auto ex_style = hwnd_ ? static_cast<DWORD>(GetWindowLongPtrW(hwnd_, GWL_EXSTYLE)) : window_.ex_style;
     SIZE outer = outer_size_for_client(scale(client_.width, dpi), scale(client_.height, dpi), style,
                                        ex_style, dpi_);
     if (window_.min_outer.width > 0) {
@@ -41,6 +40,12 @@ void Form::resize_to_client() {
         outer.cx = std::min<LONG>(outer.cx, scale(window_.max_outer.width, dpi));
         outer.cy = std::min<LONG>(outer.cy, scale(window_.max_outer.height, dpi));
     }
+    return outer;
+}
+
+void Form::resize_to_client() {
+    if (!hwnd_) return;
+    const SIZE outer = outer_size();
     SetWindowPos(hwnd_, nullptr, 0, 0, outer.cx, outer.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
@@ -54,11 +59,17 @@ void Form::limit_tracking_size(MINMAXINFO& info) const {
 
 void Form::set_client_size(Size client) {
     client_ = client;
-    resize_to_client();
-    // Unfolded, the window shows controls it had no need of before.
+    // Unfolded, the window shows controls it had no need of before. They are made before it
+    // grows, so that it never shows the new room empty.
     if (hwnd_ && create_shown_controls()) layout();
+    resize_to_client();
     // Grown downward near the bottom of the screen (unfolded), it moves up to stay whole.
     if (hwnd_) keep_on_monitor();
+}
+
+Rect Form::centred_place(HMONITOR monitor) const {
+    const SIZE outer = outer_size();
+    return centred_in(work_area(monitor), {outer.cx, outer.cy});
 }
 
 void Form::centre_on(HMONITOR monitor) {

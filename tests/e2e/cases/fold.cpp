@@ -1,6 +1,10 @@
 // Folding: the toggle that shows and hides the options, and the fixed window frame.
 #include <windows.h>
 
+#include <tlhelp32.h>
+
+#include <cwctype>
+#include <map>
 #include <string>
 
 #include "ui/control_ids.h"
@@ -15,6 +19,59 @@
 namespace varnhold::e2e {
 
 using namespace varnhold::testing;
+
+namespace {
+
+std::wstring lower(std::wstring text) {
+    for (wchar_t& ch : text) ch = static_cast<wchar_t>(std::towlower(ch));
+    return text;
+}
+
+// The DLLs a process has loaded: their full paths by lower-case file name.
+std::map<std::wstring, std::wstring> loaded_modules(DWORD pid) {
+    std::map<std::wstring, std::wstring> modules;
+    const ScopedFile snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, pid));
+    if (!snapshot) return modules;
+    MODULEENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Module32FirstW(snapshot.get(), &entry); more; more = Module32NextW(snapshot.get(), &entry))
+        modules[lower(entry.szModule)] = entry.szExePath;
+    return modules;
+}
+
+}  // namespace
+
+// The folded window shows none of the common controls, so its first frame is drawn without
+// them and their theme; they come when the window unfolds, in version 6 from the system's
+// side-by-side store (the visual styles the manifest asks for), and work at once.
+E2E_CASE(fold, common_controls_come_with_unfolding) {
+    lay_out_game(c.paths, c.game);
+    park_pointer();  // away from the window, which would make the hints at the first move onto a hint
+    Started s = start_to_main(c);
+    // The first frame is painted once the queue is empty; let it be, then ask again.
+    for (int i = 0; i < 2; ++i) {
+        DWORD_PTR ignored;
+        SendMessageTimeoutW(s.main, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000, &ignored);
+        Sleep(300);
+    }
+    const auto folded = loaded_modules(s.launcher->pid());
+    c.check.require(folded.count(L"user32.dll") == 1, L"the launcher's DLLs can be listed");
+    const auto comctl_folded = folded.find(L"comctl32.dll");
+    c.check.that(comctl_folded == folded.end(), L"comctl32 is not loaded while the window is folded",
+                 comctl_folded == folded.end() ? std::wstring() : comctl_folded->second);
+    c.check.that(control(s.main, ids::CheckBox1) == nullptr, L"CheckBox1 is not made while the window is folded");
+
+    unfold(c, s.main);
+    const auto unfolded = loaded_modules(s.launcher->pid());
+    const auto comctl = unfolded.find(L"comctl32.dll");
+    const std::wstring path = comctl == unfolded.end() ? L"(not loaded)" : lower(comctl->second);
+    c.check.that(path.find(L"\\winsxs\\") != std::wstring::npos &&
+                     path.find(L"microsoft.windows.common-controls_") != std::wstring::npos &&
+                     path.find(L"_6.") != std::wstring::npos,
+                 L"unfolded: comctl32 version 6 from the side-by-side store", path);
+    tick(c, s.main, ids::CheckBox1, L"CheckBox1");
+    close_main_window(c, *s.launcher, s.main);
+}
 
 E2E_CASE(fold, toggle) {
     lay_out_game(c.paths, c.game);

@@ -117,6 +117,7 @@ E2E_CASE(language, italian_texts) {
     answer_language_dialog(c, dialog, 1);
     HWND main = expect_main_window(c, watch);
     expect_settings(c, L"after choosing Italiano", record("C:\\game", "it"));
+    unfold(c, main);
     check_texts(c, main,
                 {
                     {ids::RadioGroup1, L"RadioGroup1 caption", L"Risoluzione"},
@@ -135,6 +136,7 @@ E2E_CASE(language, english_texts) {
     lay_out_game(c.paths, c.game);
     Started s = start_to_main(c, "en");
     c.check.that(!s.watch->saw(L"TForm2"), L"a stored \"en\" shows no language dialog");
+    unfold(c, s.main);
     check_texts(c, s.main,
                 {
                     {ids::RadioGroup1, L"RadioGroup1 caption", L"Resolution"},

@@ -26,6 +26,7 @@ namespace {
 void check_screen(Context& c, int width, int height, const bool enabled[5], std::optional<bool> native) {
     lay_out_game(c.paths, c.game);
     Started s = start_to_main(c);
+    unfold(c, s.main);
     for (int item = 0; item < 5; ++item) {
         HWND radio = control(s.main, ids::RadioGroup1Item0 + item);
         c.check.require(radio != nullptr, L"RadioGroup1 item " + std::to_wstring(item) + L" exists");
@@ -167,6 +168,8 @@ E2E_CASE(screen, 144dpi) {
             const SIZE start = client_size(s.main);
             c.check.that(start.cx == folded.cx && start.cy == folded.cy,
                          L"client area at start " + size_text(folded), L"actual " + size_text(start));
+            unfold(c, s.main);
+            c.check.equal(L"unfolded width", px(446), client_size(s.main).cx);
             for (const Place& p : places) {
                 HWND h = control(s.main, p.id);
                 if (!c.check.that(h != nullptr, std::wstring(p.name) + L" exists")) continue;
@@ -181,8 +184,6 @@ E2E_CASE(screen, 144dpi) {
                 else
                     c.check.that(r.left == want.left && r.top == want.top, std::wstring(p.name) + L" place", detail);
             }
-            unfold(c, s.main);
-            c.check.equal(L"unfolded width", px(446), client_size(s.main).cx);
             if (row.preset >= 0) choose_preset(c, s.main, row.preset);
             if (row.windowed) tick(c, s.main, ids::CheckBox1, L"CheckBox1");
             click_area(s.main, row.tile);
