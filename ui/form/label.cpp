@@ -1,12 +1,9 @@
 #include "ui/form/label.h"
 
-#include <unknwn.h>
-
 #include <string>
 
 #include "common/win32_handles.h"
 #include "ui/form/window_text.h"
-#include "ui/system_library.h"
 
 namespace varnhold::ui {
 
@@ -33,27 +30,6 @@ void paint(HWND label, HDC dc) {
     if (style & SS_NOPREFIX) format |= DT_NOPREFIX;
     if (!IsWindowEnabled(label)) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
     DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &client, format);
-}
-
-// Screen readers get the system's own description of a STATIC with this window's text,
-// from oleacc (no KnownDLL, so from System32 only, and only when a reader asks). Zero when
-// there is none: the default one then answers.
-LRESULT accessible_object(HWND label, WPARAM wparam, LPARAM lparam) {
-    if (static_cast<LONG>(lparam) != static_cast<LONG>(OBJID_CLIENT)) return 0;
-    // IID_IAccessible, spelled out so that nothing links oleacc in.
-    static constexpr GUID kAccessible{0x618736e0, 0x3c3d, 0x11cf, {0x81, 0x0c, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
-    using ProxyFn = HRESULT(WINAPI*)(HWND, LPCWSTR, LONG, REFIID, void**);
-    using ResultFn = LRESULT(WINAPI*)(REFIID, WPARAM, IUnknown*);
-    static const auto proxy = system_function<ProxyFn>(L"oleacc.dll", "CreateStdAccessibleProxyW");
-    static const auto result = system_function<ResultFn>(L"oleacc.dll", "LresultFromObject");
-    if (!proxy || !result) return 0;
-    IUnknown* accessible = nullptr;
-    if (FAILED(proxy(label, L"Static", OBJID_CLIENT, kAccessible, reinterpret_cast<void**>(&accessible))) ||
-        !accessible)
-        return 0;
-    const LRESULT answer = result(kAccessible, wparam, accessible);
-    accessible->Release();
-    return answer > 0 ? answer : 0;
 }
 
 LRESULT CALLBACK label_proc(HWND label, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -95,10 +71,6 @@ LRESULT CALLBACK label_proc(HWND label, UINT message, WPARAM wparam, LPARAM lpar
             return 0;
         case WM_GETDLGCODE:
             return DLGC_STATIC;
-        case WM_GETOBJECT: {
-            if (const LRESULT answer = accessible_object(label, wparam, lparam)) return answer;
-            break;
-        }
     }
     return DefWindowProcW(label, message, wparam, lparam);
 }
