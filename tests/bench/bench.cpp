@@ -140,18 +140,18 @@ void click_client(HWND w, int x, int y) {
     SendInput(3, in, sizeof(INPUT));
 }
 
-// The floor with some of what Varnhold loads, each row adding one thing (bare_window.cpp).
+// The floor with some of what Varnhold loads, each row adding one thing (bare_window.cpp):
+// first what Varnhold's first frame needs, then what it leaves until it is needed.
 struct Variant {
     const wchar_t* label;
     const wchar_t* args;
 };
 const Variant kVariants[] = {
     {L"floor + Varnhold's manifest", L""},
-    {L"  + comctl32 v6, InitCommonControlsEx", L"comctl"},
-    {L"  + uxtheme, msimg32", L"comctl theme"},
-    {L"  + shell32, application data folder", L"comctl theme shell"},
-    {L"  + ole32, COM apartment", L"comctl theme shell com"},
-    {L"  + imaging component (WIC) factory", L"comctl theme shell com wic"},
+    {L"  + shell32, application data folder", L"shell"},
+    {L"  + comctl32 v6 and theme (Varnhold: on unfolding)", L"shell comctl theme"},
+    {L"  + COM apartment (Varnhold: at a launch)", L"shell comctl theme com"},
+    {L"  + imaging component (WIC) factory (Varnhold: never)", L"shell comctl theme com wic"},
 };
 constexpr std::size_t kVariantCount = sizeof kVariants / sizeof kVariants[0];
 

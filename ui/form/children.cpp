@@ -1,10 +1,11 @@
 // The child windows a form's table asks for, and the hints of what the form draws itself
 // (made when the pointer first reaches a control that has one).
 //
-// The labels are windows of our own (label.cpp) and are made with the form. Every other
-// control is one of the common controls, and is made when the client area first shows it:
-// the folded main window shows none, so its first frame is drawn without comctl32 and the
-// theme, which come with the first control that needs them (common_controls.h).
+// A child window is made when the client area first shows it: what lies below the folded
+// main window's edge waits for the window to unfold. The labels are windows of our own
+// (label.cpp); every other control is one of the common controls, and the folded window
+// shows none, so its first frame is drawn without comctl32 and the theme, which come with
+// the first control that needs them (common_controls.h).
 #include "ui/form/form.h"
 
 #include "ui/common_controls.h"
@@ -32,8 +33,6 @@ bool has_own_colours(const ControlDesign& s) {
 }  // namespace
 
 void Form::create_controls() {
-    for (std::size_t i = 0; i < controls_.size(); ++i)
-        if (controls_[i].kind == Kind::Label) create_child(static_cast<int>(i));
     create_shown_controls();
     // The hints wait for the pointer (paint_and_hit.cpp): the first frame needs none of them.
 }
@@ -46,13 +45,10 @@ bool Form::shown_in_client(int index) const {
 }
 
 bool Form::create_shown_controls() {
-    const auto waiting = [&](std::size_t i) {
-        return is_windowed(controls_[i].kind) && controls_[i].kind != Kind::Label && !state_[i].hwnd;
-    };
     bool made = false;
     for (std::size_t i = 0; i < controls_.size(); ++i) {
-        if (!waiting(i) || !shown_in_client(static_cast<int>(i))) continue;
-        if (!load_common_controls()) return made;
+        if (!is_windowed(controls_[i].kind) || state_[i].hwnd || !shown_in_client(static_cast<int>(i))) continue;
+        if (controls_[i].kind != Kind::Label && !load_common_controls()) continue;
         create_child(static_cast<int>(i));
         made = true;
     }

@@ -25,9 +25,10 @@ Rect Form::place(int index, HDC dc) {
     const ControlState& st = state_[static_cast<std::size_t>(index)];
     const int dpi = static_cast<int>(dpi_);
     Rect r = scale(st.rect, dpi);
-    if (s.kind == Kind::Label) {
-        // A label is as large as its text. Its designed size, measured where it was designed,
-        // stays the least it takes, so a system whose fonts run wider never cuts the text.
+    if (s.kind == Kind::Label && st.hwnd) {
+        // A label is as large as its text, measured once the label is made. Its designed
+        // size, measured where it was designed, stays the least it takes, so a system whose
+        // fonts run wider never cuts the text.
         const Size text = text_size(index, dc);
         if (st.sized_to_text) {
             r.width = text.width;

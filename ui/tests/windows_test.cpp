@@ -257,9 +257,12 @@ void main_window_as_designed() {
     // Folded, the window shows no control of the common controls: none is made until the
     // window unfolds, so the first frame does without comctl32 and its theme.
     const int below_the_fold[] = {ids::RadioGroup1, ids::RadioGroup1Item0, ids::RadioGroup1Item0 + 4,
-                                  ids::RadioButton1, ids::CheckBox1, ids::CheckBox1 + 4, ids::Edit1};
+                                  ids::RadioButton1, ids::CheckBox1, ids::CheckBox1 + 4, ids::Edit1,
+                                  label(1), label(5), label(7), label(11)};
     for (int id : below_the_fold)
         check(l.control(id) == nullptr, "control " + std::to_string(id) + " is not made while the window is folded");
+    for (int n : {2, 4, 8, 10})
+        check(l.control(label(n)) != nullptr, "Label" + std::to_string(n) + " is made with the folded window");
     l.unfold();
     const Expected exact[] = {
         {ids::RadioGroup1, "RadioGroup1", {24, 285, 120, 114}},
@@ -829,6 +832,7 @@ void language_dialog_error_keeps_it_open() {
           "the error box belongs to the dialog, and the main window owns again after it");
     const std::string bytes = l.world.files.bytes(testing::kSettingsFile);
     check(bytes.size() >= 104 && bytes[101] == 0, "no language stored");
+    l.unfold();
     equal("English texts", L"Specifies the network\r\nport to be used", text_of(l.control(label(11))));
     check(l.created == TForm1::Created::Ready, "the main window opens");
 }

@@ -224,9 +224,10 @@ E2E_CASE(language, dialog_closed) {
         PostMessageW(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
         HWND main = expect_main_window(c, watch);
         expect_settings(c, L"after closing the dialog", record("C:\\game", ""));
-        if (HWND l1 = control(main, label(1))) c.check.equal(L"Label1 stays English", L"Windowed mode", text_of(l1));
-        if (HWND l11 = control(main, label(11)))
-            c.check.equal(L"Label11 gets its English text", L"Specifies the network\r\nport to be used", text_of(l11));
+        unfold(c, main);
+        c.check.equal(L"Label1 stays English", L"Windowed mode", text_of(control(main, label(1))));
+        c.check.equal(L"Label11 gets its English text", L"Specifies the network\r\nport to be used",
+                      text_of(control(main, label(11))));
         close_main_window(c, launcher, main);
     }
 }

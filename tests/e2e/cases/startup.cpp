@@ -175,10 +175,11 @@ E2E_CASE(startup, registry_wrong_type) {
             c.check.that(!watch.saw(L"TForm2") && !watch.saw(L"folder browser"),
                          L"no language dialog and no folder browser after the error",
                          L"windows seen: " + watch.seen_text());
-            if (row.stored == Stored::Italian)
-                if (HWND l1 = control(main, label(1)))
-                    c.check.equal(L"Label1 keeps its designed text (the language is never applied)", L"Windowed mode",
-                                  text_of(l1));
+            if (row.stored == Stored::Italian) {
+                unfold(c, main);
+                c.check.equal(L"Label1 keeps its designed text (the language is never applied)", L"Windowed mode",
+                              text_of(control(main, label(1))));
+            }
             close_main_window(c, launcher, main);
             if (row.stored == Stored::None) {
                 c.check.that(!file_exists(settings_file()), L"no settings file is made", settings_file());
@@ -450,8 +451,9 @@ E2E_CASE(startup, settings_file_read_only) {
         c.check.note(L"the write was allowed");
         c.check.that(!watch.saw(L"TForm2") && !watch.saw(L"folder browser"),
                      L"no language dialog and no folder browser", L"windows seen: " + watch.seen_text());
-        if (HWND l1 = control(main, label(1)))
-            c.check.equal(L"the stored language is applied (Label1)", L"Modalit\u00e0 finestra", text_of(l1));
+        unfold(c, main);
+        c.check.equal(L"the stored language is applied (Label1)", L"Modalit\u00e0 finestra",
+                      text_of(control(main, label(1))));
     }
     const DWORD attributes = GetFileAttributesW(settings_file().c_str());
     c.check.that(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY),
