@@ -46,7 +46,9 @@ std::map<std::wstring, std::wstring> loaded_modules(DWORD pid) {
 // side-by-side store (the visual styles the manifest asks for), and work at once.
 E2E_CASE(fold, common_controls_come_with_unfolding) {
     lay_out_game(c.paths, c.game);
-    park_pointer();  // away from the window, which would make the hints at the first move onto a hint
+    // The pointer away from the window: a first move onto a control with a hint would bring
+    // comctl32 with the hints.
+    park_pointer();
     Started s = start_to_main(c);
     // The first frame is painted once the queue is empty; let it be, then ask again.
     for (int i = 0; i < 2; ++i) {
