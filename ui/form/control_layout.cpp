@@ -2,7 +2,7 @@
 // items placed by their group, and controls that make room for those stacked above them.
 #include "ui/form/form.h"
 
-#include "ui/common_controls.h"
+#include <commctrl.h>
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 // hints, which come when the pointer first reaches a control that has one.
 #include <windows.h>
 
-#include "ui/common_controls.h"
+#include <commctrl.h>
 
 #include <vector>
 
