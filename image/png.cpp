@@ -56,21 +56,24 @@ struct StbFree {
 DecodedImage decode_png(const std::uint8_t* data, std::size_t size) {
     DecodedImage image;
     if (size > INT_MAX || !chunks_within(data, size)) return image;
-    int width = 0, height = 0, channels_in_file = 0;
-    // Four channels whatever the file holds: grey, palettes and a transparent colour key
-    // come as RGBA too.
-    const std::unique_ptr<stbi_uc, StbFree> rgba(
-        stbi_load_from_memory(data, static_cast<int>(size), &width, &height, &channels_in_file, 4));
-    if (!rgba) return image;
+    int width = 0, height = 0, channels = 0;
+    // The channels the file holds (a palette comes as RGB, or RGBA with its transparency;
+    // a transparent colour key adds alpha), turned into BGRA in the one pass below rather
+    // than widened to RGBA by stb_image first: most of the artwork is RGB.
+    const std::unique_ptr<stbi_uc, StbFree> decoded(
+        stbi_load_from_memory(data, static_cast<int>(size), &width, &height, &channels, 0));
+    if (!decoded || channels < 1 || channels > 4) return image;
     const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     image.pixels.resize(count * 4);
-    const stbi_uc* src = rgba.get();
+    const bool grey = channels < 3, alpha = channels % 2 == 0;
+    const stbi_uc* src = decoded.get();
     std::uint8_t* dst = image.pixels.data();
-    for (std::size_t i = 0; i < count; ++i, src += 4, dst += 4) {
-        const unsigned a = src[3];
-        dst[0] = premultiply(src[2], a);
-        dst[1] = premultiply(src[1], a);
-        dst[2] = premultiply(src[0], a);
+    for (std::size_t i = 0; i < count; ++i, src += channels, dst += 4) {
+        const unsigned r = src[0], g = grey ? r : src[1], b = grey ? r : src[2];
+        const unsigned a = alpha ? src[channels - 1] : 255;
+        dst[0] = premultiply(b, a);
+        dst[1] = premultiply(g, a);
+        dst[2] = premultiply(r, a);
         dst[3] = static_cast<std::uint8_t>(a);
     }
     image.width = width;

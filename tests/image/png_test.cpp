@@ -1,5 +1,5 @@
-// Reading PNG files through stb_image, on the host: the colour types the artwork is drawn in
-// come out as premultiplied BGRA, and damaged, cut or oversized files are refused without a
+// Reading PNG files through stb_image, on the host: every colour type, the artwork's RGB and
+// RGBA among them, comes out as premultiplied BGRA, and damaged, cut or oversized files are refused without a
 // crash and without allocating for what the file does not hold (these tests run under
 // AddressSanitizer with a ceiling on any one allocation: tests/image/CMakeLists.txt).
 #include "image/image.h"
@@ -21,7 +21,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// A PNG of `channels` bytes a pixel (3: RGB, 4: RGBA), rows top-down.
+// A PNG of `channels` bytes a pixel (grey, grey and alpha, RGB, RGBA), rows top-down.
 Bytes png(int width, int height, int channels, const Bytes& pixels) {
     int length = 0;
     unsigned char* file = stbi_write_png_to_mem(pixels.data(), width * channels, width, height, channels, &length);
@@ -41,16 +41,20 @@ Bytes noise(std::size_t n) {
     return b;
 }
 
-TEST(Png, TheArtworksColourTypesComeAsPremultipliedBgra) {
+TEST(Png, EachColourTypeComesAsPremultipliedBgra) {
     const struct {
         const char* name;
         int channels;
         Bytes pixels, bgra;  // 2 x 2
     } cases[] = {
-        {"RGB", 3,
+        {"grey", 1, {0, 128, 255, 7}, {0, 0, 0, 255, /**/ 128, 128, 128, 255, /**/ 255, 255, 255, 255, /**/ 7, 7, 7, 255}},
+        {"grey and alpha", 2,
+         {200, 128, /**/ 255, 0, /**/ 10, 255, /**/ 255, 1},
+         {100, 100, 100, 128, /**/ 0, 0, 0, 0, /**/ 10, 10, 10, 255, /**/ 1, 1, 1, 1}},
+        {"RGB (most of the artwork)", 3,
          {200, 100, 50, /**/ 0, 0, 0, /**/ 255, 255, 255, /**/ 1, 2, 3},
          {50, 100, 200, 255, /**/ 0, 0, 0, 255, /**/ 255, 255, 255, 255, /**/ 3, 2, 1, 255}},
-        {"RGBA", 4,
+        {"RGBA (the emblems)", 4,
          {200, 100, 50, 128, /**/ 255, 255, 255, 0, /**/ 10, 20, 30, 255, /**/ 255, 0, 0, 1},
          {25, 50, 100, 128, /**/ 0, 0, 0, 0, /**/ 30, 20, 10, 255, /**/ 0, 0, 1, 1}},
     };
