@@ -11,6 +11,7 @@
 #include "common/win32_handles.h"
 
 #include "win32/com_apartment.h"
+#include "win32/c_string.h"
 #include "win32/error_text.h"
 
 namespace varnhold::win32 {
