@@ -26,17 +26,24 @@ const LaunchRow& launch_row(Target target) {
     return kLaunchTable[0];
 }
 
+LaunchRow other_mod_row(const std::wstring& name) {
+    LaunchRow row = launch_row(Target::SpecialForces);
+    row.prefix = L" +modPath mods/" + name + L" +ignoreAsserts 1 ";
+    return row;
+}
+
 void append_option_fragment(LauncherState& state, const LaunchOptions& o) {
     state.option_fragment += o.windowed ? L" +fullscreen 0" : L" +fullscreen 1";
     if (o.skip_intro) state.option_fragment += L" +restart 1";
     if (o.multi_instance) state.option_fragment += L" +multi 1";
     if (o.play_now) state.option_fragment += L" +playNow 1";
-    if (o.use_port) state.option_fragment += L" +port " + o.port;
+    if (o.join) state.option_fragment += *o.join;
+    else if (o.use_port) state.option_fragment += L" +port " + o.port;
     state.option_fragment += L"'";
 }
 
 std::wstring launch_arguments(const LaunchRow& row, const LauncherState& state) {
-    return std::wstring(row.prefix) + state.resolution_fragment + state.option_fragment;
+    return row.prefix + state.resolution_fragment + state.option_fragment;
 }
 
 namespace {
@@ -59,7 +66,10 @@ Lang stored_language(const LauncherState& state, FileSystem& files) {
 }  // namespace
 
 int launch(LauncherState& state, Target target, const LaunchOptions& options, Ports& ports) {
-    const LaunchRow& row = launch_row(target);
+    return launch(state, launch_row(target), options, ports);
+}
+
+int launch(LauncherState& state, const LaunchRow& row, const LaunchOptions& options, Ports& ports) {
     const std::wstring& dir = state.game_folder;
     const Lang lang = language_of(state.settings);
     // Only a start-up that stopped early leaves the folder unknown. Every path would then

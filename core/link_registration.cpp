@@ -100,6 +100,8 @@ std::wstring program_of_command(const std::wstring& command) {
 }
 
 LinkRegistration register_links(Registry& registry, const std::wstring& program) {
+    if (program.empty())
+        return {false, L"Varnhold cannot tell where its own program file is, so it cannot register for links."};
     const Handler before = current_handler(registry, program);
     if (before.owner == Handler::Owner::UserProgram) {
         const std::optional<std::wstring> icon = user_string(registry, kLinkIconKey, L"");

@@ -152,7 +152,17 @@ TEST(CommandLine, UsageNamesEveryTargetOptionAndTheResolutionsOfThisScreen) {
 
 const wchar_t kTargets[] = L"Valid targets: bf2, sf, pr, fh2, opk2, sandbox.";
 const wchar_t kOptions[] =
-    L"Valid options: --play, --resolution, --windowed, --no-intro, --multi, --play-now, --port, --help, /?.";
+    L"Valid options: --play, --resolution, --windowed, --no-intro, --multi, --play-now, --port, --join, --password, "
+    L"--register-links, --unregister-links, --help, /?.";
+const wchar_t kRefusalLead[] = L"Varnhold cannot follow its command line, so it starts nothing.\r\n\r\n";
+const wchar_t kUsageTail[] =
+    L"\r\n\r\nUsage:\r\n"
+    L"Varnhold.exe --play TARGET [--resolution WxH] [--windowed] [--no-intro] [--multi] [--play-now] [--port N]\r\n"
+    L"Varnhold.exe --play TARGET --join HOST[:PORT] [--password TEXT] [--resolution WxH] [--windowed] [--no-intro] "
+    L"[--multi] [--play-now]\r\n"
+    L"Varnhold.exe \"bf2://HOST[:PORT][/][?mod=NAME][&password=TEXT]\"\r\n"
+    L"Varnhold.exe --register-links | --unregister-links\r\n"
+    L"Varnhold.exe --help explains each option.";
 const wchar_t kPort[] = L"A port number is 1 to 5 digits (0 to 9), such as 16567.";
 
 TEST(CommandLine, ErrorsNameTheProblemAndTheValidValues) {
@@ -228,11 +238,7 @@ TEST(CommandLine, ErrorsNameTheProblemAndTheValidValues) {
         SCOPED_TRACE(std::string(c.name) + " " + ::testing::PrintToString(printed(c.args)));
         const CommandLineRequest r = read_command_line(c.args, c.screen.width, c.screen.height);
         ASSERT_EQ(r.kind, Kind::Invalid);
-        EXPECT_EQ(r.text, std::wstring(L"Varnhold cannot follow its command line, so it starts nothing.\r\n\r\n") +
-                              c.problem + L"\r\n" + c.valid +
-                              L"\r\n\r\nUsage:\r\nVarnhold.exe --play TARGET [--resolution WxH] [--windowed] "
-                              L"[--no-intro] [--multi] [--play-now] [--port N]\r\nVarnhold.exe --help explains "
-                              L"each option.");
+        EXPECT_EQ(r.text, kRefusalLead + std::wstring(c.problem) + L"\r\n" + c.valid + kUsageTail);
     }
 }
 
