@@ -548,14 +548,17 @@ struct Joined {
     int code = -1;
 };
 
-std::unique_ptr<Joined> join(const Args& args, Screen screen, bool profile) {
+// A join after a start-up that went through; the file calls are the join's only.
+std::unique_ptr<Joined> join(const Args& args, Screen screen, bool profile, const std::wstring& running = L"") {
     auto j = std::make_unique<Joined>();
     lay_out(j->w, screen);
     if (profile) lay_out_profile(j->w);
     j->w.files.add_folder(kGame + L"\\mods\\Dragon_Fly-2");
+    if (!running.empty()) j->w.system.running.insert(running);
     const CommandLineRequest r = read_command_line(args, screen.width, screen.height);
     EXPECT_EQ(r.kind, Kind::Play) << ::testing::PrintToString(r.text);
     EXPECT_EQ(run_startup(j->state, j->w.ports, j->w.front), StartupEnd::WindowOpens);
+    j->w.files.clear_calls();
     j->code = play_from_command_line(j->state, r, j->w.ports);
     return j;
 }
@@ -674,7 +677,7 @@ TEST(Join, AnotherModificationHasTheStockGamesCopies) {
         return kept;
     };
     EXPECT_EQ(copies(other->w.files.calls()), copies(sf->w.files.calls()));
-    EXPECT_EQ(copies(sf->w.files.calls()).size(), 2u);
+    EXPECT_EQ(copies(sf->w.files.calls()).size(), 1u);
     EXPECT_EQ(other->w.files.bytes(kGame + L"\\mods\\bf2\\shaders_client.zip"), "STOCK");
 }
 
@@ -697,14 +700,8 @@ TEST(Join, NothingStartsWhereTheGameRunsOrTheModificationIsMissing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto j = std::make_unique<Joined>();
-        lay_out(j->w, {1680, 1050});
-        if (!c.running.empty()) j->w.system.running.insert(c.running);
-        const CommandLineRequest r = read_command_line(c.args, 1680, 1050);
-        ASSERT_EQ(r.kind, Kind::Play);
-        ASSERT_EQ(run_startup(j->state, j->w.ports, j->w.front), StartupEnd::WindowOpens);
-        j->w.files.clear_calls();
-        EXPECT_EQ(play_from_command_line(j->state, r, j->w.ports), c.code);
+        const auto j = join(c.args, {1680, 1050}, true, c.running);
+        EXPECT_EQ(j->code, c.code);
         EXPECT_NE(c.code, 0);
         ASSERT_EQ(j->w.dialogs.messages.size(), 1u);
         EXPECT_EQ(j->w.dialogs.messages[0].kind, MessageKind::Error);
@@ -728,12 +725,8 @@ TEST(Join, MultiStartsBesideARunningGameAndAnotherFoldersGameIsNoMatter) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto j = std::make_unique<Joined>();
-        lay_out(j->w, {1680, 1050});
-        j->w.system.running.insert(c.running);
-        const CommandLineRequest r = read_command_line(c.args, 1680, 1050);
-        ASSERT_EQ(run_startup(j->state, j->w.ports, j->w.front), StartupEnd::WindowOpens);
-        EXPECT_EQ(play_from_command_line(j->state, r, j->w.ports), 0);
+        const auto j = join(c.args, {1680, 1050}, false, c.running);
+        EXPECT_EQ(j->code, 0);
         EXPECT_EQ(j->w.system.shell_calls.size(), 1u);
     }
 }
