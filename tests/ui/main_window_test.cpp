@@ -211,7 +211,6 @@ void tiles_take_their_clicks() {
     };
     for (const Case& c : cases) {
         l.world.system.shell_calls.clear();
-        l.form->launcher_state().option_fragment.clear();
         click_at(main, c.x, c.y);
         check(l.world.system.shell_calls.size() == 1, std::string(c.name) + " starts one program");
         if (l.world.system.shell_calls.size() == 1) {
@@ -220,12 +219,10 @@ void tiles_take_their_clicks() {
         }
     }
     l.world.system.shell_calls.clear();
-    l.form->launcher_state().option_fragment.clear();
     click_at(main, 395, 37);
     equal("stock game arguments", L" +fullscreen 1'",
           l.world.system.shell_calls.empty() ? std::wstring() : l.world.system.shell_calls[0].parameters);
     l.world.system.shell_calls.clear();
-    l.form->launcher_state().option_fragment.clear();
     click_at(main, 390, 197);
     equal("Sandbox arguments", L" +modPath mods/sandbox +fullscreen 1  +fullscreen 1'",
           l.world.system.shell_calls.empty() ? std::wstring() : l.world.system.shell_calls[0].parameters);
@@ -275,7 +272,6 @@ void labels_let_clicks_through() {
     };
     for (const Case& c : cases) {
         l.world.system.shell_calls.clear();
-        l.form->launcher_state().option_fragment.clear();
         if (!on_screen(l.main(), c.x, c.y)) {
             // A high density on a small screen puts the bottom of the window below it.
             std::printf("     (%s lies off the screen here: not clicked)\n", c.name);
