@@ -252,6 +252,27 @@ void tiles_take_their_clicks() {
     check(cursor_at(100, 100) != hand, "no hand cursor over the box art");
 }
 
+// A launch that shows a box keeps the window's messages flowing: a tile clicked meanwhile
+// starts nothing, and a launch after the first gets the same line.
+void a_click_during_a_launch_is_ignored() {
+    Launcher l("en");
+    l.create();
+    HWND main = l.main();
+    l.world.system.shell_result = {false, 2};  // refused: its box is shown, the run goes on
+    int clicks_during_box = 0;
+    l.world.dialogs.while_box_open = [&] {
+        if (clicks_during_box++ == 0) click_at(main, 393, 105);  // the Special Forces tile
+    };
+    click_at(main, 395, 37);  // the stock game's tile
+    equal("programs started by a click with another during its box", 1,
+          static_cast<int>(l.world.system.shell_calls.size()));
+    l.world.dialogs.while_box_open = nullptr;
+    click_at(main, 395, 37);
+    check(l.world.system.shell_calls.size() == 2 &&
+              l.world.system.shell_calls[1].parameters == l.world.system.shell_calls[0].parameters,
+          "a second launch gets the same arguments as the first");
+}
+
 void labels_let_clicks_through() {
     Launcher l("en");
     l.create();

@@ -424,6 +424,7 @@ void FakeCopySteps::remove(const std::wstring& path) {
 
 void FakeDialogs::message_box(const std::wstring& text, MessageKind kind) {
     messages.push_back({text, kind});
+    if (while_box_open) while_box_open();
     if (journal_) journal_->push_back(kind == MessageKind::Warning ? L"dialogs: warning box" : L"dialogs: error box");
 }
 

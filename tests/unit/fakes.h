@@ -158,6 +158,8 @@ public:
 
     std::vector<ShownMessage> messages;
     std::vector<std::wstring> browse_prompts;
+    // Runs while each message box is up, as the player might act meanwhile.
+    std::function<void()> while_box_open;
 
     void message_box(const std::wstring& text, MessageKind kind) override;
     std::optional<std::wstring> browse_for_folder(const std::wstring& prompt) override;
