@@ -69,7 +69,7 @@ E2E_CASE(launch, tiles) {
 // beside them (14 characters longer) and the backup do not. Every tile still gets its
 // copies and starts its program.
 E2E_CASE(launch, long_game_folder) {
-    c.game = L"C:\\long\\" + std::wstring(100, L'a') + L"\\" + std::wstring(225 - 9 - 100 - 1, L'b');
+    c.game = L"C:\\long\\" + std::wstring(100, L'a') + L"\\" + std::wstring(225 - 8 - 100 - 1, L'b');
     c.check.equal(L"the game folder's length", static_cast<std::size_t>(225), c.game.size());
     set_install_dir(c.game);
     for (const TileRow& row : kTiles) {
