@@ -42,7 +42,11 @@ const TileRow kTiles[] = {
 
 }  // namespace
 
-E2E_CASE(launch, tiles) {
+namespace {
+
+// Each tile in turn, from a fresh layout of the case's game folder with a backup: its
+// program gets its line and its copies are made.
+void launch_every_tile(Context& c) {
     for (const TileRow& row : kTiles) {
         run_row(row.tile.name, [&] {
             Layout layout;
@@ -65,6 +69,10 @@ E2E_CASE(launch, tiles) {
     }
 }
 
+}  // namespace
+
+E2E_CASE(launch, tiles) { launch_every_tile(c); }
+
 // A game folder of 225 characters: the destinations fit in MAX_PATH, the temporary files
 // beside them (14 characters longer) and the backup do not. Every tile still gets its
 // copies and starts its program.
@@ -72,23 +80,7 @@ E2E_CASE(launch, long_game_folder) {
     c.game = L"C:\\long\\" + std::wstring(100, L'a') + L"\\" + std::wstring(225 - 8 - 100 - 1, L'b');
     c.check.equal(L"the game folder's length", static_cast<std::size_t>(225), c.game.size());
     set_install_dir(c.game);
-    for (const TileRow& row : kTiles) {
-        run_row(row.tile.name, [&] {
-            Layout layout;
-            layout.backup = kBackup;
-            lay_out_game(c.paths, c.game, layout);
-            Started s = start_to_main(c);
-            click_area(s.main, row.tile);
-            expect_game_started(c, *s.launcher, row.tile.name, row.program, row.arguments);
-            c.check.equal_bytes(std::wstring(row.tile.name) + L": stock archive afterwards", row.stock_after,
-                                file_or_missing(stock_archive(c)));
-            c.check.equal_bytes(std::wstring(row.tile.name) + L": backup untouched", kBackup,
-                                file_or_missing(backup_archive(c)));
-            if (std::wstring(row.program) == L"pr.exe")
-                c.check.that(read_file(c.game + L"\\pr.exe") == read_file(c.game + L"\\mods\\pr\\pr.exe"),
-                             L"mods\\pr\\pr.exe was copied to the game folder");
-        });
-    }
+    launch_every_tile(c);
     delete_tree(L"C:\\long");
 }
 
