@@ -26,12 +26,19 @@ const LaunchRow& launch_row(Target target) {
     return kLaunchTable[0];
 }
 
+LaunchRow other_mod_row(const std::wstring& name) {
+    LaunchRow row = launch_row(Target::SpecialForces);
+    row.prefix = L" +modPath mods/" + name + L" +ignoreAsserts 1 ";
+    return row;
+}
+
 std::wstring option_fragment(const LaunchOptions& o) {
     std::wstring fragment = o.windowed ? L" +fullscreen 0" : L" +fullscreen 1";
     if (o.skip_intro) fragment += L" +restart 1";
     if (o.multi_instance) fragment += L" +multi 1";
     if (o.play_now) fragment += L" +playNow 1";
-    if (o.use_port) fragment += L" +port " + o.port;
+    if (o.join) fragment += *o.join;
+    else if (o.use_port) fragment += L" +port " + o.port;
     // The game receives this apostrophe as the end of its arguments (the resolution
     // fragment opens with one): it is part of what the game expects, kept exactly.
     fragment += L"'";
@@ -39,7 +46,7 @@ std::wstring option_fragment(const LaunchOptions& o) {
 }
 
 std::wstring launch_arguments(const LaunchRow& row, const LauncherState& state, const LaunchOptions& options) {
-    return std::wstring(row.prefix) + state.resolution_fragment + option_fragment(options);
+    return row.prefix + state.resolution_fragment + option_fragment(options);
 }
 
 namespace {
@@ -62,7 +69,10 @@ Lang stored_language(const LauncherState& state, FileSystem& files) {
 }  // namespace
 
 int launch(LauncherState& state, Target target, const LaunchOptions& options, Ports& ports) {
-    const LaunchRow& row = launch_row(target);
+    return launch(state, launch_row(target), options, ports);
+}
+
+int launch(LauncherState& state, const LaunchRow& row, const LaunchOptions& options, Ports& ports) {
     const std::wstring& dir = state.game_folder;
     const Lang lang = language_of(state.settings);
     // Only a start-up that stopped early leaves the folder unknown. Every path would then

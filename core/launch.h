@@ -1,6 +1,7 @@
 #pragma once
 // The six launch targets, the option fragment and the launch procedure.
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,11 +18,15 @@ enum class Target { StockGame, SpecialForces, ProjectReality, ForgottenHope2, Pe
 struct LaunchRow {
     Target target;
     const wchar_t* program;  // started from the game folder
-    const wchar_t* prefix;  // put in front of the arguments; may be empty
+    std::wstring prefix;  // put in front of the arguments; may be empty
     std::vector<GameCopy> copies;  // made in this order before the start
 };
 extern const std::array<LaunchRow, 6> kLaunchTable;
 const LaunchRow& launch_row(Target target);
+
+// A modification without a tile, in mods\`name` of the game folder: started as the Special
+// Forces row is, from its own folder. `name` must have passed mod_name_problem.
+LaunchRow other_mod_row(const std::wstring& name);
 
 // The five option boxes and the port box as the player left them.
 struct LaunchOptions {
@@ -31,6 +36,8 @@ struct LaunchOptions {
     bool play_now = false;        // "+playNow"
     bool use_port = false;        // "+port", with `port` as typed
     std::wstring port;
+    // A join's fragment, which takes the port's place: the port is then the server's.
+    std::optional<std::wstring> join;
 };
 
 // The option fragment, made afresh for each launch.
@@ -45,5 +52,6 @@ constexpr int kNotLaunched = -1;
 // exit code it ended with: 0 when the game started, 1 when the shell refused it. With the
 // game folder unknown it tells the player, does nothing else and returns kNotLaunched.
 int launch(LauncherState& state, Target target, const LaunchOptions& options, Ports& ports);
+int launch(LauncherState& state, const LaunchRow& row, const LaunchOptions& options, Ports& ports);
 
 }  // namespace varnhold

@@ -2,6 +2,7 @@
 // message loop.
 #include "ui/main_window.h"
 #include "core/command_line.h"
+#include "core/link_registration.h"
 #include "ui/platform.h"
 
 namespace varnhold::ui {
@@ -45,6 +46,19 @@ int run_windows(HINSTANCE instance, Platform& platform, const std::vector<std::w
         case CommandLineRequest::Kind::Help:
             MessageBoxW(nullptr, request.text.c_str(), L"Varnhold", MB_OK | MB_ICONINFORMATION);
             return kExitHelp;
+        case CommandLineRequest::Kind::RegisterLinks:
+        case CommandLineRequest::Kind::UnregisterLinks: {
+            const std::wstring program = platform.ports.system.own_program_path();
+            const LinkRegistration done = request.kind == CommandLineRequest::Kind::RegisterLinks
+                                              ? register_links(platform.ports.registry, program)
+                                              : unregister_links(platform.ports.registry, program);
+            if (!done.done) {
+                platform.ports.dialogs.message_box(done.text, MessageKind::Error);
+                return 1;
+            }
+            MessageBoxW(nullptr, done.text.c_str(), L"Varnhold", MB_OK | MB_ICONINFORMATION);
+            return 0;
+        }
         case CommandLineRequest::Kind::NoArguments:
         case CommandLineRequest::Kind::Play:
             break;

@@ -23,6 +23,35 @@ bool Win32FileSystem::file_exists(const std::wstring& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
+bool Win32FileSystem::folder_exists(const std::wstring& path) {
+    if (has_embedded_nul(path)) return false;
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+std::optional<std::string> Win32FileSystem::read_small_file(const std::wstring& path, std::size_t limit) {
+    if (has_embedded_nul(path)) return std::nullopt;
+    // Read access only, and every sharing mode: the game may have the file open, and must
+    // be able to write it again while we read.
+    const ScopedFile file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return std::nullopt;
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(file.get(), &size) || size.QuadPart < 0 || static_cast<ULONGLONG>(size.QuadPart) > limit)
+        return std::nullopt;
+    std::string bytes(static_cast<std::size_t>(size.QuadPart), '\0');
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        DWORD read = 0;
+        if (!ReadFile(file.get(), &bytes[done], static_cast<DWORD>(bytes.size() - done), &read, nullptr))
+            return std::nullopt;
+        if (read == 0) break;  // the file got shorter meanwhile
+        done += read;
+    }
+    bytes.resize(done);
+    return bytes;
+}
+
 bool Win32FileSystem::create_folder(const std::wstring& path) {
     if (has_embedded_nul(path)) return false;
     return CreateDirectoryW(path.c_str(), nullptr) != 0;

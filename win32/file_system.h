@@ -14,6 +14,8 @@ public:
     void replace_file(const std::wstring& from, const std::wstring& to) override;
     void delete_file(const std::wstring& path) override;
     CopyResult copy_file(const std::wstring& from, const std::wstring& to) override;
+    bool folder_exists(const std::wstring& path) override;
+    std::optional<std::string> read_small_file(const std::wstring& path, std::size_t limit) override;
 };
 
 }  // namespace varnhold::win32

@@ -63,6 +63,10 @@ public:
     void replace_file(const std::wstring& from, const std::wstring& to) override;
     void delete_file(const std::wstring& path) override;
     CopyResult copy_file(const std::wstring& from, const std::wstring& to) override;
+    bool folder_exists(const std::wstring& path) override;
+    // "read_small_file P"; nullopt for a missing file, one failed with FileOp::Read, or one
+    // over the limit.
+    std::optional<std::string> read_small_file(const std::wstring& path, std::size_t limit) override;
 
 private:
     friend class FakeRecordFile;
@@ -101,7 +105,23 @@ public:
 
     RegistryRead read_machine_string(const std::wstring& key, const std::wstring& value) override;
 
+    // HKEY_CURRENT_USER\Software\Classes: key (as written, compared in any case) -> value
+    // name -> text. Only strings; a key with no values is not kept.
+    std::map<std::wstring, std::map<std::wstring, std::wstring>> user_classes;
+    // What the machine's classes answer for one key (key and value joined by " / "), before
+    // `answer`, which stands for the game's value.
+    std::map<std::wstring, std::wstring> machine_classes;
+    // Every write and delete fails from the `fail_writes_after`th on (0: the first).
+    std::optional<int> fail_writes_after;
+    std::vector<std::wstring> class_writes;  // "write K / V", "delete K / V", "delete tree K"
+
+    RegistryRead read_user_class(const std::wstring& key, const std::wstring& value) override;
+    bool write_user_class(const std::wstring& key, const std::wstring& value, const std::wstring& text) override;
+    bool delete_user_class_value(const std::wstring& key, const std::wstring& value) override;
+    bool delete_user_class_tree(const std::wstring& key) override;
+
 private:
+    bool may_write(const std::wstring& call);
     Journal* journal_;
 };
 
@@ -180,8 +200,17 @@ public:
     int width = 1680;
     int height = 1050;
 
+    std::wstring documents = L"C:\\Users\\player\\Documents";
+    std::wstring own_program = L"C:\\Games\\Varnhold\\Varnhold.exe";
+    std::set<std::wstring> running;  // full paths of running programs
+    // Data "protected" for this user: the prefix kFakeProtection before the data. Anything
+    // else cannot be unprotected, as data of another user or machine.
+    static constexpr const char* kFakeProtection = "protected for player:";
+    static std::string fake_protect(const std::string& data) { return kFakeProtection + data; }
+
     std::vector<ShellCall> shell_calls;
     std::vector<int> exit_codes;
+    int unprotect_calls = 0;
 
     std::wstring roaming_app_data() override;
     ShellResult shell_open(const std::wstring& file, const std::wstring& parameters,
@@ -190,6 +219,10 @@ public:
     int screen_height() override;
     void exit_process(int code) override;
     std::wstring error_text(std::uint32_t code) override;
+    std::wstring documents_folder() override;
+    std::optional<std::string> unprotect_for_user(const std::string& protected_data) override;
+    bool program_running(const std::wstring& path) override;
+    std::wstring own_program_path() override;
 
 private:
     Journal* journal_;

@@ -12,7 +12,7 @@
 #include "ui/form/digits_edit.h"
 #include "ui/form/group_box.h"
 #include "ui/form/label.h"
-#include "ui/system_library.h"
+#include "common/system_library.h"
 
 namespace varnhold::ui {
 
