@@ -40,9 +40,7 @@ static_assert(rows_follow_names(kControls, form2::kControlCount), "one row per n
 
 TForm2::TForm2(HINSTANCE instance, Platform& platform)
     : FormOf(instance, kWindow, kControls),
-      platform_(platform) {
-    set_initial_focus(form2::ComboBox1);
-}
+      platform_(platform) {}
 
 TForm2::~TForm2() { destroy(); }
 

@@ -44,9 +44,7 @@ static_assert(rows_follow_names(kControls, form3::kControlCount), "one row per n
 }  // namespace
 
 TForm3::TForm3(HINSTANCE instance, Lang lang)
-    : FormOf(instance, kWindow, kControls), lang_(lang) {
-    set_initial_focus(form3::Button1);
-}
+    : FormOf(instance, kWindow, kControls), lang_(lang) {}
 
 TForm3::~TForm3() { destroy(); }
 

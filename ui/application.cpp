@@ -8,13 +8,13 @@ namespace varnhold::ui {
 
 namespace {
 
-int message_loop(HWND main_window) {
+int message_loop(Form& main_window) {
     MSG msg;
     BOOL got;
     while ((got = GetMessageW(&msg, nullptr, 0, 0)) != 0) {
         if (got == -1) return 1;
         // Tab and the arrow keys move between the main window's controls as in a dialog.
-        if (!IsDialogMessageW(main_window, &msg)) {
+        if (!main_window.dialog_message(msg)) {
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
         }
@@ -63,7 +63,7 @@ int run_windows(HINSTANCE instance, Platform& platform, const std::vector<std::w
     }
     if (request.kind == CommandLineRequest::Kind::Play) return play(form1, platform, request);
     form1.show();
-    return message_loop(form1.hwnd());
+    return message_loop(form1);
 }
 
 }  // namespace varnhold::ui
