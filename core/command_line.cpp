@@ -8,12 +8,12 @@
 namespace varnhold {
 
 const std::array<CommandLineTarget, 6> kCommandLineTargets = {{
-    {L"bf2", Tile::Image10, L"Battlefield 2"},
-    {L"sf", Tile::Image11, L"Special Forces"},
-    {L"pr", Tile::Image9, L"Project Reality"},
-    {L"fh2", Tile::Image8, L"Forgotten Hope 2"},
-    {L"opk2", Tile::Image19, L"Operation Peacekeeper 2"},
-    {L"sandbox", Tile::Image25, L"Sandbox"},
+    {L"bf2", Target::StockGame, L"Battlefield 2"},
+    {L"sf", Target::SpecialForces, L"Special Forces"},
+    {L"pr", Target::ProjectReality, L"Project Reality"},
+    {L"fh2", Target::ForgottenHope2, L"Forgotten Hope 2"},
+    {L"opk2", Target::Peacekeeper2, L"Operation Peacekeeper 2"},
+    {L"sandbox", Target::Sandbox, L"Sandbox"},
 }};
 
 namespace {
@@ -141,7 +141,7 @@ CommandLineRequest read_command_line(const std::vector<std::wstring>& arguments,
     bool play = false;
     std::wstring first_option;  // for the refusal of options without --play
     std::set<Option> given;
-    request.ResolutionArgs = startup_fragment(screen_width, screen_height);
+    request.resolution_fragment = startup_fragment(screen_width, screen_height);
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::wstring& a = arguments[i];
         const OptionName* option = nullptr;
@@ -170,7 +170,7 @@ CommandLineRequest read_command_line(const std::vector<std::wstring>& arguments,
                 for (const CommandLineTarget& t : kCommandLineTargets)
                     if (value == t.name) target = &t;
                 if (!target) return invalid(quoted(value) + L" is not a target of --play.", valid_targets());
-                request.tile = target->tile;
+                request.target = target->target;
                 play = true;
                 break;
             }
@@ -182,17 +182,17 @@ CommandLineRequest read_command_line(const std::vector<std::wstring>& arguments,
                 if (!choice)
                     return invalid(quoted(value) + L" is not a resolution the window offers on this screen.",
                                    valid_resolutions(screen_width, screen_height));
-                request.ResolutionArgs = choice->fragment;
+                request.resolution_fragment = choice->fragment;
                 break;
             }
-            case Option::Windowed: request.options.CheckBox1 = true; break;
-            case Option::NoIntro: request.options.CheckBox2 = true; break;
-            case Option::Multi: request.options.CheckBox3 = true; break;
-            case Option::PlayNow: request.options.CheckBox4 = true; break;
+            case Option::Windowed: request.options.windowed = true; break;
+            case Option::NoIntro: request.options.skip_intro = true; break;
+            case Option::Multi: request.options.multi_instance = true; break;
+            case Option::PlayNow: request.options.play_now = true; break;
             case Option::Port:
                 if (!is_port(value)) return invalid(quoted(value) + L" is not a port number.", kValidPort);
-                request.options.CheckBox5 = true;
-                request.options.Edit1 = value;
+                request.options.use_port = true;
+                request.options.port = value;
                 break;
         }
     }
@@ -204,9 +204,9 @@ CommandLineRequest read_command_line(const std::vector<std::wstring>& arguments,
 }
 
 int play_from_command_line(LauncherState& state, const CommandLineRequest& request, Ports& ports) {
-    if (state.GameDir.empty()) return kExitStartupFailed;
-    state.ResolutionArgs = request.ResolutionArgs;
-    return launch(state, request.tile, request.options, ports);
+    if (state.game_folder.empty()) return kExitStartupFailed;
+    state.resolution_fragment = request.resolution_fragment;
+    return launch(state, request.target, request.options, ports);
 }
 
 }  // namespace varnhold

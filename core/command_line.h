@@ -17,7 +17,7 @@ namespace varnhold {
 // The names a command line gives the six tiles.
 struct CommandLineTarget {
     const wchar_t* name;
-    Tile tile;
+    Target target;
     const wchar_t* title;  // what the tile shows, for the usage text
 };
 extern const std::array<CommandLineTarget, 6> kCommandLineTargets;
@@ -26,14 +26,14 @@ struct CommandLineRequest {
     enum class Kind {
         NoArguments,  // the window opens as always
         Help,         // `text` is the usage
-        Play,         // start `tile` with `options` and `ResolutionArgs`, without the window
+        Play,         // start `target` with `options` and `resolution_fragment`, without the window
         Invalid,      // `text` says what is wrong and lists the valid values
     };
     Kind kind = Kind::NoArguments;
-    Tile tile = Tile::Image10;
+    Target target = Target::StockGame;
     LaunchOptions options;
     // The resolution fragment the window would hold with the same choice on this screen.
-    std::wstring ResolutionArgs;
+    std::wstring resolution_fragment;
     std::wstring text;
 };
 

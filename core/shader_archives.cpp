@@ -12,24 +12,24 @@ const wchar_t kPrProgram[] = L"\\mods\\pr\\pr.exe";
 const wchar_t kPrProgramDest[] = L"\\pr.exe";
 }  // namespace
 
-CopyPaths copy_paths(CopyRoutine routine, const std::wstring& game_dir) {
-    switch (routine) {
-    case CopyRoutine::shaderbf2: return {game_dir + kBackup, game_dir + kStock};
-    case CopyRoutine::shaderpr: return {game_dir + kPr, game_dir + kStock};
-    case CopyRoutine::shaderfh2: return {game_dir + kFh2, game_dir + kStock};
-    case CopyRoutine::shaderopk2: return {game_dir + kOpk2, game_dir + kStock};
-    case CopyRoutine::eseguibilepr: return {game_dir + kPrProgram, game_dir + kPrProgramDest};
+CopyPaths copy_paths(GameCopy copy, const std::wstring& game_folder) {
+    switch (copy) {
+    case GameCopy::RestoreStockShaders: return {game_folder + kBackup, game_folder + kStock};
+    case GameCopy::ProjectRealityShaders: return {game_folder + kPr, game_folder + kStock};
+    case GameCopy::ForgottenHope2Shaders: return {game_folder + kFh2, game_folder + kStock};
+    case GameCopy::Peacekeeper2Shaders: return {game_folder + kOpk2, game_folder + kStock};
+    case GameCopy::ProjectRealityProgram: return {game_folder + kPrProgram, game_folder + kPrProgramDest};
     }
     return {};
 }
 
-void shaders(const std::wstring& game_dir, FileSystem& fs) {
+void back_up_stock_shaders(const std::wstring& game_folder, FileSystem& fs) {
     // Made once: the backup must keep the archive as the game installed it.
-    if (!fs.file_exists(game_dir + kBackup)) fs.copy_file(game_dir + kStock, game_dir + kBackup);
+    if (!fs.file_exists(game_folder + kBackup)) fs.copy_file(game_folder + kStock, game_folder + kBackup);
 }
 
-CopyResult run_copy(CopyRoutine routine, const std::wstring& game_dir, FileSystem& fs) {
-    const CopyPaths p = copy_paths(routine, game_dir);
+CopyResult make_copy(GameCopy copy, const std::wstring& game_folder, FileSystem& fs) {
+    const CopyPaths p = copy_paths(copy, game_folder);
     return fs.copy_file(p.from, p.to);
 }
 

@@ -1,6 +1,6 @@
 // The windows' side of a run: the command line's answer, or the main window and its
 // message loop.
-#include "ui/Unit1.h"
+#include "ui/main_window.h"
 #include "core/command_line.h"
 #include "ui/platform.h"
 
@@ -24,11 +24,11 @@ int message_loop(Form& main_window) {
 
 // After a start-up sequence run with the window hidden: the click on the tile, without
 // ever showing the window.
-int play(const TForm1& form1, Platform& platform, const CommandLineRequest& request) {
+int play(MainWindow& window, Platform& platform, const CommandLineRequest& request) {
     // The start-up sequence has shown its error already; a launch from half a start-up
     // could start the game with the wrong files.
-    if (form1.startup_failed()) return kExitStartupFailed;
-    return play_from_command_line(TForm1::launcher_state(), request, platform.ports);
+    if (window.startup_failed()) return kExitStartupFailed;
+    return play_from_command_line(window.launcher_state(), request, platform.ports);
 }
 
 }  // namespace
@@ -50,20 +50,20 @@ int run_windows(HINSTANCE instance, Platform& platform, const std::vector<std::w
             break;
     }
 
-    TForm1 form1(instance, platform);
-    switch (form1.create()) {
-        case TForm1::Created::Failed:
+    MainWindow window(instance, platform);
+    switch (window.create()) {
+        case MainWindow::Created::Failed:
             MessageBoxW(nullptr, L"Varnhold could not create its window.", L"Varnhold",
                         MB_OK | MB_ICONERROR);
             return 1;
-        case TForm1::Created::ProcessEnded:
+        case MainWindow::Created::ProcessEnded:
             return 0;
-        case TForm1::Created::Ready:
+        case MainWindow::Created::Ready:
             break;
     }
-    if (request.kind == CommandLineRequest::Kind::Play) return play(form1, platform, request);
-    form1.show();
-    return message_loop(form1);
+    if (request.kind == CommandLineRequest::Kind::Play) return play(window, platform, request);
+    window.show();
+    return message_loop(window);
 }
 
 }  // namespace varnhold::ui

@@ -1,6 +1,7 @@
 #include "win32/file_system.h"
 
 #include "common/win32_handles.h"
+#include "win32/c_string.h"
 #include "win32/error_text.h"
 #include "win32/record_file.h"
 #include "core/shader_archives.h"

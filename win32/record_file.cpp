@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "win32/c_string.h"
 #include "win32/error_text.h"
 #include "core/errors.h"
 

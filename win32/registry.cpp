@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "win32/c_string.h"
 #include "win32/error_text.h"
 #include "common/win32_handles.h"
 

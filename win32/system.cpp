@@ -4,6 +4,7 @@
 #include <shlobj.h>
 
 #include "win32/com_apartment.h"
+#include "win32/c_string.h"
 #include "win32/error_text.h"
 
 namespace varnhold::win32 {

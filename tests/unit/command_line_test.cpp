@@ -27,22 +27,22 @@ std::wstring printed(const Args& args) {
 
 LaunchOptions boxes(bool fullscreen0, bool restart, bool multi, bool play_now, bool port, std::wstring edit = L"") {
     LaunchOptions o;
-    o.CheckBox1 = fullscreen0;
-    o.CheckBox2 = restart;
-    o.CheckBox3 = multi;
-    o.CheckBox4 = play_now;
-    o.CheckBox5 = port;
-    o.Edit1 = std::move(edit);
+    o.windowed = fullscreen0;
+    o.skip_intro = restart;
+    o.multi_instance = multi;
+    o.play_now = play_now;
+    o.use_port = port;
+    o.port = std::move(edit);
     return o;
 }
 
 void expect_same_options(const LaunchOptions& expected, const LaunchOptions& actual) {
-    EXPECT_EQ(expected.CheckBox1, actual.CheckBox1);
-    EXPECT_EQ(expected.CheckBox2, actual.CheckBox2);
-    EXPECT_EQ(expected.CheckBox3, actual.CheckBox3);
-    EXPECT_EQ(expected.CheckBox4, actual.CheckBox4);
-    EXPECT_EQ(expected.CheckBox5, actual.CheckBox5);
-    EXPECT_EQ(expected.Edit1, actual.Edit1);
+    EXPECT_EQ(expected.windowed, actual.windowed);
+    EXPECT_EQ(expected.skip_intro, actual.skip_intro);
+    EXPECT_EQ(expected.multi_instance, actual.multi_instance);
+    EXPECT_EQ(expected.play_now, actual.play_now);
+    EXPECT_EQ(expected.use_port, actual.use_port);
+    EXPECT_EQ(expected.port, actual.port);
 }
 
 TEST(CommandLine, PlayRequests) {
@@ -50,56 +50,56 @@ TEST(CommandLine, PlayRequests) {
         const char* name;
         Args args;
         Screen screen;
-        Tile tile;
+        Target target;
         LaunchOptions options;
         const wchar_t* resolution;
     } const cases[] = {
-        {"stock game, no choices, screen with a preset of its size", {L"--play", L"bf2"}, {1680, 1050}, Tile::Image10,
+        {"stock game, no choices, screen with a preset of its size", {L"--play", L"bf2"}, {1680, 1050}, Target::StockGame,
          boxes(false, false, false, false, false), L""},
-        {"each target: sf", {L"--play", L"sf"}, {1680, 1050}, Tile::Image11, LaunchOptions{}, L""},
-        {"each target: pr", {L"--play", L"pr"}, {1680, 1050}, Tile::Image9, LaunchOptions{}, L""},
-        {"each target: fh2", {L"--play", L"fh2"}, {1680, 1050}, Tile::Image8, LaunchOptions{}, L""},
-        {"each target: opk2", {L"--play", L"opk2"}, {1680, 1050}, Tile::Image19, LaunchOptions{}, L""},
-        {"each target: sandbox", {L"--play", L"sandbox"}, {1680, 1050}, Tile::Image25, LaunchOptions{}, L""},
+        {"each target: sf", {L"--play", L"sf"}, {1680, 1050}, Target::SpecialForces, LaunchOptions{}, L""},
+        {"each target: pr", {L"--play", L"pr"}, {1680, 1050}, Target::ProjectReality, LaunchOptions{}, L""},
+        {"each target: fh2", {L"--play", L"fh2"}, {1680, 1050}, Target::ForgottenHope2, LaunchOptions{}, L""},
+        {"each target: opk2", {L"--play", L"opk2"}, {1680, 1050}, Target::Peacekeeper2, LaunchOptions{}, L""},
+        {"each target: sandbox", {L"--play", L"sandbox"}, {1680, 1050}, Target::Sandbox, LaunchOptions{}, L""},
         {"no resolution on a screen with the native choice: the start-up default", {L"--play", L"pr"}, {1280, 800},
-         Tile::Image9, LaunchOptions{}, L"' +menu 1 +fullscreen 1 +szx 1280 +szy 800"},
-        {"an enabled preset", {L"--play", L"bf2", L"--resolution", L"1024x768"}, {1280, 800}, Tile::Image10,
+         Target::ProjectReality, LaunchOptions{}, L"' +menu 1 +fullscreen 1 +szx 1280 +szy 800"},
+        {"an enabled preset", {L"--play", L"bf2", L"--resolution", L"1024x768"}, {1280, 800}, Target::StockGame,
          LaunchOptions{}, L"' +menu 1 +szx 1024 +szy 768"},
         {"the smallest preset on the smallest screen", {L"--resolution", L"800x600", L"--play", L"sf"}, {800, 600},
-         Tile::Image11, LaunchOptions{}, L"' +menu 1 +szx 800 +szy 600"},
+         Target::SpecialForces, LaunchOptions{}, L"' +menu 1 +szx 800 +szy 600"},
         {"the largest preset on a screen of its size", {L"--play", L"sandbox", L"--resolution", L"1680x1050"},
-         {1680, 1050}, Tile::Image25, LaunchOptions{}, L"' +menu 1 +szx 1680 +szy 1050"},
+         {1680, 1050}, Target::Sandbox, LaunchOptions{}, L"' +menu 1 +szx 1680 +szy 1050"},
         {"the native choice's caption: the clicked fragment, not the default",
-         {L"--play", L"fh2", L"--resolution", L"1280x800"}, {1280, 800}, Tile::Image8, LaunchOptions{},
+         {L"--play", L"fh2", L"--resolution", L"1280x800"}, {1280, 800}, Target::ForgottenHope2, LaunchOptions{},
          L"' +menu 1 +szx 1280 +szy 800"},
         {"the native choice on a wide screen", {L"--play", L"opk2", L"--resolution", L"1920x1080"}, {1920, 1080},
-         Tile::Image19, LaunchOptions{}, L"' +menu 1 +szx 1920 +szy 1080"},
-        {"windowed", {L"--play", L"bf2", L"--windowed"}, {1680, 1050}, Tile::Image10,
+         Target::Peacekeeper2, LaunchOptions{}, L"' +menu 1 +szx 1920 +szy 1080"},
+        {"windowed", {L"--play", L"bf2", L"--windowed"}, {1680, 1050}, Target::StockGame,
          boxes(true, false, false, false, false), L""},
-        {"no intro", {L"--play", L"bf2", L"--no-intro"}, {1680, 1050}, Tile::Image10,
+        {"no intro", {L"--play", L"bf2", L"--no-intro"}, {1680, 1050}, Target::StockGame,
          boxes(false, true, false, false, false), L""},
-        {"multi", {L"--play", L"bf2", L"--multi"}, {1680, 1050}, Tile::Image10, boxes(false, false, true, false, false),
+        {"multi", {L"--play", L"bf2", L"--multi"}, {1680, 1050}, Target::StockGame, boxes(false, false, true, false, false),
          L""},
-        {"play now", {L"--play", L"bf2", L"--play-now"}, {1680, 1050}, Tile::Image10,
+        {"play now", {L"--play", L"bf2", L"--play-now"}, {1680, 1050}, Target::StockGame,
          boxes(false, false, false, true, false), L""},
-        {"port of one digit", {L"--play", L"bf2", L"--port", L"7"}, {1680, 1050}, Tile::Image10,
+        {"port of one digit", {L"--play", L"bf2", L"--port", L"7"}, {1680, 1050}, Target::StockGame,
          boxes(false, false, false, false, true, L"7"), L""},
         {"port of five digits, leading zeros kept", {L"--play", L"bf2", L"--port", L"00042"}, {1680, 1050},
-         Tile::Image10, boxes(false, false, false, false, true, L"00042"), L""},
+         Target::StockGame, boxes(false, false, false, false, true, L"00042"), L""},
         {"port above the range, as the port box takes it", {L"--play", L"bf2", L"--port", L"99999"}, {1680, 1050},
-         Tile::Image10, boxes(false, false, false, false, true, L"99999"), L""},
+         Target::StockGame, boxes(false, false, false, false, true, L"99999"), L""},
         {"everything, options before the target",
          {L"--port", L"16567", L"--play-now", L"--multi", L"--no-intro", L"--windowed", L"--resolution", L"1440x900",
           L"--play", L"pr"},
-         {1920, 1200}, Tile::Image9, boxes(true, true, true, true, true, L"16567"), L"' +menu 1 +szx 1440 +szy 900"},
+         {1920, 1200}, Target::ProjectReality, boxes(true, true, true, true, true, L"16567"), L"' +menu 1 +szx 1440 +szy 900"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const CommandLineRequest r = read_command_line(c.args, c.screen.width, c.screen.height);
         ASSERT_EQ(r.kind, Kind::Play) << ::testing::PrintToString(r.text);
-        EXPECT_EQ(r.tile, c.tile);
+        EXPECT_EQ(r.target, c.target);
         expect_same_options(c.options, r.options);
-        EXPECT_EQ(r.ResolutionArgs, c.resolution);
+        EXPECT_EQ(r.resolution_fragment, c.resolution);
     }
 }
 
@@ -175,7 +175,7 @@ TEST(CommandLine, ErrorsNameTheProblemAndTheValidValues) {
          L"Varnhold does not know the argument \"yes\".", kOptions},
         {"unknown target", {L"--play", L"bf3"}, {1680, 1050}, L"\"bf3\" is not a target of --play.", kTargets},
         {"target in capitals", {L"--play", L"BF2"}, {1680, 1050}, L"\"BF2\" is not a target of --play.", kTargets},
-        {"a tile's designer name", {L"--play", L"Image10"}, {1680, 1050}, L"\"Image10\" is not a target of --play.",
+        {"a control's name", {L"--play", L"StockGameTile"}, {1680, 1050}, L"\"StockGameTile\" is not a target of --play.",
          kTargets},
         {"--play last", {L"--windowed", L"--play"}, {1680, 1050}, L"--play needs a target after it.", kTargets},
         {"--play followed by an option", {L"--play", L"--windowed"}, {1680, 1050}, L"--play needs a target after it.",
@@ -290,16 +290,16 @@ struct Outcome {
     int code = -1;
 };
 
-std::unique_ptr<Outcome> by_click(Tile tile, const Choices& c) {
+std::unique_ptr<Outcome> by_click(Target target, const Choices& c) {
     auto o = std::make_unique<Outcome>();
     lay_out(o->w, c.screen);
     EXPECT_EQ(run_startup(o->state, o->w.ports, o->w.front), StartupEnd::WindowOpens);
-    // What RadioGroup1Click and RadioButton1Click set.
+    // What on_preset and on_native_resolution set.
     if (c.resolution_click >= 0 && c.resolution_click < kPresetCount)
-        o->state.ResolutionArgs = preset_fragment(c.resolution_click);
+        o->state.resolution_fragment = preset_fragment(c.resolution_click);
     else if (c.resolution_click == kPresetCount)
-        o->state.ResolutionArgs = native_click_fragment(o->state.ScreenWidth, o->state.ScreenHeight);
-    o->code = launch(o->state, tile, c.boxes, o->w.ports);
+        o->state.resolution_fragment = native_click_fragment(o->state.screen_width, o->state.screen_height);
+    o->code = launch(o->state, target, c.boxes, o->w.ports);
     return o;
 }
 
@@ -319,7 +319,7 @@ TEST(CommandLineMatchesAClick, EveryTargetForATableOfChoices) {
     for (const CommandLineTarget& t : kCommandLineTargets) {
         for (const Choices& c : kChoices) {
             SCOPED_TRACE(::testing::PrintToString(std::wstring(t.name)) + " | " + c.name);
-            const auto click = by_click(t.tile, c);
+            const auto click = by_click(t.target, c);
             const auto line = by_command_line(t.name, c);
             // The same copies, start and exit, in the same order, with nothing else asked.
             EXPECT_EQ(line->w.journal, click->w.journal);
@@ -332,7 +332,7 @@ TEST(CommandLineMatchesAClick, EveryTargetForATableOfChoices) {
             EXPECT_EQ(line->code, click->code);
             EXPECT_EQ(line->w.files.bytes(kGame + L"\\mods\\bf2\\shaders_client.zip"),
                       click->w.files.bytes(kGame + L"\\mods\\bf2\\shaders_client.zip"));
-            if (t.tile == Tile::Image10) {
+            if (t.target == Target::StockGame) {
                 EXPECT_EQ(line->w.system.shell_calls[0].parameters, c.stock_arguments);
             }
         }
@@ -345,7 +345,7 @@ TEST(CommandLineMatchesAClick, ARefusedStartEndsWithTheSameBoxAndCode) {
     lay_out(click->w, c.screen);
     click->w.system.shell_result = {false, 5};
     run_startup(click->state, click->w.ports, click->w.front);
-    click->code = launch(click->state, Tile::Image9, LaunchOptions{}, click->w.ports);
+    click->code = launch(click->state, Target::ProjectReality, LaunchOptions{}, click->w.ports);
 
     auto line = std::make_unique<Outcome>();
     lay_out(line->w, c.screen);

@@ -459,9 +459,9 @@ void FakeFrontEnd::show_language_dialog() {
     }
 }
 
-void FakeFrontEnd::apply_texts(const MainTexts& t) {
-    applied.push_back({t.RadioGroup1, t.Label1, t.Label4, t.Label4Left, t.Label6, t.Label9, t.Label11});
-    if (journal_) journal_->push_back(L"front: apply_texts " + applied.back().Label1);
+void FakeFrontEnd::apply_language(Lang lang) {
+    applied.push_back({lang, text(TextId::WindowedLabel, lang), text(TextId::PortLabel, lang)});
+    if (journal_) journal_->push_back(L"front: apply_language " + applied.back().windowed_label);
 }
 
 void FakeFrontEnd::prepare_resolutions(const ScreenChoices& choices) {

@@ -186,11 +186,10 @@ private:
     Journal* journal_;
 };
 
-// What the main window was told to show, copied out of the core's pointers.
+// What the main window shows in the language it was told, copied out of the core's pointers.
 struct AppliedTexts {
-    std::wstring RadioGroup1, Label1, Label4;
-    int Label4Left;
-    std::wstring Label6, Label9, Label11;
+    Lang lang;
+    std::wstring windowed_label, port_label;
 };
 
 // The main window as the start-up sequence sees it. Its language dialog behaves like the
@@ -209,12 +208,12 @@ public:
 
     int language_dialogs = 0;
     std::vector<std::wstring> dialog_errors;
-    TSettingsRecord dialog_copy;  // the dialog's own copy of the record
+    SettingsRecord dialog_copy;  // the dialog's own copy of the record
     std::vector<AppliedTexts> applied;
     std::vector<ScreenChoices> prepared;
 
     void show_language_dialog() override;
-    void apply_texts(const MainTexts& texts) override;
+    void apply_language(Lang lang) override;
     void prepare_resolutions(const ScreenChoices& choices) override;
 
 private:

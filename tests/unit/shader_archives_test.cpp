@@ -16,28 +16,28 @@ using testing::FakeWorld;
 
 TEST(CopyPaths, EachRoutineAppendsItsFragmentsToTheGameFolder) {
     struct Case {
-        CopyRoutine routine;
-        const wchar_t* game_dir;
+        GameCopy copy;
+        const wchar_t* game_folder;
         const wchar_t* from;
         const wchar_t* to;
     } const cases[] = {
-        {CopyRoutine::shaderbf2, L"E:\\BF2", L"E:\\BF2\\mods\\bf2\\shaders\\shaders_client.zip",
+        {GameCopy::RestoreStockShaders, L"E:\\BF2", L"E:\\BF2\\mods\\bf2\\shaders\\shaders_client.zip",
          L"E:\\BF2\\mods\\bf2\\shaders_client.zip"},
-        {CopyRoutine::shaderpr, L"E:\\BF2", L"E:\\BF2\\mods\\pr\\shaders_client.zip",
+        {GameCopy::ProjectRealityShaders, L"E:\\BF2", L"E:\\BF2\\mods\\pr\\shaders_client.zip",
          L"E:\\BF2\\mods\\bf2\\shaders_client.zip"},
-        {CopyRoutine::shaderfh2, L"E:\\BF2", L"E:\\BF2\\mods\\fh2\\shaders_client.zip",
+        {GameCopy::ForgottenHope2Shaders, L"E:\\BF2", L"E:\\BF2\\mods\\fh2\\shaders_client.zip",
          L"E:\\BF2\\mods\\bf2\\shaders_client.zip"},
-        {CopyRoutine::shaderopk2, L"E:\\BF2", L"E:\\BF2\\mods\\opk2\\shaders_client.zip",
+        {GameCopy::Peacekeeper2Shaders, L"E:\\BF2", L"E:\\BF2\\mods\\opk2\\shaders_client.zip",
          L"E:\\BF2\\mods\\bf2\\shaders_client.zip"},
-        {CopyRoutine::eseguibilepr, L"E:\\BF2", L"E:\\BF2\\mods\\pr\\pr.exe", L"E:\\BF2\\pr.exe"},
-        {CopyRoutine::shaderbf2, L"D:\\", L"D:\\\\mods\\bf2\\shaders\\shaders_client.zip",
+        {GameCopy::ProjectRealityProgram, L"E:\\BF2", L"E:\\BF2\\mods\\pr\\pr.exe", L"E:\\BF2\\pr.exe"},
+        {GameCopy::RestoreStockShaders, L"D:\\", L"D:\\\\mods\\bf2\\shaders\\shaders_client.zip",
          L"D:\\\\mods\\bf2\\shaders_client.zip"},
-        {CopyRoutine::eseguibilepr, L"", L"\\mods\\pr\\pr.exe", L"\\pr.exe"},
+        {GameCopy::ProjectRealityProgram, L"", L"\\mods\\pr\\pr.exe", L"\\pr.exe"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << static_cast<int>(c.routine) << " in "
-                                          << ::testing::PrintToString(std::wstring(c.game_dir)));
-        const CopyPaths p = copy_paths(c.routine, c.game_dir);
+        SCOPED_TRACE(::testing::Message() << static_cast<int>(c.copy) << " in "
+                                          << ::testing::PrintToString(std::wstring(c.game_folder)));
+        const CopyPaths p = copy_paths(c.copy, c.game_folder);
         EXPECT_EQ(p.from, c.from);
         EXPECT_EQ(p.to, c.to);
     }
@@ -56,10 +56,10 @@ protected:
         w.files.put_file(kGame + L"\\mods\\pr\\pr.exe", "pr program");
         w.files.put_file(kGame + L"\\mods\\fh2\\shaders_client.zip", "fh2 shaders");
     }
-    void start(Tile tile) {
+    void start(Target target) {
         LauncherState s;
-        s.GameDir = kGame;
-        launch(s, tile, LaunchOptions{}, w.ports);
+        s.game_folder = kGame;
+        launch(s, target, LaunchOptions{}, w.ports);
     }
     std::string stock() const { return w.files.bytes(kStock); }
 
@@ -71,19 +71,19 @@ protected:
 
 TEST_F(GameFolderFiles, BackupIsMadeOnceWhenItsFolderExists) {
     w.files.add_folder(kGame + L"\\mods\\bf2\\shaders");
-    shaders(kGame, w.files);
+    back_up_stock_shaders(kGame, w.files);
     EXPECT_EQ(w.files.bytes(kBackup), "stock");
 
     // A later start finds the backup and leaves it as it is, whatever the stock place holds.
     w.files.put_file(kStock, "pr shaders");
     w.files.clear_calls();
-    shaders(kGame, w.files);
+    back_up_stock_shaders(kGame, w.files);
     EXPECT_EQ(w.files.bytes(kBackup), "stock");
     EXPECT_EQ(w.files.calls(), std::vector<std::wstring>{L"file_exists " + kBackup});
 }
 
 TEST_F(GameFolderFiles, WithoutTheShadersFolderNoBackupIsMade) {
-    shaders(kGame, w.files);
+    back_up_stock_shaders(kGame, w.files);
     EXPECT_FALSE(w.files.has_file(kBackup));
     EXPECT_FALSE(w.files.has_folder(kGame + L"\\mods\\bf2\\shaders"));
     EXPECT_EQ(stock(), "stock");
@@ -91,27 +91,27 @@ TEST_F(GameFolderFiles, WithoutTheShadersFolderNoBackupIsMade) {
 
 TEST_F(GameFolderFiles, StockPlaceHoldsTheArchiveOfTheLastTarget) {
     w.files.add_folder(kGame + L"\\mods\\bf2\\shaders");
-    shaders(kGame, w.files);
+    back_up_stock_shaders(kGame, w.files);
 
-    start(Tile::Image9);
+    start(Target::ProjectReality);
     EXPECT_EQ(stock(), "pr shaders");
     EXPECT_EQ(w.files.bytes(kGame + L"\\pr.exe"), "pr program");
-    start(Tile::Image10);
+    start(Target::StockGame);
     EXPECT_EQ(stock(), "stock");
-    start(Tile::Image8);
+    start(Target::ForgottenHope2);
     EXPECT_EQ(stock(), "fh2 shaders");
-    start(Tile::Image11);
+    start(Target::SpecialForces);
     EXPECT_EQ(stock(), "stock");
-    start(Tile::Image8);
-    start(Tile::Image25);
+    start(Target::ForgottenHope2);
+    start(Target::Sandbox);
     EXPECT_EQ(stock(), "stock");
     EXPECT_EQ(w.files.bytes(kBackup), "stock");
 }
 
 TEST_F(GameFolderFiles, WithoutBackupStockTargetsKeepWhatTheLastModificationLeft) {
-    shaders(kGame, w.files);  // no shaders folder: no backup
-    start(Tile::Image8);
-    for (Tile t : {Tile::Image10, Tile::Image11, Tile::Image25}) {
+    back_up_stock_shaders(kGame, w.files);  // no shaders folder: no backup
+    start(Target::ForgottenHope2);
+    for (Target t : {Target::StockGame, Target::SpecialForces, Target::Sandbox}) {
         SCOPED_TRACE(static_cast<int>(t));
         start(t);
         EXPECT_EQ(stock(), "fh2 shaders");
@@ -119,15 +119,15 @@ TEST_F(GameFolderFiles, WithoutBackupStockTargetsKeepWhatTheLastModificationLeft
 }
 
 TEST_F(GameFolderFiles, ModificationWithoutItsArchiveLeavesTheStockPlaceAlone) {
-    start(Tile::Image19);  // mods\opk2 has no archive
+    start(Target::Peacekeeper2);  // mods\opk2 has no archive
     EXPECT_EQ(stock(), "stock");
     EXPECT_TRUE(w.dialogs.messages.empty());
 }
 
 TEST_F(GameFolderFiles, TrailingBackslashPathsReachTheSameFiles) {
     LauncherState s;
-    s.GameDir = kGame + L"\\";
-    launch(s, Tile::Image9, LaunchOptions{}, w.ports);
+    s.game_folder = kGame + L"\\";
+    launch(s, Target::ProjectReality, LaunchOptions{}, w.ports);
     EXPECT_EQ(stock(), "pr shaders");
     EXPECT_EQ(w.files.bytes(kGame + L"\\pr.exe"), "pr program");
 }

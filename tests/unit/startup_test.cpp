@@ -81,7 +81,7 @@ TEST_F(Startup, FirstRunWithRegistryValueRunsTheEightStepsInOrder) {
                              L"files: open_existing " + F,
                              L"files: read 104",
                              L"files: close",
-                             L"front: apply_texts Modalità finestra",
+                             L"front: apply_language Modalità finestra",
                              // 6. nothing to ask; 7. backup of the stock archive
                              L"files: file_exists " + kBackup,
                              L"files: copy " + kStock + L" -> " + kBackup,
@@ -90,15 +90,15 @@ TEST_F(Startup, FirstRunWithRegistryValueRunsTheEightStepsInOrder) {
                              L"system: screen_height",
                              L"front: prepare_resolutions",
                          }));
-    EXPECT_EQ(state.SettingsDir, kSettingsDir);
-    EXPECT_EQ(state.SettingsFile, kSettingsFile);
-    EXPECT_EQ(state.GameDir, kGame);
+    EXPECT_EQ(state.settings_folder, kSettingsDir);
+    EXPECT_EQ(state.settings_file, kSettingsFile);
+    EXPECT_EQ(state.game_folder, kGame);
     EXPECT_EQ(w.files.bytes(kSettingsFile), make_record(39, kGameBytes, 2, "it"));
     EXPECT_EQ(w.files.bytes(kBackup), "stock shaders");
-    EXPECT_EQ(state.ScreenWidth, 1280);
-    EXPECT_EQ(state.ScreenHeight, 800);
-    EXPECT_EQ(state.ResolutionArgs, L"' +menu 1 +fullscreen 1 +szx 1280 +szy 800");
-    EXPECT_EQ(state.OptionArgs, L"");
+    EXPECT_EQ(state.screen_width, 1280);
+    EXPECT_EQ(state.screen_height, 800);
+    EXPECT_EQ(state.resolution_fragment, L"' +menu 1 +fullscreen 1 +szx 1280 +szy 800");
+    EXPECT_EQ(state.option_fragment, L"");
     EXPECT_EQ(w.files.open_handles(), 0);
     EXPECT_TRUE(w.system.exit_codes.empty());
 }
@@ -112,13 +112,13 @@ TEST_F(Startup, FirstRunWithoutRegistryValueAsksLanguageBeforeTheFolder) {
     const auto at = [&](const std::wstring& entry) {
         return std::find(w.journal.begin(), w.journal.end(), entry) - w.journal.begin();
     };
-    EXPECT_LT(at(L"front: language dialog"), at(L"front: apply_texts Windowed mode"));
-    EXPECT_LT(at(L"front: apply_texts Windowed mode"), at(L"dialogs: warning box"));
+    EXPECT_LT(at(L"front: language dialog"), at(L"front: apply_language Windowed mode"));
+    EXPECT_LT(at(L"front: apply_language Windowed mode"), at(L"dialogs: warning box"));
     EXPECT_LT(at(L"dialogs: warning box"), at(L"dialogs: browse"));
     EXPECT_LT(at(L"dialogs: browse"), at(L"files: file_exists " + kBackup));
     EXPECT_LT(at(L"files: file_exists " + kBackup), at(L"front: prepare_resolutions"));
     EXPECT_EQ(w.files.bytes(kSettingsFile), make_record(39, kGameBytes, 2, "en"));
-    EXPECT_EQ(state.GameDir, kGame);
+    EXPECT_EQ(state.game_folder, kGame);
 }
 
 TEST_F(Startup, WithoutRoamingFolderSettingsLiveAtTheDriveRoot) {
@@ -128,8 +128,8 @@ TEST_F(Startup, WithoutRoamingFolderSettingsLiveAtTheDriveRoot) {
 
     run_startup(state, w.ports, w.front);
 
-    EXPECT_EQ(state.SettingsDir, L"\\Varnhold");
-    EXPECT_EQ(state.SettingsFile, L"\\Varnhold\\settings.ini");
+    EXPECT_EQ(state.settings_folder, L"\\Varnhold");
+    EXPECT_EQ(state.settings_file, L"\\Varnhold\\settings.ini");
     EXPECT_TRUE(w.files.has_folder(L"\\Varnhold"));
     EXPECT_EQ(w.files.bytes(L"\\Varnhold\\settings.ini"), make_record(39, kGameBytes, 2, "en"));
 }
@@ -198,8 +198,8 @@ TEST_F(Startup, AnErrorLeavesTheLaterStepsUndone) {
         EXPECT_TRUE(raised);
         EXPECT_EQ(fw.front.applied.size(), c.texts_applied ? 1u : 0u);
         EXPECT_TRUE(fw.front.prepared.empty());
-        EXPECT_EQ(s.ScreenWidth, 0);
-        EXPECT_EQ(s.ResolutionArgs, L"");
+        EXPECT_EQ(s.screen_width, 0);
+        EXPECT_EQ(s.resolution_fragment, L"");
         for (const auto& e : fw.journal) {
             EXPECT_EQ(e.rfind(L"files: copy", 0), std::wstring::npos) << e;
             EXPECT_EQ(e.rfind(L"system: screen", 0), std::wstring::npos) << e;
@@ -251,9 +251,9 @@ TEST_F(Startup, ClosingTheLanguageDialogStoresNothingAndLeavesEnglish) {
     EXPECT_EQ(run_startup(state, w.ports, w.front), StartupEnd::WindowOpens);
     EXPECT_EQ(w.front.language_dialogs, 1);
     ASSERT_EQ(w.front.applied.size(), 1u);
-    EXPECT_EQ(w.front.applied[0].Label1, L"Windowed mode");
+    EXPECT_EQ(w.front.applied[0].windowed_label, L"Windowed mode");
     EXPECT_EQ(w.files.bytes(kSettingsFile), make_record(9, "E:\\Stored", 0, ""));
-    EXPECT_EQ(state.Settings.LanguageLength, 0);
+    EXPECT_EQ(state.settings.language_length, 0);
 }
 
 TEST_F(Startup, LanguageStoreErrorStaysInsideTheDialog) {
@@ -263,7 +263,7 @@ TEST_F(Startup, LanguageStoreErrorStaysInsideTheDialog) {
     EXPECT_EQ(run_startup(state, w.ports, w.front), StartupEnd::WindowOpens);
     EXPECT_EQ(w.front.dialog_errors.size(), 1u);
     ASSERT_EQ(w.front.applied.size(), 1u);
-    EXPECT_EQ(w.front.applied[0].Label1, L"Windowed mode");
+    EXPECT_EQ(w.front.applied[0].windowed_label, L"Windowed mode");
     EXPECT_EQ(w.front.prepared.size(), 1u);
 }
 
@@ -273,8 +273,8 @@ TEST_F(Startup, ChosenLanguageIsAppliedFromTheReRead) {
     w.front.language_item = 1;
     run_startup(state, w.ports, w.front);
     ASSERT_EQ(w.front.applied.size(), 1u);
-    EXPECT_EQ(w.front.applied[0].Label1, L"Modalità finestra");
-    EXPECT_EQ(state.Settings.language(), "it");
+    EXPECT_EQ(w.front.applied[0].windowed_label, L"Modalità finestra");
+    EXPECT_EQ(state.settings.language(), "it");
     EXPECT_EQ(w.files.bytes(kSettingsFile), make_record(9, "E:\\Stored", 2, "it"));
 }
 
@@ -284,15 +284,15 @@ TEST_F(Startup, RegistryFolderKeepsAStoredItalian) {
     run_startup(state, w.ports, w.front);
     EXPECT_EQ(w.front.language_dialogs, 0);
     EXPECT_EQ(w.files.bytes(kSettingsFile), make_record(39, kGameBytes, 2, "it"));
-    EXPECT_EQ(state.GameDir, kGame);
+    EXPECT_EQ(state.game_folder, kGame);
     ASSERT_EQ(w.front.applied.size(), 1u);
-    EXPECT_EQ(w.front.applied[0].Label1, L"Modalità finestra");
+    EXPECT_EQ(w.front.applied[0].windowed_label, L"Modalità finestra");
 }
 
 TEST_F(Startup, StoredFolderIsUsedWithoutAnyDialog) {
     store(make_record(9, "E:\\Stored", 2, "en"));
     EXPECT_EQ(run_startup(state, w.ports, w.front), StartupEnd::WindowOpens);
-    EXPECT_EQ(state.GameDir, L"E:\\Stored");
+    EXPECT_EQ(state.game_folder, L"E:\\Stored");
     EXPECT_TRUE(w.dialogs.messages.empty());
     EXPECT_TRUE(w.dialogs.browse_prompts.empty());
     EXPECT_EQ(w.front.language_dialogs, 0);
@@ -344,7 +344,7 @@ TEST_F(Startup, ChosenFolderTheRecordCannotHoldIsAskedForAgainNextTime) {
         LauncherState s;
 
         EXPECT_EQ(run_startup(s, fw.ports, fw.front), StartupEnd::WindowOpens);
-        EXPECT_EQ(s.GameDir, c.chosen);
+        EXPECT_EQ(s.game_folder, c.chosen);
         EXPECT_EQ(fw.files.bytes(kSettingsFile), rec);
         EXPECT_EQ(fw.dialogs.messages.size(), 2u);  // not installed; cannot be remembered
         // The rest of the run uses the whole folder.
@@ -358,7 +358,7 @@ TEST_F(Startup, ChosenFolderTheRecordCannotHoldIsAskedForAgainNextTime) {
         LauncherState n;
         run_startup(n, next.ports, next.front);
         EXPECT_EQ(next.dialogs.browse_prompts.size(), 1u);
-        EXPECT_EQ(n.GameDir, L"E:\\BF2");
+        EXPECT_EQ(n.game_folder, L"E:\\BF2");
         EXPECT_EQ(next.files.bytes(kSettingsFile), make_record(6, "E:\\BF2", 2, "en"));
     }
 }
@@ -393,7 +393,7 @@ TEST_F(Startup, AfterAWrongRegistryTypeATileStartsNothing) {
         fw.files.put_file(L"\\mods\\bf2\\shaders\\shaders_client.zip", "foreign");
         fw.journal.clear();
 
-        EXPECT_EQ(launch(s, Tile::Image10, LaunchOptions{}, fw.ports), kNotLaunched);
+        EXPECT_EQ(launch(s, Target::StockGame, LaunchOptions{}, fw.ports), kNotLaunched);
 
         ASSERT_EQ(fw.dialogs.messages.size(), 1u);
         EXPECT_EQ(fw.dialogs.messages[0].kind, MessageKind::Error);
@@ -422,7 +422,7 @@ TEST_F(Startup, LongRegistryFolderIsUsedInFullForTheWholeRun) {
 
     run_startup(state, w.ports, w.front);
 
-    EXPECT_EQ(state.GameDir, longdir);
+    EXPECT_EQ(state.game_folder, longdir);
     EXPECT_TRUE(w.dialogs.browse_prompts.empty());
     EXPECT_EQ(w.files.bytes(kSettingsFile), make_record(100, "E:\\" + std::string(97, 'r'), 2, "en"));
     EXPECT_TRUE(w.files.has_file(longdir + L"\\mods\\bf2\\shaders\\shaders_client.zip"));

@@ -61,6 +61,11 @@ bool Form::create_shown_controls() {
         made = true;
     }
     if (!made) return false;
+    // A child window is made below its siblings; the table stacks each label above those
+    // before it, where two overlap.
+    for (std::size_t i = 0; i < controls_.size(); ++i)
+        if (state_[i].hwnd && controls_[i].kind == Kind::Label)
+            SetWindowPos(state_[i].hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     // Whenever they are made, the controls one works with lie above the labels, in their
     // tab order (which is the window order).
     arrange_in_tab_order();
