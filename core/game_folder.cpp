@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "core/language.h"
 #include "core/launcher_state.h"
+#include "core/windows_path.h"
 
 namespace varnhold {
 
@@ -13,7 +14,10 @@ void find_game_folder(LauncherState& state, Ports& ports) {
     const RegistryRead r = ports.registry.read_machine_string(kGameRegistryKey, kGameRegistryValue);
     if (r.kind == RegistryRead::Kind::WrongType)
         throw RegistryTypeError(kGameRegistryKey, kGameRegistryValue, r.type);
-    state.game_folder = r.kind == RegistryRead::Kind::String ? r.text : std::wstring();
+    // A folder not named in full would be taken relative to whatever folder Varnhold was
+    // started in: as good as none, so the player is asked.
+    state.game_folder =
+        r.kind == RegistryRead::Kind::String && is_absolute_folder(r.text) ? r.text : std::wstring();
     if (!state.game_folder.empty()) {
         // Read first so that the stored language survives the rewrite.
         if (ports.files.file_exists(state.settings_file))
@@ -32,6 +36,8 @@ void load_settings(LauncherState& state, Ports& ports) {
         state.game_folder = registry_dir;  // the record may hold only a cut or replaced copy
     else
         state.game_folder = get_path(state.settings, ports.ansi);
+    // Left as stored, but unused: the player is asked, as for a missing one.
+    if (!is_absolute_folder(state.game_folder)) state.game_folder.clear();
 }
 
 FolderOutcome ask_for_game_folder(LauncherState& state, Ports& ports) {

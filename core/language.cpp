@@ -142,6 +142,16 @@ std::wstring copy_failed_text(Lang lang, CopyResult result, const std::wstring& 
 
 std::wstring no_game_folder_text(Lang lang) { return text(TextId::NoGameFolder, lang); }
 
+std::wstring no_app_data_folder_text() {
+    return L"Varnhold cannot find your user's application data folder (AppData\\Roaming), where it "
+           L"keeps its settings, so it starts nothing.\r\nSign out of Windows and in again, or ask the "
+           L"computer's administrator to repair your user profile, then start Varnhold again.\r\n\r\n"
+           L"Varnhold non trova la cartella dei dati delle applicazioni del tuo utente "
+           L"(AppData\\Roaming), dove tiene le sue impostazioni, quindi non avvia nulla.\r\nEsci da "
+           L"Windows e rientra, oppure chiedi all'amministratore del computer di riparare il tuo "
+           L"profilo utente, poi avvia di nuovo Varnhold.";
+}
+
 std::wstring folder_not_stored_text(Lang lang, FolderNotStored reason, const std::wstring& folder) {
     const TextId why = reason == FolderNotStored::TooLong ? TextId::FolderTooLong : TextId::FolderCharacters;
     return fill(text(TextId::FolderNotStored, lang), {folder, text(why, lang)});

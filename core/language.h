@@ -56,6 +56,10 @@ std::wstring copy_failed_text(Lang lang, CopyResult result, const std::wstring& 
 // A tile clicked while the game folder is unknown (start-up stopped before finding it).
 std::wstring no_game_folder_text(Lang lang);
 
+// The user's roaming application data folder, where the settings live, cannot be found.
+// Told before any language is known, so in both.
+std::wstring no_app_data_folder_text();
+
 // Why a folder chosen in the browser cannot be stored in the settings file.
 enum class FolderNotStored { TooLong, Characters };
 std::wstring folder_not_stored_text(Lang lang, FolderNotStored reason, const std::wstring& folder);

@@ -26,17 +26,20 @@ const LaunchRow& launch_row(Target target) {
     return kLaunchTable[0];
 }
 
-void append_option_fragment(LauncherState& state, const LaunchOptions& o) {
-    state.option_fragment += o.windowed ? L" +fullscreen 0" : L" +fullscreen 1";
-    if (o.skip_intro) state.option_fragment += L" +restart 1";
-    if (o.multi_instance) state.option_fragment += L" +multi 1";
-    if (o.play_now) state.option_fragment += L" +playNow 1";
-    if (o.use_port) state.option_fragment += L" +port " + o.port;
-    state.option_fragment += L"'";
+std::wstring option_fragment(const LaunchOptions& o) {
+    std::wstring fragment = o.windowed ? L" +fullscreen 0" : L" +fullscreen 1";
+    if (o.skip_intro) fragment += L" +restart 1";
+    if (o.multi_instance) fragment += L" +multi 1";
+    if (o.play_now) fragment += L" +playNow 1";
+    if (o.use_port) fragment += L" +port " + o.port;
+    // The game receives this apostrophe as the end of its arguments (the resolution
+    // fragment opens with one): it is part of what the game expects, kept exactly.
+    fragment += L"'";
+    return fragment;
 }
 
-std::wstring launch_arguments(const LaunchRow& row, const LauncherState& state) {
-    return std::wstring(row.prefix) + state.resolution_fragment + state.option_fragment;
+std::wstring launch_arguments(const LaunchRow& row, const LauncherState& state, const LaunchOptions& options) {
+    return std::wstring(row.prefix) + state.resolution_fragment + option_fragment(options);
 }
 
 namespace {
@@ -76,11 +79,10 @@ int launch(LauncherState& state, Target target, const LaunchOptions& options, Po
         const std::wstring warning = copy_failed_text(lang, result, p.from, p.to);
         if (!warning.empty()) ports.dialogs.message_box(warning, MessageKind::Warning);
     }
-    append_option_fragment(state, options);
     // Started by its full path so that no other program of that name on the search path
     // can stand in for it; the game still gets the same arguments and working folder.
     const std::wstring program = dir + L"\\" + row.program;
-    const ShellResult r = ports.system.shell_open(program, launch_arguments(row, state), dir);
+    const ShellResult r = ports.system.shell_open(program, launch_arguments(row, state, options), dir);
     int code = 0;
     if (!r.started) {
         ports.dialogs.message_box(

@@ -47,10 +47,10 @@ struct LaunchOptions {
     std::wstring port;
 };
 
-// Appends the option fragment to state.option_fragment.
-void append_option_fragment(LauncherState& state, const LaunchOptions& options);
-// The full argument text for a target, from the state's fragments.
-std::wstring launch_arguments(const LaunchRow& row, const LauncherState& state);
+// The option fragment, made afresh for each launch.
+std::wstring option_fragment(const LaunchOptions& options);
+// The full argument text for a target: its prefix, the resolution fragment, the options.
+std::wstring launch_arguments(const LaunchRow& row, const LauncherState& state, const LaunchOptions& options);
 
 // Returned by launch when it started nothing and the process goes on.
 constexpr int kNotLaunched = -1;

@@ -1,6 +1,8 @@
 #include "core/launcher_state.h"
 
+#include "core/errors.h"
 #include "core/game_folder.h"
+#include "core/windows_path.h"
 #include "core/shader_archives.h"
 
 namespace varnhold {
@@ -19,7 +21,11 @@ void apply_language(LauncherState& state, Ports& ports, FrontEnd& front) {
 }  // namespace
 
 StartupEnd run_startup(LauncherState& state, Ports& ports, FrontEnd& front) {
-    state.settings_folder = roaming_app_data_folder(ports.system) + L"\\Varnhold";
+    const std::wstring roaming = roaming_app_data_folder(ports.system);
+    // Without it the settings would be read from the root of the current drive, where any
+    // user of the machine may put a file naming the game folder whose bf2.exe is started.
+    if (!is_absolute_folder(roaming)) throw LauncherError(no_app_data_folder_text());
+    state.settings_folder = roaming + L"\\Varnhold";
     state.settings_file = state.settings_folder + L"\\settings.ini";
     find_game_folder(state, ports);
     load_settings(state, ports);

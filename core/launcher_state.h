@@ -16,7 +16,6 @@ struct LauncherState {
     std::wstring game_folder;
     SettingsRecord settings;
     std::wstring resolution_fragment;
-    std::wstring option_fragment;
     std::int32_t screen_width = 0;
     std::int32_t screen_height = 0;
 };

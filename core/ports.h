@@ -20,6 +20,9 @@ public:
     // Bytes actually written.
     virtual std::size_t write(const void* buffer, std::size_t size) = 0;
     virtual void seek(std::uint64_t offset) = 0;
+    // Makes what was written reach the disk before the call returns, so that a power cut
+    // after it cannot leave the file short.
+    virtual void flush() = 0;
     virtual void close() = 0;
 };
 
@@ -37,6 +40,11 @@ public:
     virtual std::unique_ptr<RecordFile> open_existing(const std::wstring& path) = 0;
     // Creates an empty file with normal attributes, replacing any file of that name.
     virtual std::unique_ptr<RecordFile> create(const std::wstring& path) = 0;
+    // Puts the file `from` in the place of `to` in one step (a rename within one folder),
+    // replacing an existing `to`. Throws SettingsIoError.
+    virtual void replace_file(const std::wstring& from, const std::wstring& to) = 0;
+    // Deletes a file; a missing file, or one that cannot be deleted, is left as it is.
+    virtual void delete_file(const std::wstring& path) = 0;
     // Replaces an existing destination in one step (see replace_by_copy), creates no
     // folders. A failed copy leaves the destination as it was.
     virtual CopyResult copy_file(const std::wstring& from, const std::wstring& to) = 0;
@@ -57,6 +65,10 @@ public:
     virtual Destination inspect(const std::wstring& path) = 0;
     // Copies content and attributes into a new file, replacing one of that name.
     virtual CopyResult copy(const std::wstring& from, const std::wstring& to) = 0;
+    // Makes a finished copy ready to take its destination's place: writable (a read-only
+    // source makes a read-only copy, which would then refuse every later copy over it) and
+    // flushed to the disk (a rename can reach the disk before the data it names).
+    virtual CopyResult seal(const std::wstring& path) = 0;
     // Puts `from` in the place of `to` in one step, replacing an existing `to`.
     virtual CopyResult replace(const std::wstring& from, const std::wstring& to) = 0;
     // Deletes a file, read-only or not; a missing file is no error.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/errors.h"
+#include "core/windows_path.h"
 
 namespace varnhold {
 
@@ -116,6 +117,23 @@ void write_record(RecordFile& f, const std::wstring& file, const SettingsRecord&
         throw SettingsIoError(SettingsIoError::kShortWrite, file, L"write",
                               L"only " + std::to_wstring(put) +
                                   L" of 104 bytes could be written (is the disk full?)");
+    f.flush();
+}
+
+// A new settings file is written beside its place and renamed into it: a crash or a full
+// disk part-way then leaves no file at all, never a short one that would stop every later
+// start with a read error.
+void create_settings_file(FileSystem& fs, const std::wstring& file, const SettingsRecord& record) {
+    const std::wstring temporary = temporary_copy_path(file);
+    try {
+        auto f = fs.create(temporary);
+        write_record(*f, file, record);
+        f->close();
+        fs.replace_file(temporary, file);
+    } catch (const SettingsIoError& e) {
+        fs.delete_file(temporary);
+        throw e.told_of(file);
+    }
 }
 
 }  // namespace
@@ -128,13 +146,12 @@ void read_settings(FileSystem& fs, const std::wstring& file, SettingsRecord& rec
 
 void save_settings(FileSystem& fs, const std::wstring& dir, const std::wstring& file,
            const SettingsRecord& record) {
-    std::unique_ptr<RecordFile> f;
-    if (fs.file_exists(file)) {
-        f = fs.open_existing(file);
-    } else {
+    if (!fs.file_exists(file)) {
         fs.create_folder(dir);
-        f = fs.create(file);
+        create_settings_file(fs, file, record);
+        return;
     }
+    auto f = fs.open_existing(file);
     write_record(*f, file, record);
     f->close();
 }
@@ -155,10 +172,8 @@ void store_language(FileSystem& fs, const std::wstring& file, SettingsRecord& co
         write_record(*f, file, copy);
         f->close();
     } else {
-        auto f = fs.create(file);
         copy.set_language(code);
-        write_record(*f, file, copy);
-        f->close();
+        create_settings_file(fs, file, copy);
     }
 }
 
@@ -169,9 +184,7 @@ bool load_or_create(FileSystem& fs, const std::wstring& dir, const std::wstring&
         return true;
     }
     fs.create_folder(dir);
-    auto f = fs.create(file);
-    write_record(*f, file, record);
-    f->close();
+    create_settings_file(fs, file, record);
     return false;
 }
 

@@ -33,16 +33,18 @@ CopyResult make_copy(GameCopy copy, const std::wstring& game_folder, FileSystem&
     return fs.copy_file(p.from, p.to);
 }
 
-std::wstring temporary_copy_path(const std::wstring& to) { return to + L".varnhold-copy"; }
 
 CopyResult replace_by_copy(const std::wstring& from, const std::wstring& to, CopySteps& steps) {
     const Destination d = steps.inspect(to);
     if (d.folder) return CopyResult::AccessDenied;
     if (d.read_only) return CopyResult::ReadOnly;
     const std::wstring temporary = temporary_copy_path(to);
-    // One left behind by a copy that was cut off (a crash, a power cut) would block this one.
+    // One left behind by a copy that was cut off (a crash, a power cut) would block this one,
+    // or sit in the game's folders for good.
+    steps.remove(old_temporary_copy_path(to));
     steps.remove(temporary);
     CopyResult result = steps.copy(from, temporary);
+    if (result == CopyResult::Copied) result = steps.seal(temporary);
     if (result == CopyResult::Copied) result = steps.replace(temporary, to);
     // A copy that stopped part-way may have left a partial file.
     if (result != CopyResult::Copied) steps.remove(temporary);

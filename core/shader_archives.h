@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/ports.h"
+#include "core/windows_path.h"
 
 namespace varnhold {
 
@@ -26,9 +27,6 @@ CopyPaths copy_paths(GameCopy copy, const std::wstring& game_folder);
 void back_up_stock_shaders(const std::wstring& game_folder, FileSystem& fs);
 CopyResult make_copy(GameCopy copy, const std::wstring& game_folder, FileSystem& fs);
 
-// Where a copy to `to` is written before it takes `to`'s place: beside it, so that the
-// replacement is a rename within one folder and never a second copy across drives.
-std::wstring temporary_copy_path(const std::wstring& to);
 
 // A copy that ends either with `to` holding all of `from`, or with `to` as it was and no
 // temporary file left: the content goes to the temporary file first, which then replaces

@@ -237,6 +237,14 @@ LaunchOptions MainWindow::options() const {
 }
 
 void MainWindow::on_tile(Target target) {
+    // A launch shows its warnings in message boxes, whose loops still deliver what reaches
+    // this window: a second tile meanwhile would start a second game.
+    if (launching_) return;
+    launching_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{launching_};
     const ScopedOwner owner(platform_, hwnd());
     launch(state_, target, options(), platform_.ports);
 }

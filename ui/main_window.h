@@ -71,6 +71,7 @@ private:
     std::optional<ScopedOwner> owner_;
     bool quits_on_destroy_ = true;
     bool startup_failed_ = false;
+    bool launching_ = false;
 };
 
 }  // namespace varnhold::ui

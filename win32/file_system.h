@@ -11,6 +11,8 @@ public:
     bool create_folder(const std::wstring& path) override;
     std::unique_ptr<RecordFile> open_existing(const std::wstring& path) override;
     std::unique_ptr<RecordFile> create(const std::wstring& path) override;
+    void replace_file(const std::wstring& from, const std::wstring& to) override;
+    void delete_file(const std::wstring& path) override;
     CopyResult copy_file(const std::wstring& from, const std::wstring& to) override;
 };
 

@@ -79,6 +79,10 @@ void Win32RecordFile::seek(std::uint64_t offset) {
     if (!SetFilePointerEx(h, to, nullptr, FILE_BEGIN)) fail(GetLastError(), L"seek");
 }
 
+void Win32RecordFile::flush() {
+    if (!FlushFileBuffers(handle(L"flush"))) fail(GetLastError(), L"flush");
+}
+
 void Win32RecordFile::close() {
     // A second close is harmless: the handle is gone after the first, whatever it returned.
     if (!file_) return;

@@ -141,6 +141,7 @@ void main_window_as_designed();
 void fold_and_unfold();
 void hints_come_with_the_pointer();
 void tiles_take_their_clicks();
+void a_click_during_a_launch_is_ignored();
 void labels_let_clicks_through();
 void link_opens_the_web_page();
 void startup_error_still_opens();

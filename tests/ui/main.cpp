@@ -21,6 +21,7 @@ int wmain() {
         {"fold_and_unfold", fold_and_unfold},
         {"hints_come_with_the_pointer", hints_come_with_the_pointer},
         {"tiles_take_their_clicks", tiles_take_their_clicks},
+        {"a_click_during_a_launch_is_ignored", a_click_during_a_launch_is_ignored},
         {"labels_let_clicks_through", labels_let_clicks_through},
         {"resolution_choices_on_a_small_screen", resolution_choices_on_a_small_screen},
         {"native_choice_and_presets", native_choice_and_presets},

@@ -211,7 +211,6 @@ void tiles_take_their_clicks() {
     };
     for (const Case& c : cases) {
         l.world.system.shell_calls.clear();
-        l.form->launcher_state().option_fragment.clear();
         click_at(main, c.x, c.y);
         check(l.world.system.shell_calls.size() == 1, std::string(c.name) + " starts one program");
         if (l.world.system.shell_calls.size() == 1) {
@@ -220,12 +219,10 @@ void tiles_take_their_clicks() {
         }
     }
     l.world.system.shell_calls.clear();
-    l.form->launcher_state().option_fragment.clear();
     click_at(main, 395, 37);
     equal("stock game arguments", L" +fullscreen 1'",
           l.world.system.shell_calls.empty() ? std::wstring() : l.world.system.shell_calls[0].parameters);
     l.world.system.shell_calls.clear();
-    l.form->launcher_state().option_fragment.clear();
     click_at(main, 390, 197);
     equal("Sandbox arguments", L" +modPath mods/sandbox +fullscreen 1  +fullscreen 1'",
           l.world.system.shell_calls.empty() ? std::wstring() : l.world.system.shell_calls[0].parameters);
@@ -255,6 +252,27 @@ void tiles_take_their_clicks() {
     check(cursor_at(100, 100) != hand, "no hand cursor over the box art");
 }
 
+// A launch that shows a box keeps the window's messages flowing: a tile clicked meanwhile
+// starts nothing, and a launch after the first gets the same line.
+void a_click_during_a_launch_is_ignored() {
+    Launcher l("en");
+    l.create();
+    HWND main = l.main();
+    l.world.system.shell_result = {false, 2};  // refused: its box is shown, the run goes on
+    int clicks_during_box = 0;
+    l.world.dialogs.while_box_open = [&] {
+        if (clicks_during_box++ == 0) click_at(main, 393, 105);  // the Special Forces tile
+    };
+    click_at(main, 395, 37);  // the stock game's tile
+    equal("programs started by a click with another during its box", 1,
+          static_cast<int>(l.world.system.shell_calls.size()));
+    l.world.dialogs.while_box_open = nullptr;
+    click_at(main, 395, 37);
+    check(l.world.system.shell_calls.size() == 2 &&
+              l.world.system.shell_calls[1].parameters == l.world.system.shell_calls[0].parameters,
+          "a second launch gets the same arguments as the first");
+}
+
 void labels_let_clicks_through() {
     Launcher l("en");
     l.create();
@@ -275,7 +293,6 @@ void labels_let_clicks_through() {
     };
     for (const Case& c : cases) {
         l.world.system.shell_calls.clear();
-        l.form->launcher_state().option_fragment.clear();
         if (!on_screen(l.main(), c.x, c.y)) {
             // A high density on a small screen puts the bottom of the window below it.
             std::printf("     (%s lies off the screen here: not clicked)\n", c.name);

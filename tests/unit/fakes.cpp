@@ -66,6 +66,11 @@ public:
         pos_ = static_cast<std::size_t>(offset);
     }
 
+    void flush() override {
+        fs_.log(L"flush");
+        fs_.check(FileOp::Flush, path_, L"flush");
+    }
+
     void close() override {
         fs_.log(L"close");
         if (open_) {
@@ -164,6 +169,19 @@ bool FakeFileSystem::create_folder(const std::wstring& path) {
     if (folders_.count(k) || !parent_exists(k)) return false;
     folders_.insert(k);
     return true;
+}
+
+void FakeFileSystem::replace_file(const std::wstring& from, const std::wstring& to) {
+    log(L"replace_file " + from + L" -> " + to);
+    check(FileOp::Replace, to, L"create");
+    if (!has_file(from)) throw SettingsIoError(2, to, L"create", L"The system cannot find the file specified.");
+    files_[key(to)] = files_[key(from)];
+    files_.erase(key(from));
+}
+
+void FakeFileSystem::delete_file(const std::wstring& path) {
+    log(L"delete_file " + path);
+    files_.erase(key(path));
 }
 
 std::unique_ptr<RecordFile> FakeFileSystem::open_existing(const std::wstring& path) {
@@ -377,6 +395,14 @@ CopyResult FakeCopySteps::copy(const std::wstring& from, const std::wstring& to)
     return CopyResult::Copied;
 }
 
+CopyResult FakeCopySteps::seal(const std::wstring& path) {
+    steps.push_back(L"seal " + path);
+    if (seal_fails) return *seal_fails;
+    if (!files.count(path)) return CopyResult::Failed;
+    read_only.erase(path);
+    return CopyResult::Copied;
+}
+
 CopyResult FakeCopySteps::replace(const std::wstring& from, const std::wstring& to) {
     steps.push_back(L"replace " + from + L" -> " + to);
     if (replace_fails) return *replace_fails;
@@ -398,6 +424,7 @@ void FakeCopySteps::remove(const std::wstring& path) {
 
 void FakeDialogs::message_box(const std::wstring& text, MessageKind kind) {
     messages.push_back({text, kind});
+    if (while_box_open) while_box_open();
     if (journal_) journal_->push_back(kind == MessageKind::Warning ? L"dialogs: warning box" : L"dialogs: error box");
 }
 

@@ -24,7 +24,7 @@ using Journal = std::vector<std::wstring>;
 std::string make_record(std::uint8_t path_length, const std::string& path, std::uint8_t language_length,
                         const std::string& language, char path_fill = '\0');
 
-enum class FileOp { CreateFolder, OpenExisting, Create, Read, Write, Seek, Close };
+enum class FileOp { CreateFolder, OpenExisting, Create, Read, Write, Seek, Flush, Close, Replace };
 
 class FakeFileSystem : public FileSystem {
 public:
@@ -49,7 +49,8 @@ public:
     void refuse_copy(const std::wstring& path, CopyResult result);
 
     // Every call in order: "file_exists P", "create_folder P", "open_existing P", "create P",
-    // "read N", "write N", "seek N", "close", "copy A -> B".
+    // "read N", "write N", "seek N", "flush", "close", "replace_file A -> B", "delete_file P",
+    // "copy A -> B".
     const std::vector<std::wstring>& calls() const { return calls_; }
     void clear_calls() { calls_.clear(); }
     int open_handles() const { return open_handles_; }
@@ -58,6 +59,9 @@ public:
     bool create_folder(const std::wstring& path) override;
     std::unique_ptr<RecordFile> open_existing(const std::wstring& path) override;
     std::unique_ptr<RecordFile> create(const std::wstring& path) override;
+    // A failure injected for Replace on `to` makes the rename onto it fail.
+    void replace_file(const std::wstring& from, const std::wstring& to) override;
+    void delete_file(const std::wstring& path) override;
     CopyResult copy_file(const std::wstring& from, const std::wstring& to) override;
 
 private:
@@ -119,7 +123,8 @@ public:
 };
 
 // The steps of a replacing copy over a map of files, each step able to fail on demand.
-// Every step is recorded: "inspect P", "copy A -> B", "replace A -> B", "remove P".
+// Every step is recorded: "inspect P", "copy A -> B", "seal P", "replace A -> B", "remove P".
+// Sealing makes the copy writable, as the real step clears the read-only attribute.
 class FakeCopySteps : public CopySteps {
 public:
     std::map<std::wstring, std::string> files;
@@ -128,12 +133,14 @@ public:
     // The copy step fails with this result after writing `partial_bytes` of the source.
     std::optional<CopyResult> copy_fails;
     std::size_t partial_bytes = 0;
+    std::optional<CopyResult> seal_fails;
     std::optional<CopyResult> replace_fails;
 
     std::vector<std::wstring> steps;
 
     Destination inspect(const std::wstring& path) override;
     CopyResult copy(const std::wstring& from, const std::wstring& to) override;
+    CopyResult seal(const std::wstring& path) override;
     CopyResult replace(const std::wstring& from, const std::wstring& to) override;
     void remove(const std::wstring& path) override;
 };
@@ -151,6 +158,8 @@ public:
 
     std::vector<ShownMessage> messages;
     std::vector<std::wstring> browse_prompts;
+    // Runs while each message box is up, as the player might act meanwhile.
+    std::function<void()> while_box_open;
 
     void message_box(const std::wstring& text, MessageKind kind) override;
     std::optional<std::wstring> browse_for_folder(const std::wstring& prompt) override;
@@ -244,6 +253,8 @@ namespace varnhold::testing {
 inline const std::wstring kRoaming = L"C:\\Users\\player\\AppData\\Roaming";
 inline const std::wstring kSettingsDir = L"C:\\Users\\player\\AppData\\Roaming\\Varnhold";
 inline const std::wstring kSettingsFile = L"C:\\Users\\player\\AppData\\Roaming\\Varnhold\\settings.ini";
+// Where a new settings file is written before it is renamed into place.
+inline const std::wstring kSettingsTemp = L"C:\\Users\\player\\AppData\\Roaming\\Varnhold\\settings.varnhold-copy.ini";
 
 // The code of the SettingsIoError that `f` throws; nullopt when it throws none.
 template <class F>

@@ -16,6 +16,7 @@ using testing::FileOp;
 using testing::io_error_code;
 using testing::kSettingsDir;
 using testing::kSettingsFile;
+using testing::kSettingsTemp;
 using testing::make_record;
 
 const std::wstring kInstall = L"C:\\Program Files\\EA Games\\Battlefield 2";
@@ -70,8 +71,8 @@ TEST_F(GameFolder, RegistryFolderWithoutSettingsFileCreatesFolderAndFile) {
     EXPECT_EQ(w.files.bytes(kSettingsFile), make_record(39, kInstallBytes, 0, ""));
     EXPECT_EQ(w.files.calls(),
               (std::vector<std::wstring>{L"file_exists " + kSettingsFile, L"file_exists " + kSettingsFile,
-                                         L"create_folder " + kSettingsDir, L"create " + kSettingsFile, L"write 104",
-                                         L"close"}));
+                                         L"create_folder " + kSettingsDir, L"create " + kSettingsTemp, L"write 104",
+                                         L"flush", L"close", L"replace_file " + kSettingsTemp + L" -> " + kSettingsFile}));
     EXPECT_TRUE(w.dialogs.messages.empty());
     EXPECT_TRUE(w.dialogs.browse_prompts.empty());
 }
@@ -86,11 +87,11 @@ TEST_F(GameFolder, RegistryFolderReplacesTheStoredOneAndKeepsTheLanguage) {
     EXPECT_EQ(state.game_folder, kInstall);
     EXPECT_EQ(w.files.bytes(kSettingsFile), make_record(39, kInstallBytes, 2, "it"));
     // The language is read before the folder is written, so the write keeps it.
-    const std::vector<std::wstring> first_calls(w.files.calls().begin(), w.files.calls().begin() + 8);
+    const std::vector<std::wstring> first_calls(w.files.calls().begin(), w.files.calls().begin() + 9);
     EXPECT_EQ(first_calls,
               (std::vector<std::wstring>{L"file_exists " + kSettingsFile, L"open_existing " + kSettingsFile,
                                          L"read 104", L"close", L"file_exists " + kSettingsFile,
-                                         L"open_existing " + kSettingsFile, L"write 104", L"close"}));
+                                         L"open_existing " + kSettingsFile, L"write 104", L"flush", L"close"}));
 }
 
 TEST_F(GameFolder, NoRegistryFolderTouchesNoFileAndLeavesTheStoredFolder) {
@@ -239,6 +240,52 @@ INSTANTIATE_TEST_SUITE_P(
                   L"D:\\" + std::wstring(95, L'g')}),
     [](const ::testing::TestParamInfo<LossyCase>& info) { return std::string(info.param.name); });
 
+// A folder not named in full, from the registry or the settings file, would start the
+// bf2.exe of whatever folder Varnhold was started in: the player is asked instead, as for a
+// missing one, and a relative registry value is never written into the settings file.
+TEST(RelativeGameFolder, IsTreatedAsUnknownAndThePlayerIsAsked) {
+    struct Case {
+        const char* name;
+        const wchar_t* registry;  // nullptr: no value
+        std::string stored;       // the settings file's folder
+    } const cases[] = {
+        {"relative registry value, nothing stored", L"Games\\BF2", ""},
+        {"relative registry value, a full folder stored", L"Games\\BF2", "D:\\Stored"},
+        {"drive-relative registry value", L"C:Games", ""},
+        {"no registry value, relative folder stored", nullptr, "Games\\BF2"},
+        {"no registry value, root-relative folder stored", nullptr, "\\Games\\BF2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeWorld fw;
+        fw.files.add_folder(kSettingsDir);
+        const std::string before = make_record(static_cast<std::uint8_t>(c.stored.size()), c.stored, 2, "en");
+        fw.files.put_file(kSettingsFile, before);
+        if (c.registry) fw.registry.set_string(c.registry);
+        fw.dialogs.browse_answers = {std::wstring(L"E:\\Chosen")};
+        LauncherState s;
+        s.settings_folder = kSettingsDir;
+        s.settings_file = kSettingsFile;
+
+        find_game_folder(s, fw.ports);
+        load_settings(s, fw.ports);
+        const bool stored_is_full = c.stored.size() > 2 && c.stored[1] == ':';
+        if (stored_is_full) {
+            EXPECT_EQ(s.game_folder, L"D:\\Stored");
+            EXPECT_EQ(fw.files.bytes(kSettingsFile), before);
+            continue;
+        }
+        EXPECT_EQ(s.game_folder, L"");
+        EXPECT_EQ(ask_for_game_folder(s, fw.ports), FolderOutcome::Chosen);
+        EXPECT_EQ(fw.dialogs.browse_prompts.size(), 1u);
+        EXPECT_EQ(s.game_folder, L"E:\\Chosen");
+        // Stored over the old folder: the bytes past the new length keep what they held.
+        const std::string after = fw.files.bytes(kSettingsFile);
+        EXPECT_EQ(after.substr(0, 10), std::string("\x09") + "E:\\Chosen");
+        EXPECT_EQ(after.substr(101), std::string("\x02") + "en");
+    }
+}
+
 TEST_F(GameFolder, FolderThatFitsIsLoadedBackUnchanged) {
     w.ansi.mode = FakeAnsiCodec::Mode::ShiftJis;
     const std::wstring folder = L"D:\\\u8868\\\u65e5\u672c\u8a9e";
@@ -338,7 +385,7 @@ TEST_F(AskForFolder, ChosenFolderIsUsedAndStoredBesideTheLanguage) {
         EXPECT_EQ(s.game_folder, c.chosen);
         EXPECT_EQ(fw.files.bytes(kSettingsFile), c.record);
         EXPECT_EQ(fw.files.calls(), (std::vector<std::wstring>{L"open_existing " + kSettingsFile, L"write 104",
-                                                               L"close"}));
+                                                               L"flush", L"close"}));
         EXPECT_TRUE(fw.system.exit_codes.empty());
         ASSERT_EQ(fw.dialogs.messages.size(), 1u);
         EXPECT_EQ(fw.dialogs.messages[0].kind, MessageKind::Warning);

@@ -11,6 +11,7 @@ namespace {
 using testing::FakeWorld;
 using testing::kSettingsDir;
 using testing::kSettingsFile;
+using testing::kSettingsTemp;
 using testing::make_record;
 
 // Wide against wide: the accented letters are written as they read, in this UTF-8 source.

@@ -143,7 +143,7 @@ TEST(LaunchArguments, ExactTexts) {
         const auto l = run_launch(c.target, kGame, c.resolution, c.options);
         ASSERT_EQ(l->w.system.shell_calls.size(), 1u);
         EXPECT_EQ(l->w.system.shell_calls[0].parameters, c.arguments);
-        EXPECT_EQ(l->state.option_fragment, std::wstring(c.arguments).substr(std::wstring(c.arguments).rfind(L" +fullscreen")));
+        EXPECT_EQ(option_fragment(c.options), std::wstring(c.arguments).substr(std::wstring(c.arguments).rfind(L" +fullscreen")));
     }
 }
 
@@ -404,6 +404,24 @@ TEST(LaunchProcedure, OtherCopyFailuresStaySilent) {
     EXPECT_TRUE(l->w.dialogs.messages.empty());
     EXPECT_EQ(l->w.system.shell_calls.size(), 1u);
     EXPECT_EQ(l->w.system.exit_codes, std::vector<int>{0});
+}
+
+// Each launch builds its option fragment afresh: a second launch in the same run (one that
+// went on after a refused start, say) gets exactly the line the first got.
+TEST(LaunchProcedure, ASecondLaunchGetsTheSameArguments) {
+    LaunchOptions options;
+    options.windowed = true;
+    options.use_port = true;
+    options.port = L"16567";
+    auto l = std::make_unique<Launched>();
+    l->state.game_folder = kGame;
+    l->state.resolution_fragment = L"' +menu 1 +szx 1280 +szy 1024";
+    launch(l->state, Target::ProjectReality, options, l->w.ports);
+    launch(l->state, Target::ProjectReality, options, l->w.ports);
+    ASSERT_EQ(l->w.system.shell_calls.size(), 2u);
+    const std::wstring expected = L" +modPath mods/pr +restart 1' +menu 1 +szx 1280 +szy 1024 +fullscreen 0 +port 16567'";
+    EXPECT_EQ(l->w.system.shell_calls[0].parameters, expected);
+    EXPECT_EQ(l->w.system.shell_calls[1].parameters, expected);
 }
 
 }  // namespace

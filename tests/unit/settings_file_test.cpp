@@ -19,6 +19,7 @@ using testing::FileOp;
 using testing::io_error_code;
 using testing::kSettingsDir;
 using testing::kSettingsFile;
+using testing::kSettingsTemp;
 using testing::make_record;
 
 std::string as_string(const std::array<std::uint8_t, SettingsRecord::kSize>& bytes) {
@@ -250,9 +251,9 @@ TEST_F(SettingsFileOps, LoadOfAnEmptyStoredFolderLeavesTheFolderUnknown) {
 
 TEST_F(SettingsFileOps, LoadOfADamagedLengthTakesOneHundredBytes) {
     w.files.add_folder(kSettingsDir);
-    w.files.put_file(kSettingsFile, make_record(200, std::string(100, 'B'), 0, ""));
+    w.files.put_file(kSettingsFile, make_record(200, "C:\\" + std::string(97, 'B'), 0, ""));
     load_settings(state, w.ports);
-    EXPECT_EQ(state.game_folder, std::wstring(100, L'B'));
+    EXPECT_EQ(state.game_folder, L"C:\\" + std::wstring(97, L'B'));
 }
 
 TEST_F(SettingsFileOps, CreateWritesAZeroRecordIntoANewFolder) {
@@ -268,7 +269,8 @@ TEST_F(SettingsFileOps, CreateWritesAZeroRecordIntoANewFolder) {
 
         EXPECT_EQ(fresh.files.calls(),
                   (std::vector<std::wstring>{L"file_exists " + kSettingsFile, L"create_folder " + kSettingsDir,
-                                             L"create " + kSettingsFile, L"write 104", L"close"}));
+                                             L"create " + kSettingsTemp, L"write 104", L"flush", L"close",
+                                         L"replace_file " + kSettingsTemp + L" -> " + kSettingsFile}));
         EXPECT_EQ(fresh.files.bytes(kSettingsFile), std::string(104, '\0'));
         EXPECT_TRUE(fresh.files.has_folder(kSettingsDir));
         EXPECT_EQ(s.game_folder, L"");
@@ -292,14 +294,15 @@ TEST_F(SettingsFileOps, SaveOpensAnExistingFileAndCreatesAMissingOne) {
 
     save_settings(w.files, kSettingsDir, kSettingsFile, r);
     EXPECT_EQ(calls(), (std::vector<std::wstring>{L"file_exists " + kSettingsFile, L"create_folder " + kSettingsDir,
-                                                  L"create " + kSettingsFile, L"write 104", L"close"}));
+                                                  L"create " + kSettingsTemp, L"write 104", L"flush", L"close",
+                                         L"replace_file " + kSettingsTemp + L" -> " + kSettingsFile}));
     EXPECT_EQ(w.files.bytes(kSettingsFile), make_record(6, "E:\\BF2", 2, "en"));
 
     w.files.clear_calls();
     set_path(r, L"F:\\G", w.ansi);
     save_settings(w.files, kSettingsDir, kSettingsFile, r);
     EXPECT_EQ(calls(), (std::vector<std::wstring>{L"file_exists " + kSettingsFile, L"open_existing " + kSettingsFile,
-                                                  L"write 104", L"close"}));
+                                                  L"write 104", L"flush", L"close"}));
     // The shorter folder leaves the old bytes behind its length, as the copy in hand held them.
     EXPECT_EQ(w.files.bytes(kSettingsFile), make_record(4, "F:\\GF2", 2, "en"));
     EXPECT_EQ(w.files.open_handles(), 0);
@@ -470,10 +473,15 @@ TEST(SettingsShortWrite, WritingLessThanOneRecordFailsWithCode101AndClosesTheFil
         fw.files.add_folder(kSettingsDir);
         if (c.file_exists) fw.files.put_file(kSettingsFile, make_record(2, "C:", 2, "it"));
         fw.files.limit_writes(kSettingsFile, 60);
+        fw.files.limit_writes(kSettingsTemp, 60);
 
         EXPECT_EQ(io_error_code([&] { c.run(fw); }), SettingsIoError::kShortWrite);
         ASSERT_FALSE(fw.files.calls().empty());
-        EXPECT_EQ(fw.files.calls().back(), L"close");
+        // A new file is written beside its place first: a full disk leaves no settings file
+        // at all, rather than a short one that every later start would fail to read.
+        EXPECT_EQ(fw.files.calls().back(), c.file_exists ? L"close" : L"delete_file " + kSettingsTemp);
+        EXPECT_EQ(fw.files.has_file(kSettingsFile), c.file_exists);
+        EXPECT_FALSE(fw.files.has_file(kSettingsTemp));
         EXPECT_EQ(fw.files.open_handles(), 0);
     }
 }
@@ -498,7 +506,8 @@ TEST(SettingsSystemErrors, AFailingCallCarriesTheSystemCodeAndStopsTheOperation)
          {L"open_existing " + kSettingsFile}},
         {"create for save, access denied", FileOp::Create, 5, false,
          [](FakeWorld& fw) { save_settings(fw.files, kSettingsDir, kSettingsFile, SettingsRecord{}); },
-         {L"file_exists " + kSettingsFile, L"create_folder " + kSettingsDir, L"create " + kSettingsFile}},
+         {L"file_exists " + kSettingsFile, L"create_folder " + kSettingsDir, L"create " + kSettingsTemp,
+          L"delete_file " + kSettingsTemp}},
         {"read, CRC error", FileOp::Read, 23, true,
          [](FakeWorld& fw) {
              SettingsRecord r;
@@ -508,6 +517,14 @@ TEST(SettingsSystemErrors, AFailingCallCarriesTheSystemCodeAndStopsTheOperation)
         {"write, disk full", FileOp::Write, 112, true,
          [](FakeWorld& fw) { save_settings(fw.files, kSettingsDir, kSettingsFile, SettingsRecord{}); },
          {L"file_exists " + kSettingsFile, L"open_existing " + kSettingsFile, L"write 104", L"close"}},
+        {"flush after the write, disk full", FileOp::Flush, 112, true,
+         [](FakeWorld& fw) { save_settings(fw.files, kSettingsDir, kSettingsFile, SettingsRecord{}); },
+         {L"file_exists " + kSettingsFile, L"open_existing " + kSettingsFile, L"write 104", L"flush", L"close"}},
+        {"rename of a new file into place, access denied", FileOp::Replace, 5, false,
+         [](FakeWorld& fw) { save_settings(fw.files, kSettingsDir, kSettingsFile, SettingsRecord{}); },
+         {L"file_exists " + kSettingsFile, L"create_folder " + kSettingsDir, L"create " + kSettingsTemp,
+          L"write 104", L"flush", L"close", L"replace_file " + kSettingsTemp + L" -> " + kSettingsFile,
+          L"delete_file " + kSettingsTemp}},
         {"seek before the language write", FileOp::Seek, 131, true,
          [](FakeWorld& fw) {
              SettingsRecord copy;
@@ -516,7 +533,7 @@ TEST(SettingsSystemErrors, AFailingCallCarriesTheSystemCodeAndStopsTheOperation)
          {L"file_exists " + kSettingsFile, L"open_existing " + kSettingsFile, L"read 104", L"seek 0", L"close"}},
         {"close after folder store", FileOp::Close, 6, true,
          [](FakeWorld& fw) { store_folder(fw.files, kSettingsFile, SettingsRecord{}); },
-         {L"open_existing " + kSettingsFile, L"write 104", L"close"}},
+         {L"open_existing " + kSettingsFile, L"write 104", L"flush", L"close"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -525,6 +542,7 @@ TEST(SettingsSystemErrors, AFailingCallCarriesTheSystemCodeAndStopsTheOperation)
         const std::string before = make_record(2, "C:", 2, "en");
         if (c.file_exists) fw.files.put_file(kSettingsFile, before);
         fw.files.fail(c.op, kSettingsFile, c.code);
+        fw.files.fail(c.op, kSettingsTemp, c.code);
 
         std::wstring file_named;
         try {
@@ -537,8 +555,12 @@ TEST(SettingsSystemErrors, AFailingCallCarriesTheSystemCodeAndStopsTheOperation)
         EXPECT_EQ(file_named, kSettingsFile);
         EXPECT_EQ(fw.files.calls(), c.calls);
         EXPECT_EQ(fw.files.open_handles(), 0);
-        if (c.op != FileOp::Write && c.op != FileOp::Close && c.file_exists) {
+        if (c.op != FileOp::Write && c.op != FileOp::Flush && c.op != FileOp::Close && c.file_exists) {
             EXPECT_EQ(fw.files.bytes(kSettingsFile), before);
+        }
+        if (!c.file_exists) {
+            EXPECT_FALSE(fw.files.has_file(kSettingsFile));
+            EXPECT_FALSE(fw.files.has_file(kSettingsTemp));
         }
     }
 }
@@ -567,7 +589,7 @@ TEST(LanguageStore, ChangesOnlyTheLanguageOfTheStoredRecord) {
         EXPECT_EQ(fw.files.bytes(kSettingsFile), make_record(12, "C:\\Games\\BF2", 2, code, '\x7f') + tail);
         EXPECT_EQ(fw.files.calls(),
                   (std::vector<std::wstring>{L"file_exists " + kSettingsFile, L"open_existing " + kSettingsFile,
-                                             L"read 104", L"seek 0", L"write 104", L"close"}));
+                                             L"read 104", L"seek 0", L"write 104", L"flush", L"close"}));
         EXPECT_EQ(fw.files.open_handles(), 0);
     }
 }
@@ -578,8 +600,9 @@ TEST(LanguageStore, WithoutAFileCreatesOneHoldingOnlyTheLanguage) {
     SettingsRecord copy;
     store_language(fw.files, kSettingsFile, copy, "en");
     EXPECT_EQ(fw.files.bytes(kSettingsFile), make_record(0, "", 2, "en"));
-    EXPECT_EQ(fw.files.calls(), (std::vector<std::wstring>{L"file_exists " + kSettingsFile, L"create " + kSettingsFile,
-                                                           L"write 104", L"close"}));
+    EXPECT_EQ(fw.files.calls(), (std::vector<std::wstring>{L"file_exists " + kSettingsFile, L"create " + kSettingsTemp,
+                                                           L"write 104", L"flush", L"close",
+                                                           L"replace_file " + kSettingsTemp + L" -> " + kSettingsFile}));
 }
 
 TEST(LanguageStore, DoesNotCreateTheSettingsFolder) {

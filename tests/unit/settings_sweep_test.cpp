@@ -8,6 +8,7 @@
 #include "tests/unit/fakes.h"
 #include "core/game_folder.h"
 #include "core/launcher_state.h"
+#include "core/windows_path.h"
 
 namespace varnhold::testing {
 namespace {
@@ -56,7 +57,9 @@ TEST(SettingsSweep, EveryLengthAndContentLoadsOrFailsCleanly) {
                 EXPECT_TRUE(w.state.game_folder.empty());
             } else {
                 EXPECT_EQ(code, std::nullopt);
-                EXPECT_EQ(w.state.game_folder, expected_folder(original));
+                // A folder not named in full is as good as none: the player is asked.
+                const std::wstring folder = expected_folder(original);
+                EXPECT_EQ(w.state.game_folder, is_absolute_folder(folder) ? folder : std::wstring());
             }
             EXPECT_EQ(w.files.bytes(kSettingsFile), original) << "a load never writes";
             EXPECT_EQ(w.files.open_handles(), 0);

@@ -139,7 +139,8 @@ TEST_F(GameFolderFiles, TrailingBackslashPathsReachTheSameFiles) {
 TEST(ReplaceByCopy, DestinationEndsWholeOrAsItWasAndNoTemporaryFileStays) {
     const std::wstring from = L"E:\\BF2\\mods\\pr\\shaders_client.zip";
     const std::wstring to = L"E:\\BF2\\mods\\bf2\\shaders_client.zip";
-    const std::wstring temp = L"E:\\BF2\\mods\\bf2\\shaders_client.zip.varnhold-copy";
+    const std::wstring temp = L"E:\\BF2\\mods\\bf2\\shaders_client.varnhold-copy.zip";
+    const std::wstring old_temp = L"E:\\BF2\\mods\\bf2\\shaders_client.zip.varnhold-copy";
     const std::string source(3000, 'P');
     const std::string stock(1000, 'S');
     struct Case {
@@ -149,8 +150,11 @@ TEST(ReplaceByCopy, DestinationEndsWholeOrAsItWasAndNoTemporaryFileStays) {
         std::optional<std::string> after;  // the destination's content; nullopt: no file
         std::vector<std::wstring> steps;   // in order; empty: not checked
     };
-    const std::vector<std::wstring> full_run = {L"inspect " + to, L"remove " + temp, L"copy " + from + L" -> " + temp,
-                                                L"replace " + temp + L" -> " + to};
+    // The copy reaches the disk (sealed) before the rename that publishes it: a power cut
+    // after the rename must not leave a short archive in the destination's place.
+    const std::vector<std::wstring> full_run = {L"inspect " + to,  L"remove " + old_temp,
+                                                L"remove " + temp, L"copy " + from + L" -> " + temp,
+                                                L"seal " + temp,   L"replace " + temp + L" -> " + to};
     const Case cases[] = {
         {"replaces an existing destination", [](testing::FakeCopySteps&) {}, CopyResult::Copied, source, full_run},
         {"makes a missing destination (the backup)", [&](testing::FakeCopySteps& f) { f.files.erase(to); },
@@ -160,7 +164,8 @@ TEST(ReplaceByCopy, DestinationEndsWholeOrAsItWasAndNoTemporaryFileStays) {
              f.partial_bytes = 1100;
          },
          CopyResult::DiskFull, stock,
-         {L"inspect " + to, L"remove " + temp, L"copy " + from + L" -> " + temp, L"remove " + temp}},
+         {L"inspect " + to, L"remove " + old_temp, L"remove " + temp, L"copy " + from + L" -> " + temp,
+          L"remove " + temp}},
         {"drive full part-way, no destination yet", [&](testing::FakeCopySteps& f) {
              f.files.erase(to);
              f.copy_fails = CopyResult::DiskFull;
@@ -172,8 +177,14 @@ TEST(ReplaceByCopy, DestinationEndsWholeOrAsItWasAndNoTemporaryFileStays) {
          CopyResult::AccessDenied, stock, {}},
         {"replacement refused", [](testing::FakeCopySteps& f) { f.replace_fails = CopyResult::AccessDenied; },
          CopyResult::AccessDenied, stock,
-         {L"inspect " + to, L"remove " + temp, L"copy " + from + L" -> " + temp, L"replace " + temp + L" -> " + to,
-          L"remove " + temp}},
+         {L"inspect " + to, L"remove " + old_temp, L"remove " + temp, L"copy " + from + L" -> " + temp,
+          L"seal " + temp, L"replace " + temp + L" -> " + to, L"remove " + temp}},
+        {"copy cannot be flushed to the disk", [](testing::FakeCopySteps& f) { f.seal_fails = CopyResult::DiskFull; },
+         CopyResult::DiskFull, stock,
+         {L"inspect " + to, L"remove " + old_temp, L"remove " + temp, L"copy " + from + L" -> " + temp,
+          L"seal " + temp, L"remove " + temp}},
+        {"temporary file left under the older name", [&](testing::FakeCopySteps& f) { f.files[old_temp] = "half"; },
+         CopyResult::Copied, source, full_run},
         // Refused before anything is written, as CopyFileW refuses them.
         {"read-only destination", [&](testing::FakeCopySteps& f) { f.read_only.insert(to); }, CopyResult::ReadOnly,
          stock, {L"inspect " + to}},
@@ -199,12 +210,51 @@ TEST(ReplaceByCopy, DestinationEndsWholeOrAsItWasAndNoTemporaryFileStays) {
 
         EXPECT_EQ(f.files.count(to) ? std::optional<std::string>(f.files[to]) : std::nullopt, c.after);
         EXPECT_EQ(f.files.count(temp), 0u) << "temporary file left";
+        EXPECT_EQ(f.files.count(old_temp), 0u) << "temporary file of an older Varnhold left";
         if (f.files.count(from)) {
             EXPECT_EQ(f.files[from], source);
         }
         if (!c.steps.empty()) {
             EXPECT_EQ(f.steps, c.steps);
         }
+    }
+}
+
+// A read-only source (a modification's archive, say) makes a read-only copy; in the
+// destination's place it would refuse every later copy over it, the stock archive's return
+// among them.
+TEST(ReplaceByCopy, AReadOnlySourceLeavesAWritableDestination) {
+    const std::wstring pr = L"E:\\BF2\\mods\\pr\\shaders_client.zip";
+    const std::wstring backup = L"E:\\BF2\\mods\\bf2\\shaders\\shaders_client.zip";
+    const std::wstring stock = L"E:\\BF2\\mods\\bf2\\shaders_client.zip";
+    testing::FakeCopySteps f;
+    f.files = {{pr, "pr"}, {backup, "stock"}, {stock, "stock"}};
+    f.read_only.insert(pr);
+
+    EXPECT_EQ(replace_by_copy(pr, stock, f), CopyResult::Copied);
+    EXPECT_EQ(f.read_only.count(stock), 0u);
+    EXPECT_EQ(replace_by_copy(backup, stock, f), CopyResult::Copied);
+    EXPECT_EQ(f.files[stock], "stock");
+}
+
+// The temporary file keeps its destination's extension: Windows redirects a write under
+// Program Files by it, and never redirects an executable's.
+TEST(TemporaryCopyPath, KeepsTheDestinationsExtension) {
+    struct Case {
+        const wchar_t* to;
+        const wchar_t* temporary;
+    } const cases[] = {
+        {L"C:\\Games\\BF2\\pr.exe", L"C:\\Games\\BF2\\pr.varnhold-copy.exe"},
+        {L"C:\\BF2\\mods\\bf2\\shaders_client.zip", L"C:\\BF2\\mods\\bf2\\shaders_client.varnhold-copy.zip"},
+        {L"C:\\Users\\p\\Varnhold\\settings.ini", L"C:\\Users\\p\\Varnhold\\settings.varnhold-copy.ini"},
+        {L"C:\\Games.v2\\README", L"C:\\Games.v2\\README.varnhold-copy"},  // the dot is the folder's
+        {L"C:\\Games\\.profile", L"C:\\Games\\.profile.varnhold-copy"},     // a name, not an extension
+        {L"C:\\Games\\archive.tar.gz", L"C:\\Games\\archive.tar.varnhold-copy.gz"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(std::wstring(c.to)));
+        EXPECT_EQ(temporary_copy_path(c.to), c.temporary);
+        EXPECT_EQ(old_temporary_copy_path(c.to), std::wstring(c.to) + L".varnhold-copy");
     }
 }
 

@@ -16,6 +16,7 @@ using testing::FileOp;
 using testing::Journal;
 using testing::kSettingsDir;
 using testing::kSettingsFile;
+using testing::kSettingsTemp;
 using testing::make_record;
 
 const std::wstring kGame = L"C:\\Program Files\\EA Games\\Battlefield 2";
@@ -60,9 +61,11 @@ TEST_F(Startup, FirstRunWithRegistryValueRunsTheEightStepsInOrder) {
                              L"files: file_exists " + F,
                              L"files: file_exists " + F,
                              L"files: create_folder " + kSettingsDir,
-                             L"files: create " + F,
+                             L"files: create " + kSettingsTemp,
                              L"files: write 104",
+                             L"files: flush",
                              L"files: close",
+                             L"files: replace_file " + kSettingsTemp + L" -> " + F,
                              // 3. load
                              L"files: file_exists " + F,
                              L"files: open_existing " + F,
@@ -76,6 +79,7 @@ TEST_F(Startup, FirstRunWithRegistryValueRunsTheEightStepsInOrder) {
                              L"files: read 104",
                              L"files: seek 0",
                              L"files: write 104",
+                             L"files: flush",
                              L"files: close",
                              // 5. re-read and texts
                              L"files: open_existing " + F,
@@ -98,7 +102,6 @@ TEST_F(Startup, FirstRunWithRegistryValueRunsTheEightStepsInOrder) {
     EXPECT_EQ(state.screen_width, 1280);
     EXPECT_EQ(state.screen_height, 800);
     EXPECT_EQ(state.resolution_fragment, L"' +menu 1 +fullscreen 1 +szx 1280 +szy 800");
-    EXPECT_EQ(state.option_fragment, L"");
     EXPECT_EQ(w.files.open_handles(), 0);
     EXPECT_TRUE(w.system.exit_codes.empty());
 }
@@ -121,17 +124,32 @@ TEST_F(Startup, FirstRunWithoutRegistryValueAsksLanguageBeforeTheFolder) {
     EXPECT_EQ(state.game_folder, kGame);
 }
 
-TEST_F(Startup, WithoutRoamingFolderSettingsLiveAtTheDriveRoot) {
-    w.system.roaming = L"";
-    w.registry.set_string(kGame);
-    w.front.language_item = 0;
+// Without the roaming folder the settings would come from "\Varnhold\settings.ini" at the
+// root of the current drive, which any user of the machine can write, naming any folder
+// whose bf2.exe would then start. Start-up stops with a message instead and starts nothing.
+TEST_F(Startup, WithoutRoamingFolderStartUpStopsBeforeAnyFile) {
+    for (const wchar_t* roaming : {L"", L"AppData\\Roaming", L"\\Users\\player"}) {
+        SCOPED_TRACE(::testing::PrintToString(std::wstring(roaming)));
+        FakeWorld fw;
+        fw.system.roaming = roaming;
+        fw.registry.set_string(kGame);
+        fw.files.add_folder(L"\\Varnhold");
+        fw.files.put_file(L"\\Varnhold\\settings.ini", make_record(9, "D:\\Other", 2, "en"));
+        LauncherState s;
 
-    run_startup(state, w.ports, w.front);
+        std::wstring message;
+        try {
+            run_startup(s, fw.ports, fw.front);
+        } catch (const LauncherError& e) {
+            message = e.message();
+        }
 
-    EXPECT_EQ(state.settings_folder, L"\\Varnhold");
-    EXPECT_EQ(state.settings_file, L"\\Varnhold\\settings.ini");
-    EXPECT_TRUE(w.files.has_folder(L"\\Varnhold"));
-    EXPECT_EQ(w.files.bytes(L"\\Varnhold\\settings.ini"), make_record(39, kGameBytes, 2, "en"));
+        EXPECT_NE(message.find(L"application data folder"), std::wstring::npos) << ::testing::PrintToString(message);
+        EXPECT_TRUE(fw.files.calls().empty());
+        EXPECT_TRUE(fw.registry.reads.empty());
+        EXPECT_TRUE(s.game_folder.empty());
+        EXPECT_TRUE(fw.front.applied.empty());
+    }
 }
 
 // An error abandons the rest of the sequence: the window opens with what was prepared.
@@ -146,7 +164,7 @@ TEST_F(Startup, AnErrorLeavesTheLaterStepsUndone) {
         {"2: storing the registry folder",
          [](FakeWorld& fw) {
              fw.registry.set_string(kGame);
-             fw.files.fail(FileOp::Create, kSettingsFile, 5);
+             fw.files.fail(FileOp::Create, kSettingsTemp, 5);
          },
          false},
         {"3: settings file shorter than a record",
@@ -156,7 +174,7 @@ TEST_F(Startup, AnErrorLeavesTheLaterStepsUndone) {
          },
          false},
         {"3: settings file cannot be created",
-         [](FakeWorld& fw) { fw.files.fail(FileOp::Create, kSettingsFile, 5); }, false},
+         [](FakeWorld& fw) { fw.files.fail(FileOp::Create, kSettingsTemp, 5); }, false},
         {"5: re-read refused",
          [](FakeWorld& fw) {
              fw.files.add_folder(kSettingsDir);

@@ -42,7 +42,11 @@ const TileRow kTiles[] = {
 
 }  // namespace
 
-E2E_CASE(launch, tiles) {
+namespace {
+
+// Each tile in turn, from a fresh layout of the case's game folder with a backup: its
+// program gets its line and its copies are made.
+void launch_every_tile(Context& c) {
     for (const TileRow& row : kTiles) {
         run_row(row.tile.name, [&] {
             Layout layout;
@@ -63,6 +67,52 @@ E2E_CASE(launch, tiles) {
                 c.check.that(!file_exists(c.game + L"\\pr.exe"), L"pr.exe is copied only for Project Reality");
         });
     }
+}
+
+}  // namespace
+
+E2E_CASE(launch, tiles) { launch_every_tile(c); }
+
+// A game folder of 225 characters: the destinations fit in MAX_PATH, the temporary files
+// beside them (14 characters longer) and the backup do not. Every tile still gets its
+// copies and starts its program.
+E2E_CASE(launch, long_game_folder) {
+    c.game = L"C:\\long\\" + std::wstring(100, L'a') + L"\\" + std::wstring(225 - 8 - 100 - 1, L'b');
+    c.check.equal(L"the game folder's length", static_cast<std::size_t>(225), c.game.size());
+    set_install_dir(c.game);
+    launch_every_tile(c);
+    delete_tree(L"C:\\long");
+}
+
+// A read-only modification archive makes a read-only copy; in the stock archive's place it
+// would refuse every later copy, and the stock game would start with the modification's
+// shaders for good. The copy is made writable before it takes the place.
+E2E_CASE(launch, read_only_mod_archive) {
+    Layout layout;
+    layout.backup = kBackup;
+    lay_out_game(c.paths, c.game, layout);
+    const std::wstring pr_archive = c.game + L"\\mods\\pr\\shaders_client.zip";
+    c.check.require(SetFileAttributesW(pr_archive.c_str(), FILE_ATTRIBUTE_READONLY) != 0,
+                    L"the Project Reality archive is made read-only");
+    {
+        Started s = start_to_main(c);
+        click_area(s.main, kProjectRealityTile);
+        expect_game_started(c, *s.launcher, L"Project Reality", L"pr.exe", L" +modPath mods/pr +restart 1 +fullscreen 1'");
+        c.check.equal_bytes(L"stock archive after Project Reality", kPrArchive, file_or_missing(stock_archive(c)));
+        const DWORD attributes = GetFileAttributesW(stock_archive(c).c_str());
+        c.check.that(attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_READONLY),
+                     L"the stock archive is left writable");
+    }
+    DeleteFileW(c.stub_log().c_str());
+    {
+        Started s = start_to_main(c);
+        click_area(s.main, kStockGameTile);
+        c.check.that(s.watch->wait_message_box(1500) == nullptr, L"no warning on the stock game's launch",
+                     L"windows seen: " + s.watch->seen_text());
+        expect_game_started(c, *s.launcher, L"stock game", L"bf2.exe", L" +fullscreen 1'");
+        c.check.equal_bytes(L"the stock archive comes back", kBackup, file_or_missing(stock_archive(c)));
+    }
+    SetFileAttributesW(pr_archive.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 // The backup is made at the first start and then never refreshed.
@@ -483,7 +533,8 @@ E2E_CASE(launch, archive_read_only) {
     const DWORD attributes = GetFileAttributesW(to.c_str());
     c.check.that(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY),
                  L"the stock archive is still read-only");
-    c.check.that(!file_exists(to + L".varnhold-copy"), L"no temporary file is left");
+    c.check.that(!file_exists(to + L".varnhold-copy") && !file_exists(c.game + L"\\mods\\bf2\\shaders_client.varnhold-copy.zip"),
+                 L"no temporary file is left");
     SetFileAttributesW(to.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 

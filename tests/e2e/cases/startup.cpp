@@ -324,6 +324,23 @@ E2E_CASE(startup, no_folder_choose) {
     expect_game_started(c, launcher, L"stock game after choosing the folder", L"bf2.exe", L" +fullscreen 1'");
 }
 
+// A registry value that names the folder only relative to the current one ("Games\BF2")
+// would start whatever bf2.exe lies under the folder Varnhold was started from: it counts
+// as no value, the player is asked, and the chosen folder is the one launched from.
+E2E_CASE(startup, relative_registry_folder) {
+    lay_out_game(c.paths, c.game);
+    write_settings(record("", "en"));
+    set_install_dir(L"game");
+    Launcher launcher(c.paths.launcher);
+    WindowWatch watch(launcher);
+    HWND browser = expect_warning_then_browser(c, watch, kWarningEn, kPromptEn);
+    choose_in_browser(c, launcher, browser, c.game);
+    HWND main = expect_main_window(c, watch);
+    expect_settings(c, L"only the chosen folder is stored", record(narrow(c.game), "en"));
+    click_area(main, kStockGameTile);
+    expect_game_started(c, launcher, L"stock game from the chosen folder", L"bf2.exe", L" +fullscreen 1'");
+}
+
 // A settings file shorter than a record: an error naming the file and code 100, then the
 // main window still opens. With the registry value the read fails in the registry step,
 // without it in the load step.
