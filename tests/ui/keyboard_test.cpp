@@ -206,7 +206,6 @@ void keys_press_what_has_the_focus() {
     std::wstring by_click;
     for (const Press& p : presses) {
         l.world.system.shell_calls.clear();
-        l.form->launcher_state().option_fragment.clear();
         SetFocus(l.control(ids::ProjectRealityTile));
         p.press();
         if (!checks.that(l.world.system.shell_calls.size() == 1, std::string(p.name) + " starts one program")) continue;
