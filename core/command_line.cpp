@@ -9,12 +9,12 @@
 namespace varnhold {
 
 const std::array<CommandLineTarget, 6> kCommandLineTargets = {{
-    {L"bf2", Target::StockGame, L"Battlefield 2"},
-    {L"sf", Target::SpecialForces, L"Special Forces"},
-    {L"pr", Target::ProjectReality, L"Project Reality"},
-    {L"fh2", Target::ForgottenHope2, L"Forgotten Hope 2"},
-    {L"opk2", Target::Peacekeeper2, L"Operation Peacekeeper 2"},
-    {L"sandbox", Target::Sandbox, L"Sandbox"},
+    {L"bf2", Target::StockGame},
+    {L"sf", Target::SpecialForces},
+    {L"pr", Target::ProjectReality},
+    {L"fh2", Target::ForgottenHope2},
+    {L"opk2", Target::Peacekeeper2},
+    {L"sandbox", Target::Sandbox},
 }};
 
 namespace {
@@ -200,7 +200,7 @@ std::wstring command_line_usage(int screen_width, int screen_height) {
     t += L"\r\n\r\nStarts TARGET as a click on its tile does, with the same choices, without "
          L"showing the window.\r\n\r\nTARGET:\r\n";
     for (const CommandLineTarget& target : kCommandLineTargets)
-        t += L"  " + std::wstring(target.name) + L"\t" + target.title + L"\r\n";
+        t += L"  " + std::wstring(target.name) + L"\t" + target_title(target.target) + L"\r\n";
     t += L"\r\nOptions, each standing for a choice of the window:\r\n"
          L"  --resolution WxH\tthe resolution WxH. ";
     t += valid_resolutions(screen_width, screen_height);

@@ -26,7 +26,6 @@ namespace varnhold {
 struct CommandLineTarget {
     const wchar_t* name;
     Target target;
-    const wchar_t* title;  // what the tile shows, for the usage text
 };
 extern const std::array<CommandLineTarget, 6> kCommandLineTargets;
 

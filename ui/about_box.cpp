@@ -53,9 +53,7 @@ static_assert(rows_follow_names(kControls, about_controls::kControlCount), "one 
 }  // namespace
 
 AboutBox::AboutBox(HINSTANCE instance, Lang lang)
-    : FormOf(instance, kWindow, kControls), lang_(lang) {
-    set_initial_focus(about_controls::OkButton);
-}
+    : FormOf(instance, kWindow, kControls), lang_(lang) {}
 
 AboutBox::~AboutBox() { destroy(); }
 

@@ -9,13 +9,13 @@ namespace varnhold::ui {
 
 namespace {
 
-int message_loop(HWND main_window) {
+int message_loop(Form& main_window) {
     MSG msg;
     BOOL got;
     while ((got = GetMessageW(&msg, nullptr, 0, 0)) != 0) {
         if (got == -1) return 1;
         // Tab and the arrow keys move between the main window's controls as in a dialog.
-        if (!IsDialogMessageW(main_window, &msg)) {
+        if (!main_window.dialog_message(msg)) {
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
         }
@@ -77,7 +77,7 @@ int run_windows(HINSTANCE instance, Platform& platform, const std::vector<std::w
     }
     if (request.kind == CommandLineRequest::Kind::Play) return play(window, platform, request);
     window.show();
-    return message_loop(window.hwnd());
+    return message_loop(window);
 }
 
 }  // namespace varnhold::ui

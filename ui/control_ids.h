@@ -31,6 +31,17 @@ inline constexpr int OperationLabel = 1108;
 inline constexpr int PlayNowLabel = 1109;
 inline constexpr int Peacekeeper2Label = 1110;
 inline constexpr int PortLabel = 1111;
+// What the main window draws itself and takes clicks on: each has a window for the
+// keyboard and screen readers too.
+inline constexpr int StockGameTile = 1201;
+inline constexpr int SpecialForcesTile = 1202;
+inline constexpr int ProjectRealityTile = 1203;
+inline constexpr int ForgottenHope2Tile = 1204;
+inline constexpr int Peacekeeper2Tile = 1205;
+inline constexpr int SandboxTile = 1206;
+inline constexpr int UnfoldToggle = 1211;
+inline constexpr int FoldToggle = 1212;
+inline constexpr int InfoArea = 1213;
 
 // Language dialog.
 inline constexpr int LanguageList = 2001;

@@ -35,9 +35,7 @@ static_assert(rows_follow_names(kControls, language_controls::kControlCount), "o
 
 LanguageDialog::LanguageDialog(HINSTANCE instance, Platform& platform)
     : FormOf(instance, kWindow, kControls),
-      platform_(platform) {
-    set_initial_focus(language_controls::LanguageList);
-}
+      platform_(platform) {}
 
 LanguageDialog::~LanguageDialog() { destroy(); }
 

@@ -21,6 +21,19 @@ constexpr Control kPresetItems[kPresetCount] = {Preset800x600, Preset1024x768, P
 template <Target target>
 constexpr Handler launches = [](Form& form) { static_cast<MainWindow&>(form).on_tile(target); };
 
+// A tile: its picture, or the click area over what it shows, starts `target`, and is named
+// for screen readers by the target's title.
+template <Target target>
+constexpr ControlDesign tile(const ControlDesign& shown, int id) {
+    return shown.with_id(id).named(target_title(target)).hand_cursor().on_click(launches<target>);
+}
+
+constexpr Control kTiles[] = {ForgottenHope2Tile, ProjectRealityTile, StockGameTile,
+                              SpecialForcesTile,  SandboxTile,        Peacekeeper2Tile};
+
+// The toggle's hint, and its name for screen readers whichever picture it shows.
+constexpr wchar_t kAdvancedOptions[] = L"Opzioni avanzate";
+
 // The credit line's left edge: the Italian line is longer and starts further left.
 int credit_left(Lang lang) { return lang == Lang::Italian ? 267 : 290; }
 
@@ -43,12 +56,16 @@ const WindowDesign kWindow{
 
 // Stacked in this order, each above those before it: the three click areas without a
 // picture (the info area and the two emblem tiles) lie over what they cover and take its clicks. The
-// controls one works with follow, in their tab order.
+// controls one works with follow, in their tab order among themselves.
 constexpr ControlDesign kControls[] = {
     picture(LineBelowEmblems, {202, 228, 345, 2}, IDR_LINE_H345),
     picture(BoxArt, {-1, -3, 209, 260}, IDR_BOXART).proportional(),
     picture(LineBesideLowerOptions, {207, 335, 3, 93}, IDR_LINE_V93),
-    picture(FoldToggle, {215, 236, 49, 17}, IDR_TOGGLE_FOLD).hidden().on_click(on<&MainWindow::on_fold>),
+    picture(FoldToggle, {215, 236, 49, 17}, IDR_TOGGLE_FOLD)
+        .hidden()
+        .with_id(ids::FoldToggle)
+        .named(kAdvancedOptions)
+        .on_click(on<&MainWindow::on_fold>),
     picture(LineBetweenTileColumns, {339, -25, 2, 255}, IDR_LINE_V255),
     label(CreditLabel, ids::CreditLabel, {290, 236, 148, 13}, L"By Ferrobruno for the Ventara clan")
         .coloured(Colour::Window),
@@ -56,14 +73,15 @@ constexpr ControlDesign kControls[] = {
         .link()
         .coloured(Colour::Window)
         .on_click(on<&MainWindow::on_web_link>),
-    picture(ForgottenHope2Tile, {215, 77, 120, 64}, IDR_TILE_FH2).hand_cursor().on_click(launches<Target::ForgottenHope2>),
-    picture(ProjectRealityTile, {224, 4, 100, 63}, IDR_TILE_PR).hand_cursor().on_click(launches<Target::ProjectReality>),
-    picture(StockGameTile, {352, 5, 86, 64}, IDR_TILE_BF2).hand_cursor().on_click(launches<Target::StockGame>),
-    picture(SpecialForcesTile, {347, 77, 93, 56}, IDR_TILE_SF).hand_cursor().on_click(launches<Target::SpecialForces>),
+    tile<Target::ForgottenHope2>(picture(ForgottenHope2Tile, {215, 77, 120, 64}, IDR_TILE_FH2), ids::ForgottenHope2Tile),
+    tile<Target::ProjectReality>(picture(ProjectRealityTile, {224, 4, 100, 63}, IDR_TILE_PR), ids::ProjectRealityTile),
+    tile<Target::StockGame>(picture(StockGameTile, {352, 5, 86, 64}, IDR_TILE_BF2), ids::StockGameTile),
+    tile<Target::SpecialForces>(picture(SpecialForcesTile, {347, 77, 93, 56}, IDR_TILE_SF), ids::SpecialForcesTile),
     label(TitleLabel, ids::TitleLabel, {24, 255, 120, 24}, L"Varnhold").with_font(20).coloured(Colour::Window),
     picture(UnfoldToggle, {215, 236, 50, 15}, IDR_TOGGLE_UNFOLD)
         .hand_cursor()
-        .with_hint(L"Opzioni avanzate")
+        .with_hint(kAdvancedOptions)
+        .with_id(ids::UnfoldToggle)
         .on_click(on<&MainWindow::on_unfold>),
     label(WindowedLabel, ids::WindowedLabel, {319, 336, 79, 13}, L"Windowed mode").coloured(Colour::Window),
     label(SkipIntroLabel, ids::SkipIntroLabel, {319, 273, 38, 13}, L"No intro").coloured(Colour::Window),
@@ -83,7 +101,11 @@ constexpr ControlDesign kControls[] = {
         .coloured(Colour::InfoBk, Colour::Background),
     picture(LineBetweenTileRows, {207, 69, 345, 2}, IDR_LINE_H345),
     picture(FoldLineLeft, {-22, 253, 460, 2}, IDR_LINE_H460),
-    click_area(InfoArea, {176, 220, 33, 33}).hand_cursor().with_hint(L"Info").on_click(on<&MainWindow::on_about>),
+    click_area(InfoArea, {176, 220, 33, 33})
+        .hand_cursor()
+        .with_hint(L"Info")
+        .with_id(ids::InfoArea)
+        .on_click(on<&MainWindow::on_about>),
     picture(FoldLineRight, {82, 253, 460, 2}, IDR_LINE_H460),
     label(OperationLabel, ids::OperationLabel, {240, 152, 64, 16}, L"Operation")
         .with_font(13, true)
@@ -92,8 +114,8 @@ constexpr ControlDesign kControls[] = {
         .with_font(13, true)
         .coloured(Colour::InfoBk, Colour::Background),
     picture(Peacekeeper2Emblem, {257, 187, 37, 35}, IDR_EMBLEM_OPK2).proportional(),
-    click_area(SandboxTile, {347, 157, 97, 73}).hand_cursor().on_click(launches<Target::Sandbox>),
-    click_area(Peacekeeper2Tile, {216, 152, 121, 73}).hand_cursor().on_click(launches<Target::Peacekeeper2>),
+    tile<Target::Sandbox>(click_area(SandboxTile, {347, 157, 97, 73}), ids::SandboxTile),
+    tile<Target::Peacekeeper2>(click_area(Peacekeeper2Tile, {216, 152, 121, 73}), ids::Peacekeeper2Tile),
 
     group_box(ResolutionGroup, ids::ResolutionGroup, {24, 285, 120, 114}, L"Resolution")
         .coloured(Colour::Window)
@@ -115,12 +137,27 @@ constexpr ControlDesign kControls[] = {
     edit_box(PortBox, ids::PortBox, {266, 397, 49, 21}).digits(5),
 };
 static_assert(rows_follow_names(kControls, kControlCount), "one row per name, in the order of Control");
+static_assert(picture_buttons_have_ids(kControls), "what the keyboard presses has a window identifier");
+
+// Tab goes through the six tiles in reading order (by their places: a row, left to right,
+// then the next), the toggle, the info area and the link, then the options as designed.
+std::vector<Control> designed_tab_order() {
+    std::vector<Rect> places;
+    for (const Control t : kTiles) places.push_back(kControls[t].rect);
+    std::vector<Control> order;
+    for (const std::size_t i : reading_order(places)) order.push_back(kTiles[i]);
+    order.insert(order.end(), {UnfoldToggle, FoldToggle, InfoArea, WebLink, ResolutionGroup, NativeResolution,
+                               WindowedBox, SkipIntroBox, MultiInstanceBox, PlayNowBox, UsePortBox, PortBox});
+    return order;
+}
 
 }  // namespace
 
 MainWindow::MainWindow(HINSTANCE instance, Platform& platform)
     : FormOf(instance, kWindow, kControls),
-      platform_(platform) {}
+      platform_(platform) {
+    set_tab_order(designed_tab_order());
+}
 
 MainWindow::~MainWindow() {
     quits_on_destroy_ = false;
@@ -212,16 +249,15 @@ void MainWindow::on_tile(Target target) {
     launch(state_, target, options(), platform_.ports);
 }
 
+// The toggle shows the picture of what it does next; the focus stays on it.
 void MainWindow::on_unfold() {
     set_client_size(kUnfolded);
-    set_visible(UnfoldToggle, false);
-    set_visible(FoldToggle, true);
+    swap_shown(UnfoldToggle, FoldToggle);
 }
 
 void MainWindow::on_fold() {
     set_client_size(kFolded);
-    set_visible(FoldToggle, false);
-    set_visible(UnfoldToggle, true);
+    swap_shown(FoldToggle, UnfoldToggle);
 }
 
 void MainWindow::on_web_link() {

@@ -21,7 +21,8 @@ struct Area {
     const wchar_t* name;
     int left, top, width, height;
 };
-// Tiles and click areas of the main window (they have no window of their own).
+// Tiles and click areas of the main window: the window draws them and takes their clicks
+// (their own windows, for the keyboard, let the mouse through).
 inline constexpr Area kStockGameTile{L"stock game tile", 352, 5, 86, 64};
 inline constexpr Area kSpecialForcesTile{L"Special Forces tile", 347, 77, 93, 56};
 inline constexpr Area kProjectRealityTile{L"Project Reality tile", 224, 4, 100, 63};

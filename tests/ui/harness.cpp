@@ -112,6 +112,46 @@ bool real_click(HWND window, int x, int y) {
 }
 
 namespace {
+
+void press_keys_through(const std::function<bool(MSG&)>& dialog_message, const std::vector<WORD>& keys, bool shift) {
+    BYTE state[256];
+    GetKeyboardState(state);
+    const BYTE shift_before = state[VK_SHIFT];
+    state[VK_SHIFT] = shift ? 0x80 : 0;
+    SetKeyboardState(state);
+    for (const WORD key : keys) {
+        const HWND focus = GetFocus();
+        PostMessageW(focus, WM_KEYDOWN, key, 1);
+        PostMessageW(focus, WM_KEYUP, key, static_cast<LPARAM>(0xC0000001u));
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (!dialog_message(msg)) {
+                TranslateMessage(&msg);
+                DispatchMessageW(&msg);
+            }
+        }
+    }
+    GetKeyboardState(state);
+    state[VK_SHIFT] = shift_before;
+    SetKeyboardState(state);
+}
+
+}  // namespace
+
+void press_keys(ui::Form& window, const std::vector<WORD>& keys, bool shift) {
+    press_keys_through([&](MSG& msg) { return window.dialog_message(msg); }, keys, shift);
+}
+
+void press_keys_in(HWND dialog, const std::vector<WORD>& keys) {
+    press_keys_through([dialog](MSG& msg) { return IsDialogMessageW(dialog, &msg) != FALSE; }, keys, false);
+}
+
+int focused_id() {
+    const HWND focus = GetFocus();
+    return focus && GetParent(focus) ? GetDlgCtrlID(focus) : 0;
+}
+
+namespace {
 Waiter* waiter = nullptr;
 }  // namespace
 

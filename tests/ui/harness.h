@@ -76,6 +76,14 @@ void click_at(HWND window, int x, int y);
 // lies at that point (a label lets it through, a link takes it).
 bool on_screen(HWND window, int x, int y);
 bool real_click(HWND window, int x, int y);
+// Key presses as the keyboard gives them to the control that has the focus, handled as the
+// program's message loops handle them: through the window's dialog manager. With `shift`,
+// the Shift key is down meanwhile.
+void press_keys(ui::Form& window, const std::vector<WORD>& keys, bool shift = false);
+// The same for a dialog shown by the program, whose form the test does not hold.
+void press_keys_in(HWND dialog, const std::vector<WORD>& keys);
+// The identifier of the control that has the focus (0 for none, or the window itself).
+int focused_id();
 // Runs `action` on the first visible top-level window of `window_class` once it appears,
 // from inside whatever modal loop `run` shows it in; `action` must close it. True when it ran.
 bool when_shown(const wchar_t* window_class, std::function<void(HWND)> action, const std::function<void()>& run);
@@ -121,6 +129,13 @@ struct Launcher {
 // ---------------------------------------------------------------------------------------
 // The tests, by area (main.cpp lists them in the order they run)
 
+// keyboard_test.cpp
+void tab_order_of_the_main_window();
+void focusable_windows_declare_themselves();
+void keys_press_what_has_the_focus();
+void arrow_keys_within_the_resolution_choices();
+void focus_rectangle_comes_and_goes();
+void escape_closes_the_dialogs();
 // main_window_test.cpp
 void main_window_as_designed();
 void fold_and_unfold();

@@ -49,22 +49,12 @@ void texts_by_language() {
     }
 }
 
-bool open_after_keys_seen = false;
-
-void CALLBACK pick_italian_after_keys(HWND dialog, UINT, UINT_PTR id, DWORD) {
-    KillTimer(dialog, id);
-    open_after_keys_seen = IsWindowVisible(dialog) != FALSE;
-    SendMessageW(GetDlgItem(dialog, ids::LanguageList), CB_SETCURSEL, 1, 0);
-    SendMessageW(GetDlgItem(dialog, ids::LanguageOk), BM_CLICK, 0, 0);
-}
-
 void language_dialog_stores_the_choice() {
     Launcher l("");
     std::wstring caption, combo_text, items[2];
     Rect client{}, combo{}, button{};
     int selected = -2, count = 0;
-    bool focus_in_combo = false, default_button = true, owner_disabled = false;
-    open_after_keys_seen = false;
+    bool focus_in_combo = false, default_button = true, owner_disabled = false, open_after_enter = false;
     const bool shown = when_shown(
         ids::kLanguageClass,
         [&](HWND dialog) {
@@ -86,13 +76,11 @@ void language_dialog_stores_the_choice() {
             focus_in_combo = focus == c || GetParent(focus) == c;
             default_button = (GetWindowLongW(b, GWL_STYLE) & 0x0F) == BS_DEFPUSHBUTTON;
             owner_disabled = !IsWindowEnabled(GetWindow(dialog, GW_OWNER));
-            // Enter and Esc, as typed into the combo box, through the dialog's own loop.
-            PostMessageW(focus, WM_KEYDOWN, VK_RETURN, 0);
-            PostMessageW(focus, WM_KEYUP, VK_RETURN, 0);
-            PostMessageW(focus, WM_KEYDOWN, VK_ESCAPE, 0);
-            PostMessageW(focus, WM_KEYUP, VK_ESCAPE, 0);
-            // Looked at again once those keys were handled; then the player picks Italiano.
-            SetTimer(dialog, 77, 200, pick_italian_after_keys);
+            // Enter, typed into the combo box, is no OK.
+            press_keys_in(dialog, {VK_RETURN});
+            open_after_enter = IsWindowVisible(dialog) != FALSE;
+            // With the keyboard alone: Italiano, then OK.
+            press_keys_in(dialog, {VK_DOWN, VK_TAB, VK_SPACE});
         },
         [&] { l.create(); });
     check(shown, "the language dialog is shown when no language is stored");
@@ -108,7 +96,7 @@ void language_dialog_stores_the_choice() {
     check(focus_in_combo, "the combo box has the focus");
     check(!default_button, "OK is not a default button");
     check(owner_disabled, "the main window is disabled while the dialog is up");
-    check(open_after_keys_seen, "Enter and Esc leave the dialog open");
+    check(open_after_enter, "Enter leaves the dialog open");
     const std::string bytes = l.world.files.bytes(testing::kSettingsFile);
     check(bytes.size() >= 104 && bytes[101] == 2 && bytes.substr(102, 2) == "it", "Italiano stores \"it\"");
     check(bytes.size() >= 104 && bytes[0] == 7 && bytes.substr(1, 7) == "C:\\game", "the stored folder stays");

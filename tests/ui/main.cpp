@@ -34,6 +34,12 @@ int wmain() {
         {"about_box", about_box},
         {"artwork_decodes", artwork_decodes},
         {"port_box_ime_digits_and_pastes_without_text", port_box_ime_digits_and_pastes_without_text},
+        {"tab_order_of_the_main_window", tab_order_of_the_main_window},
+        {"focusable_windows_declare_themselves", focusable_windows_declare_themselves},
+        {"keys_press_what_has_the_focus", keys_press_what_has_the_focus},
+        {"arrow_keys_within_the_resolution_choices", arrow_keys_within_the_resolution_choices},
+        {"focus_rectangle_comes_and_goes", focus_rectangle_comes_and_goes},
+        {"escape_closes_the_dialogs", escape_closes_the_dialogs},
     };
     for (const auto& t : tests) {
         const int before = checks.failures();

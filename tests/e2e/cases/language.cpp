@@ -34,13 +34,12 @@ E2E_CASE(language, dialog_comes_first) {
     c.check.require(combo != nullptr, L"LanguageList exists");
     c.check.equal(L"combo items", 2, SendMessageW(combo, CB_GETCOUNT, 0, 0));
     c.check.that(wait_until(3000, [combo] { return focus_within(combo); }), L"LanguageList has the focus at first");
-    // OK is neither the default nor the cancel button: Enter and Esc leave the dialog open.
+    // OK is not the default button: Enter in the list leaves the dialog open.
     bring_to_front(dialog);
     press(VK_RETURN);
-    press(VK_ESCAPE);
     DWORD_PTR ignored;
     SendMessageTimeoutW(dialog, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000, &ignored);
-    c.check.that(!wait_until(1000, [dialog] { return gone(dialog); }), L"Enter and Esc do not close the dialog");
+    c.check.that(!wait_until(1000, [dialog] { return gone(dialog); }), L"Enter does not close the dialog");
     answer_language_dialog(c, dialog, 1);
     // Italian is chosen, so the folder texts come in Italian.
     HWND browser = expect_warning_then_browser(c, watch, kWarningIt, kPromptIt);
