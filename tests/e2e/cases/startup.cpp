@@ -253,8 +253,9 @@ E2E_CASE(startup, registry_folder_forms) {
         expect_game_started(c, launcher, L"stock game", L"bf2.exe", L" +fullscreen 1'");
     });
 
-    // An expandable string counts as text, and is taken as stored: C:\game itself, where
-    // %SystemDrive%\game would lead if it were expanded, sees nothing.
+    // An expandable string counts as text (no error about its type) and is taken as stored:
+    // "%SystemDrive%\game" unexpanded names no folder in full, so the player is asked for
+    // the folder, and C:\game, where it would lead if it were expanded, is never used.
     run_row(L"REG_EXPAND_SZ is not expanded", [&] {
         reset_machine(game);
         lay_out_game(c.paths, game);
@@ -263,12 +264,15 @@ E2E_CASE(startup, registry_folder_forms) {
         set_install_dir_raw(REG_EXPAND_SZ, folder.c_str(), static_cast<DWORD>((folder.size() + 1) * sizeof(wchar_t)));
         Launcher launcher(c.paths.launcher);
         WindowWatch watch(launcher);
-        HWND main = expect_main_window(c, watch);
-        c.check.equal(L"windows seen before the main window", L"TForm1", watch.seen_text());
-        expect_settings(c, L"the folder is stored unexpanded", record(narrow(folder), "en"));
+        HWND browser = expect_warning_then_browser(c, watch, kWarningEn, kPromptEn);
+        expect_settings(c, L"nothing is stored from the unexpanded value", record("", "en"));
         c.check.that(!file_exists(backup_archive(c)), L"no backup is made in C:\\game",
                      L"the backup step used the expanded folder");
-        close_main_window(c, launcher, main);
+        cancel_browser(c, browser);
+        HWND box = watch.wait_message_box();
+        c.check.require(box != nullptr, L"an error box follows the cancel", L"windows seen: " + watch.seen_text());
+        dismiss_message_box(c, box);
+        c.check.that(launcher.wait_exit(10000).has_value(), L"the launcher ends after the closing box");
     });
 
     // Longer than the record, short enough for every path under it to stay below MAX_PATH.
