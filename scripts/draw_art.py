@@ -1071,7 +1071,7 @@ def prepared(data):
     Pictures are drawn for, and tuned in, the format that suits each (JPEG for the painted
     scenes and the lines, BMP for the tiles, a GIF palette for the toggles); the exe carries
     what those files decode to, so the window looks exactly as with them, while the program
-    needs only one small decoder of its own and no imaging component.
+    reads only PNG and needs no imaging component.
     """
     im = Image.open(io.BytesIO(data))
     im.load()
@@ -1111,9 +1111,9 @@ def build():
     prepared_picture("tile_bf2.png", draw_tile_bf2(), "BMP")
     prepared_picture("tile_fh2.png", draw_tile_fh2(), "BMP")
     prepared_picture("tile_sf.png", draw_tile_sf(), "BMP")
-    # An icon: the window picks the image that suits its box and density.
-    add("emblem_opk2.ico", ico_bytes([opk2_emblem(32), opk2_emblem(48)]), [(32, 32), (48, 48)],
-        "ICO")
+    # Square, in a 37 x 35 box that it fills keeping its proportions: drawn larger than the
+    # box, so that the window scales it down at 96 and 120 DPI and barely up at 144.
+    add("emblem_opk2.png", encode(opk2_emblem(48), "PNG"), (48, 48), "PNG")
     picture("emblem_sandbox.png", sandbox_emblem(), "PNG")
     prepared_picture("toggle_unfold.png", toggle(size_of("toggle_unfold.png"), up=False), "GIF")
     prepared_picture("toggle_fold.png", toggle(size_of("toggle_fold.png"), up=True), "GIF")
@@ -1157,8 +1157,8 @@ def mock_window(pics, unfolded):
     small = font(SANS, 9)
     bold = font(SANS_B, 10)
 
-    def put(key, x, y):
-        im = pics[key].convert("RGBA")
+    def put(im, x, y):
+        im = im.convert("RGBA")
         win.alpha_composite(im, (max(0, x), max(0, y)),
                             (max(0, -x), max(0, -y), im.size[0], im.size[1]))
 
@@ -1174,9 +1174,12 @@ def mock_window(pics, unfolded):
     for table, name, (x, y, w, h), file_name, hidden in PICTURES:
         if table != TABLES[0].name or not toggles.get(name, not hidden):
             continue
-        key = "emblem_opk2_32" if file_name == "emblem_opk2.ico" else file_name
-        iw, ih = pics[key].size
-        put(key, x + (w - iw) // 2, y + (h - ih) // 2)
+        im = pics[file_name]
+        if im.size[0] > w or im.size[1] > h:  # fitted to its box, as the window draws it
+            k = min(w / im.size[0], h / im.size[1])
+            im = im.convert("RGBA").resize((round(im.size[0] * k), round(im.size[1] * k)), Image.BOX)
+        iw, ih = im.size
+        put(im, x + (w - iw) // 2, y + (h - ih) // 2)
     text(290, 237, "By Ferrobruno for the Ventara clan", small, (255, 255, 255))
     text(8, 405, "www.example.org", small, (255, 255, 255), underline=True)
     text(24, 257, "Varnhold", font(SANS, 16), (255, 255, 255))
@@ -1191,8 +1194,6 @@ def contact_sheet(files, path):
     for name, data, size, fmt in files:
         frames = check(name, data, size, fmt)
         pics[name] = frames[-1]
-        if name == "emblem_opk2.ico":
-            pics["emblem_opk2_32"] = frames[0]
     label_font = font(SANS, 11)
     cells = []
     for name, data, size, fmt in files:

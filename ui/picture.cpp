@@ -4,19 +4,19 @@
 
 namespace varnhold::ui {
 
-Picture Picture::from_resource(HMODULE module, int id, Size preferred) {
+Picture Picture::from_resource(HMODULE module, int id) {
     HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(id), MAKEINTRESOURCEW(10) /* RT_RCDATA */);
     if (!found) return {};
     HGLOBAL loaded = LoadResource(module, found);
     const void* data = loaded ? LockResource(loaded) : nullptr;
     const DWORD size = SizeofResource(module, found);
     if (!data || size == 0) return {};
-    return from_memory(data, size, preferred);
+    return from_memory(data, size);
 }
 
-Picture Picture::from_memory(const void* data, std::size_t size, Size preferred) {
+Picture Picture::from_memory(const void* data, std::size_t size) {
     Picture picture;
-    picture.image_ = decode_image(static_cast<const std::uint8_t*>(data), size, preferred.width);
+    picture.image_ = image::decode_png(static_cast<const std::uint8_t*>(data), size);
     return picture;
 }
 
@@ -37,7 +37,7 @@ HBITMAP Picture::bitmap_of_size(HDC dc, int width, int height) const {
     if (Size{width, height} == size()) {
         std::memcpy(bits, image_.pixels.data(), image_.pixels.size());
     } else {
-        const std::vector<std::uint8_t> scaled = scale_area(image_, width, height);
+        const std::vector<std::uint8_t> scaled = image::scale_area(image_, width, height);
         if (scaled.empty()) return nullptr;
         std::memcpy(bits, scaled.data(), scaled.size());
     }

@@ -1,15 +1,15 @@
 #pragma once
-// Pictures of the artwork, kept in the exe as RCDATA: PNG files, and an icon file. Each is
-// decoded once, by the program's own small decoder (image_decode.h), into 32-bit
-// premultiplied pixels, and drawn with its transparency. No COM and no imaging component:
-// the first frame waits for nothing but its own pictures.
+// Pictures of the artwork, kept in the exe as RCDATA: PNG files. Each is decoded once, by
+// the decoder linked into the program (image/image.h), into 32-bit premultiplied pixels,
+// and drawn with its transparency. No COM and no imaging component: the first frame waits
+// for nothing but its own pictures.
 #include <windows.h>
 
 #include <cstddef>
 #include <vector>
 
 #include "common/win32_handles.h"
-#include "ui/image_decode.h"
+#include "image/image.h"
 #include "ui/layout.h"
 
 namespace varnhold::ui {
@@ -21,9 +21,9 @@ public:
     Picture& operator=(Picture&&) = default;
 
     // An empty picture when the resource is missing or cannot be decoded: the window then
-    // simply shows nothing there. For an icon, the image nearest to `preferred` is taken.
-    static Picture from_resource(HMODULE module, int id, Size preferred);
-    static Picture from_memory(const void* data, std::size_t size, Size preferred);
+    // simply shows nothing there.
+    static Picture from_resource(HMODULE module, int id);
+    static Picture from_memory(const void* data, std::size_t size);
 
     bool empty() const { return image_.empty(); }
     // Size of the picture in its own pixels.
@@ -36,7 +36,7 @@ public:
 private:
     HBITMAP bitmap_of_size(HDC dc, int width, int height) const;
 
-    DecodedImage image_;
+    image::DecodedImage image_;
     mutable Bitmap cache_;  // the last size drawn, since sizes only change with the density
     mutable Size cache_size_;
 };

@@ -1,8 +1,8 @@
 #pragma once
 // Resource identifiers of the windows' icon and artwork, shared with app/Varnhold.rc, which
 // compiles them in. They live with the windows so that the windows need nothing of app/.
-// Pictures are stored as RCDATA, PNG files and one icon file, and decoded at run time by the
-// windows' own decoder, so the artwork script's output goes into the exe unchanged.
+// Pictures are stored as RCDATA, PNG files decoded at run time by the decoder linked into the
+// program (image/), so the artwork script's output goes into the exe unchanged.
 
 #define IDI_APP 1
 
@@ -16,7 +16,7 @@
 #define IDR_TILE_BF2 108        /* stock game tile, PNG 86x64 */
 #define IDR_TILE_FH2 109        /* Forgotten Hope 2 tile, PNG 120x64 */
 #define IDR_TILE_SF 110         /* Special Forces tile, PNG 93x56 */
-#define IDR_EMBLEM_OPK2 111     /* Operation Peacekeeper 2 emblem, ICO */
+#define IDR_EMBLEM_OPK2 111     /* Operation Peacekeeper 2 emblem, PNG 48x48 */
 #define IDR_EMBLEM_SANDBOX 112  /* Sandbox emblem, PNG 37x35 */
 #define IDR_TOGGLE_UNFOLD 113   /* toggle that unfolds, PNG 50x15 */
 #define IDR_TOGGLE_FOLD 114     /* toggle that folds, PNG 49x17 */

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Which folder may include from which. The windows (ui/) see the core, its ports and the
 # shared handle owners (common/), never the real ports (win32/) or the program (app/) that
-# builds them; the core and common/ see nothing of the folders above them. Each include that
+# builds them; the core, common/ and the picture decoder (image/) see nothing of the folders
+# above them. Each include that
 # runs the wrong way is named, and so is a CMakeLists.txt that links or reaches into such a
 # folder.
 #
@@ -14,6 +15,7 @@ rules=(
   "ui:win32 app"
   "core:ui win32 app common"
   "common:ui win32 app core"
+  "image:ui win32 app core common"
 )
 
 check_tree() {
@@ -83,7 +85,7 @@ self_test() {
   local tree status=0 out
   tree=$(mktemp -d)
   trap 'rm -rf "$tree"' RETURN
-  mkdir -p "$tree"/{ui,core,common,win32,app}
+  mkdir -p "$tree"/{ui,core,common,win32,app,image}
   printf '#include "ports.h"\n' > "$tree/core/launch.cpp"
   : > "$tree/core/ports.h"
   printf '#include <windows.h>\n' > "$tree/common/win32_handles.h"

@@ -24,10 +24,7 @@ const Picture& Form::picture_of(int index) {
     const ControlDesign& d = design(index);
     auto found = pictures_.find(d.picture);
     if (found == pictures_.end())
-        found = pictures_
-                    .emplace(d.picture, Picture::from_resource(instance_, d.picture,
-                                                               {d.rect.width, d.rect.height}))
-                    .first;
+        found = pictures_.emplace(d.picture, Picture::from_resource(instance_, d.picture)).first;
     return found->second;
 }
 
