@@ -1,39 +1,60 @@
 #pragma once
-// The program's command line, for desktop shortcuts and other game launchers:
+// The program's command line, for desktop shortcuts, other game launchers and the links of
+// web server lists:
 //   Varnhold.exe --play TARGET [--resolution WxH] [--windowed] [--no-intro] [--multi]
 //                [--play-now] [--port N]
+//   Varnhold.exe --play TARGET --join HOST[:PORT] [--password TEXT] [the options but --port]
+//   Varnhold.exe "bf2://HOST[:PORT][/][?mod=NAME][&password=TEXT]"
+//   Varnhold.exe --register-links | --unregister-links
 // Each option stands for one of the window's controls, so a start from the command line
-// does what a click on the tile does with the same choices. Pure: the caller splits the
-// command line into arguments and tells the screen size.
+// does what a click on the tile does with the same choices; a join puts the server in the
+// port's place. Reading is pure: the caller splits the command line into arguments and
+// tells the screen size.
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/launch.h"
+#include "core/player_profile.h"
 #include "core/ports.h"
+#include "core/server_link.h"
 
 namespace varnhold {
 
 // The names a command line gives the six tiles.
 struct CommandLineTarget {
     const wchar_t* name;
-    Tile tile;
-    const wchar_t* title;  // what the tile shows, for the usage text
+    Target target;
 };
 extern const std::array<CommandLineTarget, 6> kCommandLineTargets;
 
+// The server of a join, and its password (empty: none).
+struct ServerJoin {
+    ServerAddress server;
+    std::wstring password;
+};
+
 struct CommandLineRequest {
     enum class Kind {
-        NoArguments,  // the window opens as always
-        Help,         // `text` is the usage
-        Play,         // start `tile` with `options` and `ResolutionArgs`, without the window
-        Invalid,      // `text` says what is wrong and lists the valid values
+        NoArguments,      // the window opens as always
+        Help,             // `text` is the usage
+        Play,             // start `target` with `options` and `resolution_fragment`, without the window
+        RegisterLinks,    // make Varnhold the user's handler of bf2:// links
+        UnregisterLinks,  // and take it back
+        Invalid,          // `text` says what is wrong and lists the valid values
     };
     Kind kind = Kind::NoArguments;
-    Tile tile = Tile::Image10;
+    Target target = Target::StockGame;
+    // A link's modification without a tile (mods\NAME), started in place of `target`.
+    std::wstring other_mod;
+    // Play: the server to join, if any.
+    std::optional<ServerJoin> join;
+    // The link the request came from, if any; shown only with its passwords hidden.
+    std::wstring link;
     LaunchOptions options;
     // The resolution fragment the window would hold with the same choice on this screen.
-    std::wstring ResolutionArgs;
+    std::wstring resolution_fragment;
     std::wstring text;
 };
 
@@ -41,6 +62,8 @@ struct CommandLineRequest {
 constexpr int kExitHelp = 0;
 constexpr int kExitStartupFailed = 1;
 constexpr int kExitInvalidCommandLine = 2;
+// A join that found the game running from the game folder already.
+constexpr int kExitGameRunning = 1;
 
 struct LauncherState;
 
@@ -51,7 +74,18 @@ CommandLineRequest read_command_line(const std::vector<std::wstring>& arguments,
 
 // After a start-up sequence that went through: what a click on the request's tile does with
 // the request's choices. Without a game folder nothing is started. Returns the exit code.
+//
+// A join first makes sure that a link's other modification is installed and that the
+// target's program is not running from the game folder already (unless --multi), telling
+// the player and starting nothing otherwise; then the option fragment carries the join
+// fragment, with the default profile's login when it has one.
 int play_from_command_line(LauncherState& state, const CommandLineRequest& request, Ports& ports);
+
+// What takes the port's place in a join: " +joinServer HOST +port PORT", then
+// " +playerName NICK +playerPassword PASSWORD" with a login, then " +password TEXT" with a
+// server password.
+std::wstring join_fragment(const ServerAddress& server, const std::wstring& password,
+                           const std::optional<PlayerLogin>& login);
 
 // The usage, with the resolutions this screen offers.
 std::wstring command_line_usage(int screen_width, int screen_height);

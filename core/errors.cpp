@@ -9,7 +9,9 @@ SettingsIoError::SettingsIoError(std::uint32_t code, std::wstring file, const st
                     L").\r\nCheck that the file and its folder can be written, or delete the file "
                     L"so that Varnhold makes a new one at the next start."),
       code_(code),
-      file_(std::move(file)) {}
+      file_(std::move(file)),
+      action_(action),
+      reason_(reason) {}
 
 namespace {
 // The registry's own name for a value type, for a player who opens the registry editor.

@@ -31,10 +31,17 @@ public:
                     const std::wstring& reason);
     std::uint32_t code() const { return code_; }
     const std::wstring& file() const { return file_; }
+    // The same failure told of `file`: the player knows the settings file, not the
+    // temporary file beside it that a new one is written to first.
+    SettingsIoError told_of(const std::wstring& file) const {
+        return SettingsIoError(code_, file, action_, reason_);
+    }
 
 private:
     std::uint32_t code_;
     std::wstring file_;
+    std::wstring action_;
+    std::wstring reason_;
 };
 
 // The game's registry value exists but is not a string (damaged or foreign install).

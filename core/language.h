@@ -1,5 +1,6 @@
 #pragma once
 // Interface language rules and every text the launcher shows in either language.
+#include <initializer_list>
 #include <string>
 
 #include "core/ports.h"
@@ -8,32 +9,40 @@ namespace varnhold {
 
 enum class Lang { English, Italian };
 
-// Texts of the main window that depend on the language. English gives the designed texts.
-struct MainTexts {
-    const wchar_t* RadioGroup1;
-    const wchar_t* Label1;
-    const wchar_t* Label4;
-    int Label4Left;
-    const wchar_t* Label6;
-    const wchar_t* Label9;
-    const wchar_t* Label11;
+// Every text the launcher shows that depends on the language, one row each in language.cpp.
+enum class TextId {
+    // Main window: the designed English text, or its Italian; the port hint is broken in two
+    // lines in both languages.
+    ResolutionCaption,
+    WindowedLabel,
+    CreditLabel,
+    MultiInstanceLabel,
+    PlayNowLabel,
+    PortLabel,
+    // The folder question at start-up.
+    NotInstalled,
+    SelectFolder,
+    FolderNotChosen,
+    // About box.
+    UtilityLine,
+    AuthorLine,
+    // Messages with places for the names they tell: %1, %2, %3 in the order of the
+    // functions' parameters below.
+    CopyDenied,
+    CopyReadOnly,
+    CopyDiskFull,
+    StartRefused,
+    NoGameFolder,
+    FolderNotStored,
+    FolderTooLong,
+    FolderCharacters,
 };
-MainTexts main_texts(Lang lang);
 
-struct FolderTexts {
-    const wchar_t* not_installed;
-    const wchar_t* select_folder;
-    const wchar_t* closing;
-};
-FolderTexts folder_texts(Lang lang);
+const wchar_t* text(TextId id, Lang lang);
 
-struct AboutTexts {
-    const wchar_t* Label2;
-    int Label2Left;
-    const wchar_t* Label3;
-    int Label3Left;
-};
-AboutTexts about_texts(Lang lang);
+// `pattern` with each %1..%9 replaced by that argument. Arguments are put in as they are:
+// a folder whose name holds "%2" stays that name.
+std::wstring fill(const wchar_t* pattern, std::initializer_list<std::wstring> arguments);
 
 // Messages of a launch that goes wrong: a copy refused for lack of rights, and a start the
 // system refused (with the system's own reason).
@@ -46,6 +55,10 @@ std::wstring copy_failed_text(Lang lang, CopyResult result, const std::wstring& 
                               const std::wstring& to);
 // A tile clicked while the game folder is unknown (start-up stopped before finding it).
 std::wstring no_game_folder_text(Lang lang);
+
+// The user's roaming application data folder, where the settings live, cannot be found.
+// Told before any language is known, so in both.
+std::wstring no_app_data_folder_text();
 
 // Why a folder chosen in the browser cannot be stored in the settings file.
 enum class FolderNotStored { TooLong, Characters };

@@ -7,36 +7,46 @@
 
 namespace varnhold {
 
-const std::array<LaunchTarget, 6> kLaunchTargets = {{
-    {Tile::Image10, L"bf2.exe", L"", {CopyRoutine::shaderbf2}},
-    {Tile::Image11, L"bf2.exe", L" +modPath mods/xpack +ignoreAsserts 1 ",
-     {CopyRoutine::shaderbf2}},
-    {Tile::Image9, L"pr.exe", L" +modPath mods/pr +restart 1",
-     {CopyRoutine::eseguibilepr, CopyRoutine::shaderpr}},
-    {Tile::Image8, L"fh2.exe", L" +restart 1", {CopyRoutine::shaderfh2}},
-    {Tile::Image19, L"bf2.exe", L" +modPath mods/opk2 +fullscreen 1 ",
-     {CopyRoutine::shaderopk2}},
-    {Tile::Image25, L"bf2.exe", L" +modPath mods/sandbox +fullscreen 1 ",
-     {CopyRoutine::shaderbf2}},
+const std::array<LaunchRow, 6> kLaunchTable = {{
+    {Target::StockGame, L"bf2.exe", L"", {GameCopy::RestoreStockShaders}},
+    {Target::SpecialForces, L"bf2.exe", L" +modPath mods/xpack +ignoreAsserts 1 ",
+     {GameCopy::RestoreStockShaders}},
+    {Target::ProjectReality, L"pr.exe", L" +modPath mods/pr +restart 1",
+     {GameCopy::ProjectRealityProgram, GameCopy::ProjectRealityShaders}},
+    {Target::ForgottenHope2, L"fh2.exe", L" +restart 1", {GameCopy::ForgottenHope2Shaders}},
+    {Target::Peacekeeper2, L"bf2.exe", L" +modPath mods/opk2 +fullscreen 1 ",
+     {GameCopy::Peacekeeper2Shaders}},
+    {Target::Sandbox, L"bf2.exe", L" +modPath mods/sandbox +fullscreen 1 ",
+     {GameCopy::RestoreStockShaders}},
 }};
 
-const LaunchTarget& launch_target(Tile tile) {
-    for (const auto& t : kLaunchTargets)
-        if (t.tile == tile) return t;
-    return kLaunchTargets[0];
+const LaunchRow& launch_row(Target target) {
+    for (const auto& row : kLaunchTable)
+        if (row.target == target) return row;
+    return kLaunchTable[0];
 }
 
-void parametri(LauncherState& state, const LaunchOptions& o) {
-    state.OptionArgs += o.CheckBox1 ? L" +fullscreen 0" : L" +fullscreen 1";
-    if (o.CheckBox2) state.OptionArgs += L" +restart 1";
-    if (o.CheckBox3) state.OptionArgs += L" +multi 1";
-    if (o.CheckBox4) state.OptionArgs += L" +playNow 1";
-    if (o.CheckBox5) state.OptionArgs += L" +port " + o.Edit1;
-    state.OptionArgs += L"'";
+LaunchRow other_mod_row(const std::wstring& name) {
+    LaunchRow row = launch_row(Target::SpecialForces);
+    row.prefix = L" +modPath mods/" + name + L" +ignoreAsserts 1 ";
+    return row;
 }
 
-std::wstring launch_arguments(const LaunchTarget& target, const LauncherState& state) {
-    return std::wstring(target.prefix) + state.ResolutionArgs + state.OptionArgs;
+std::wstring option_fragment(const LaunchOptions& o) {
+    std::wstring fragment = o.windowed ? L" +fullscreen 0" : L" +fullscreen 1";
+    if (o.skip_intro) fragment += L" +restart 1";
+    if (o.multi_instance) fragment += L" +multi 1";
+    if (o.play_now) fragment += L" +playNow 1";
+    if (o.join) fragment += *o.join;
+    else if (o.use_port) fragment += L" +port " + o.port;
+    // The game receives this apostrophe as the end of its arguments (the resolution
+    // fragment opens with one): it is part of what the game expects, kept exactly.
+    fragment += L"'";
+    return fragment;
+}
+
+std::wstring launch_arguments(const LaunchRow& row, const LauncherState& state, const LaunchOptions& options) {
+    return row.prefix + state.resolution_fragment + option_fragment(options);
 }
 
 namespace {
@@ -44,12 +54,12 @@ namespace {
 // The stored language, for a box shown after a start-up that stopped before reading the
 // settings file (the registry step comes first). A file that cannot be read leaves English.
 Lang stored_language(const LauncherState& state, FileSystem& files) {
-    if (state.Settings.LanguageLength != 0 || state.SettingsFile.empty())
-        return language_of(state.Settings);
+    if (state.settings.language_length != 0 || state.settings_file.empty())
+        return language_of(state.settings);
     try {
-        if (!files.file_exists(state.SettingsFile)) return Lang::English;
-        TSettingsRecord stored;
-        reread(files, state.SettingsFile, stored);
+        if (!files.file_exists(state.settings_file)) return Lang::English;
+        SettingsRecord stored;
+        read_settings(files, state.settings_file, stored);
         return language_of(stored);
     } catch (const LauncherError&) {
         return Lang::English;
@@ -58,33 +68,35 @@ Lang stored_language(const LauncherState& state, FileSystem& files) {
 
 }  // namespace
 
-int launch(LauncherState& state, Tile tile, const LaunchOptions& options, Ports& ports) {
-    const LaunchTarget& target = launch_target(tile);
-    const std::wstring& dir = state.GameDir;
-    const Lang lang = language_of(state.Settings);
+int launch(LauncherState& state, Target target, const LaunchOptions& options, Ports& ports) {
+    return launch(state, launch_row(target), options, ports);
+}
+
+int launch(LauncherState& state, const LaunchRow& row, const LaunchOptions& options, Ports& ports) {
+    const std::wstring& dir = state.game_folder;
+    const Lang lang = language_of(state.settings);
     // Only a start-up that stopped early leaves the folder unknown. Every path would then
     // lead to the root of the current drive, whose bf2.exe may be any program at all.
     if (dir.empty()) {
         ports.dialogs.message_box(no_game_folder_text(stored_language(state, ports.files)), MessageKind::Error);
         return kNotLaunched;
     }
-    for (const CopyRoutine routine : target.copies) {
+    for (const GameCopy copy : row.copies) {
         // A missing source is normal (no backup yet, a modification without its own
         // archive); only the causes a player can mend are told, and the launch goes on.
-        const CopyResult result = run_copy(routine, dir, ports.files);
-        const CopyPaths p = copy_paths(routine, dir);
+        const CopyResult result = make_copy(copy, dir, ports.files);
+        const CopyPaths p = copy_paths(copy, dir);
         const std::wstring warning = copy_failed_text(lang, result, p.from, p.to);
         if (!warning.empty()) ports.dialogs.message_box(warning, MessageKind::Warning);
     }
-    parametri(state, options);
     // Started by its full path so that no other program of that name on the search path
     // can stand in for it; the game still gets the same arguments and working folder.
-    const std::wstring program = dir + L"\\" + target.file;
-    const ShellResult r = ports.system.shell_open(program, launch_arguments(target, state), dir);
+    const std::wstring program = dir + L"\\" + row.program;
+    const ShellResult r = ports.system.shell_open(program, launch_arguments(row, state, options), dir);
     int code = 0;
     if (!r.started) {
         ports.dialogs.message_box(
-            start_refused_text(lang, target.file, dir, ports.system.error_text(r.error)),
+            start_refused_text(lang, row.program, dir, ports.system.error_text(r.error)),
             MessageKind::Error);
         code = 1;
     }

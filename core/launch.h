@@ -1,6 +1,7 @@
 #pragma once
 // The six launch targets, the option fragment and the launch procedure.
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,31 +12,52 @@ namespace varnhold {
 
 struct LauncherState;
 
-enum class Tile { Image10, Image11, Image9, Image8, Image19, Image25 };
+// The six things a player can start, one per tile of the main window.
+enum class Target { StockGame, SpecialForces, ProjectReality, ForgottenHope2, Peacekeeper2, Sandbox };
 
-struct LaunchTarget {
-    Tile tile;
-    const wchar_t* file;    // started from the game folder
-    const wchar_t* prefix;  // put in front of the arguments; may be empty
-    std::vector<CopyRoutine> copies;  // made in this order before the start
+// What a player calls a target, as its tile shows it: the tile's name for screen readers,
+// and the usage text's.
+constexpr const wchar_t* target_title(Target target) {
+    switch (target) {
+        case Target::StockGame: return L"Battlefield 2";
+        case Target::SpecialForces: return L"Special Forces";
+        case Target::ProjectReality: return L"Project Reality";
+        case Target::ForgottenHope2: return L"Forgotten Hope 2";
+        case Target::Peacekeeper2: return L"Operation Peacekeeper 2";
+        case Target::Sandbox: return L"Sandbox";
+    }
+    return L"";
+}
+
+struct LaunchRow {
+    Target target;
+    const wchar_t* program;  // started from the game folder
+    std::wstring prefix;  // put in front of the arguments; may be empty
+    std::vector<GameCopy> copies;  // made in this order before the start
 };
-extern const std::array<LaunchTarget, 6> kLaunchTargets;
-const LaunchTarget& launch_target(Tile tile);
+extern const std::array<LaunchRow, 6> kLaunchTable;
+const LaunchRow& launch_row(Target target);
+
+// A modification without a tile, in mods\`name` of the game folder: started as the Special
+// Forces row is, from its own folder. `name` must have passed mod_name_problem.
+LaunchRow other_mod_row(const std::wstring& name);
 
 // The five option boxes and the port box as the player left them.
 struct LaunchOptions {
-    bool CheckBox1 = false;  // +fullscreen 0
-    bool CheckBox2 = false;  // +restart
-    bool CheckBox3 = false;  // +multi
-    bool CheckBox4 = false;  // +playNow
-    bool CheckBox5 = false;  // +port
-    std::wstring Edit1;
+    bool windowed = false;        // "+fullscreen 0"
+    bool skip_intro = false;      // "+restart"
+    bool multi_instance = false;  // "+multi"
+    bool play_now = false;        // "+playNow"
+    bool use_port = false;        // "+port", with `port` as typed
+    std::wstring port;
+    // A join's fragment, which takes the port's place: the port is then the server's.
+    std::optional<std::wstring> join;
 };
 
-// Appends the option fragment to state.OptionArgs.
-void parametri(LauncherState& state, const LaunchOptions& options);
-// The full argument text for a target, from the state's fragments.
-std::wstring launch_arguments(const LaunchTarget& target, const LauncherState& state);
+// The option fragment, made afresh for each launch.
+std::wstring option_fragment(const LaunchOptions& options);
+// The full argument text for a target: its prefix, the resolution fragment, the options.
+std::wstring launch_arguments(const LaunchRow& row, const LauncherState& state, const LaunchOptions& options);
 
 // Returned by launch when it started nothing and the process goes on.
 constexpr int kNotLaunched = -1;
@@ -43,6 +65,7 @@ constexpr int kNotLaunched = -1;
 // Copies, arguments, start, end of the process (through the System port). Returns the
 // exit code it ended with: 0 when the game started, 1 when the shell refused it. With the
 // game folder unknown it tells the player, does nothing else and returns kNotLaunched.
-int launch(LauncherState& state, Tile tile, const LaunchOptions& options, Ports& ports);
+int launch(LauncherState& state, Target target, const LaunchOptions& options, Ports& ports);
+int launch(LauncherState& state, const LaunchRow& row, const LaunchOptions& options, Ports& ports);
 
 }  // namespace varnhold

@@ -11,18 +11,17 @@
 namespace varnhold {
 
 struct LauncherState {
-    std::wstring SettingsDir;
-    std::wstring SettingsFile;
-    std::wstring GameDir;
-    TSettingsRecord Settings;
-    std::wstring ResolutionArgs;
-    std::wstring OptionArgs;
-    std::int32_t ScreenWidth = 0;
-    std::int32_t ScreenHeight = 0;
+    std::wstring settings_folder;
+    std::wstring settings_file;
+    std::wstring game_folder;
+    SettingsRecord settings;
+    std::wstring resolution_fragment;
+    std::int32_t screen_width = 0;
+    std::int32_t screen_height = 0;
 };
 
 // The roaming application-data folder, or empty when the shell cannot tell.
-std::wstring GetRoamingUserAppDataPath(System& system);
+std::wstring roaming_app_data_folder(System& system);
 // The settings file as the language dialog computes it for itself.
 std::wstring settings_file_path(System& system);
 
@@ -31,7 +30,8 @@ class FrontEnd {
 public:
     virtual ~FrontEnd() = default;
     virtual void show_language_dialog() = 0;
-    virtual void apply_texts(const MainTexts& texts) = 0;
+    // The window's texts in `lang`; English gives the designed texts.
+    virtual void apply_language(Lang lang) = 0;
     virtual void prepare_resolutions(const ScreenChoices& choices) = 0;
 };
 

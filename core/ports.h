@@ -20,6 +20,9 @@ public:
     // Bytes actually written.
     virtual std::size_t write(const void* buffer, std::size_t size) = 0;
     virtual void seek(std::uint64_t offset) = 0;
+    // Makes what was written reach the disk before the call returns, so that a power cut
+    // after it cannot leave the file short.
+    virtual void flush() = 0;
     virtual void close() = 0;
 };
 
@@ -37,9 +40,18 @@ public:
     virtual std::unique_ptr<RecordFile> open_existing(const std::wstring& path) = 0;
     // Creates an empty file with normal attributes, replacing any file of that name.
     virtual std::unique_ptr<RecordFile> create(const std::wstring& path) = 0;
+    // Puts the file `from` in the place of `to` in one step (a rename within one folder),
+    // replacing an existing `to`. Throws SettingsIoError.
+    virtual void replace_file(const std::wstring& from, const std::wstring& to) = 0;
+    // Deletes a file; a missing file, or one that cannot be deleted, is left as it is.
+    virtual void delete_file(const std::wstring& path) = 0;
     // Replaces an existing destination in one step (see replace_by_copy), creates no
     // folders. A failed copy leaves the destination as it was.
     virtual CopyResult copy_file(const std::wstring& from, const std::wstring& to) = 0;
+    virtual bool folder_exists(const std::wstring& path) = 0;
+    // A small file of another program's, read whole for reading only and shared with every
+    // other program; nullopt when it is missing, cannot be read or is over `limit` bytes.
+    virtual std::optional<std::string> read_small_file(const std::wstring& path, std::size_t limit) = 0;
 };
 
 // What a destination holds before a copy replaces it.
@@ -57,6 +69,10 @@ public:
     virtual Destination inspect(const std::wstring& path) = 0;
     // Copies content and attributes into a new file, replacing one of that name.
     virtual CopyResult copy(const std::wstring& from, const std::wstring& to) = 0;
+    // Makes a finished copy ready to take its destination's place: writable (a read-only
+    // source makes a read-only copy, which would then refuse every later copy over it) and
+    // flushed to the disk (a rename can reach the disk before the data it names).
+    virtual CopyResult seal(const std::wstring& path) = 0;
     // Puts `from` in the place of `to` in one step, replacing an existing `to`.
     virtual CopyResult replace(const std::wstring& from, const std::wstring& to) = 0;
     // Deletes a file, read-only or not; a missing file is no error.
@@ -75,6 +91,15 @@ public:
     virtual ~Registry() = default;
     // HKEY_LOCAL_MACHINE, opened for reading only and never created.
     virtual RegistryRead read_machine_string(const std::wstring& key, const std::wstring& value) = 0;
+
+    // HKEY_CURRENT_USER\Software\Classes\`key`: the one place the launcher writes, and only
+    // for the links it handles. An empty `value` is the key's default value. Writing creates
+    // the key; removing a value or a key that is not there is no failure.
+    virtual RegistryRead read_user_class(const std::wstring& key, const std::wstring& value) = 0;
+    virtual bool write_user_class(const std::wstring& key, const std::wstring& value, const std::wstring& text) = 0;
+    virtual bool delete_user_class_value(const std::wstring& key, const std::wstring& value) = 0;
+    // The key with everything below it.
+    virtual bool delete_user_class_tree(const std::wstring& key) = 0;
 };
 
 // The system's ANSI code page.
@@ -122,6 +147,15 @@ public:
     virtual void exit_process(int code) = 0;
     // Human-readable text for a system error code (used in messages).
     virtual std::wstring error_text(std::uint32_t code) = 0;
+    // The player's Documents folder; empty when the shell cannot tell.
+    virtual std::wstring documents_folder() = 0;
+    // Data that the system's data protection (DPAPI) protected for this Windows user, as it
+    // was before; nullopt when it cannot be unprotected here.
+    virtual std::optional<std::string> unprotect_for_user(const std::string& protected_data) = 0;
+    // Whether a process of this user runs the program at `path` (a full path).
+    virtual bool program_running(const std::wstring& path) = 0;
+    // This program's own full path.
+    virtual std::wstring own_program_path() = 0;
 };
 
 struct Ports {

@@ -26,7 +26,7 @@ std::wstring startup_default_fragment(int width, int height) {
            std::to_wstring(height);
 }
 
-bool risoluzione(int x, int y, int screen_width, int screen_height) {
+bool preset_too_large(int x, int y, int screen_width, int screen_height) {
     return x > screen_width || y > screen_height;
 }
 
@@ -45,7 +45,7 @@ ScreenChoices screen_choices(int screen_width, int screen_height) {
     choices.item_enabled.fill(true);
     for (int item = kPresetCount - 1; item >= 1; --item) {
         const Preset& p = kPresets[static_cast<std::size_t>(item)];
-        if (risoluzione(p.width, p.height, screen_width, screen_height))
+        if (preset_too_large(p.width, p.height, screen_width, screen_height))
             choices.item_enabled[static_cast<std::size_t>(item)] = false;
     }
     if (native_choice_offered(screen_width, screen_height)) {
@@ -56,11 +56,11 @@ ScreenChoices screen_choices(int screen_width, int screen_height) {
 }
 
 ScreenChoices prepare_screen(LauncherState& state, System& system) {
-    state.ScreenWidth = system.screen_width();
-    state.ScreenHeight = system.screen_height();
-    ScreenChoices choices = screen_choices(state.ScreenWidth, state.ScreenHeight);
+    state.screen_width = system.screen_width();
+    state.screen_height = system.screen_height();
+    ScreenChoices choices = screen_choices(state.screen_width, state.screen_height);
     if (choices.native_offered)
-        state.ResolutionArgs = startup_default_fragment(state.ScreenWidth, state.ScreenHeight);
+        state.resolution_fragment = startup_default_fragment(state.screen_width, state.screen_height);
     return choices;
 }
 

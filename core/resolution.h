@@ -22,7 +22,7 @@ std::wstring startup_default_fragment(int width, int height);
 
 // True when the preset of x by y pixels must be disabled on a screen of this size (the
 // caller knows which item that preset is).
-bool risoluzione(int x, int y, int screen_width, int screen_height);
+bool preset_too_large(int x, int y, int screen_width, int screen_height);
 bool native_choice_offered(int screen_width, int screen_height);
 
 struct ScreenChoices {

@@ -4,40 +4,40 @@
 #include <cstring>
 
 #include "core/errors.h"
-#include "core/launcher_state.h"
+#include "core/windows_path.h"
 
 namespace varnhold {
 
-std::array<std::uint8_t, TSettingsRecord::kSize> TSettingsRecord::to_bytes() const {
+std::array<std::uint8_t, SettingsRecord::kSize> SettingsRecord::to_bytes() const {
     std::array<std::uint8_t, kSize> bytes{};
-    bytes[0] = PathLength;
-    std::memcpy(&bytes[1], Path, kPathCapacity);
-    bytes[101] = LanguageLength;
-    std::memcpy(&bytes[102], Language, kLanguageCapacity);
+    bytes[0] = path_length;
+    std::memcpy(&bytes[1], path, kPathCapacity);
+    bytes[101] = language_length;
+    std::memcpy(&bytes[102], language_code, kLanguageCapacity);
     return bytes;
 }
 
-TSettingsRecord TSettingsRecord::from_bytes(const std::uint8_t* bytes) {
-    TSettingsRecord r;
-    r.PathLength = bytes[0];
-    std::memcpy(r.Path, bytes + 1, kPathCapacity);
-    r.LanguageLength = bytes[101];
-    std::memcpy(r.Language, bytes + 102, kLanguageCapacity);
+SettingsRecord SettingsRecord::from_bytes(const std::uint8_t* bytes) {
+    SettingsRecord r;
+    r.path_length = bytes[0];
+    std::memcpy(r.path, bytes + 1, kPathCapacity);
+    r.language_length = bytes[101];
+    std::memcpy(r.language_code, bytes + 102, kLanguageCapacity);
     return r;
 }
 
-std::string TSettingsRecord::path_bytes() const {
-    return std::string(Path, std::min<std::size_t>(PathLength, kPathCapacity));
+std::string SettingsRecord::path_bytes() const {
+    return std::string(path, std::min<std::size_t>(path_length, kPathCapacity));
 }
 
-std::string TSettingsRecord::language() const {
-    return std::string(Language, std::min<std::size_t>(LanguageLength, kLanguageCapacity));
+std::string SettingsRecord::language() const {
+    return std::string(language_code, std::min<std::size_t>(language_length, kLanguageCapacity));
 }
 
-void TSettingsRecord::set_language(const std::string& code) {
+void SettingsRecord::set_language(const std::string& code) {
     const std::size_t n = std::min(code.size(), kLanguageCapacity);
-    LanguageLength = static_cast<std::uint8_t>(n);
-    std::memcpy(Language, code.data(), n);
+    language_length = static_cast<std::uint8_t>(n);
+    std::memcpy(language_code, code.data(), n);
 }
 
 namespace {
@@ -67,18 +67,18 @@ std::size_t character_width(const std::string& bytes, std::size_t at, AnsiCodec&
 
 }  // namespace
 
-PathStore set_path(TSettingsRecord& record, const std::wstring& folder, AnsiCodec& ansi) {
+PathStore set_path(SettingsRecord& record, const std::wstring& folder, AnsiCodec& ansi) {
     bool lossy = false;
     const std::string bytes = ansi.encode(folder, &lossy);
     const bool utf8 = ansi.code_page() == kUtf8CodePage;
     std::size_t keep = 0;
     while (keep < bytes.size()) {
         const std::size_t width = character_width(bytes, keep, ansi, utf8);
-        if (keep + width > TSettingsRecord::kPathCapacity) break;
+        if (keep + width > SettingsRecord::kPathCapacity) break;
         keep += width;
     }
-    record.PathLength = static_cast<std::uint8_t>(keep);
-    std::memcpy(record.Path, bytes.data(), keep);
+    record.path_length = static_cast<std::uint8_t>(keep);
+    std::memcpy(record.path, bytes.data(), keep);
     PathStore result;
     result.cut = keep < bytes.size();
     result.replaced = lossy;
@@ -86,67 +86,83 @@ PathStore set_path(TSettingsRecord& record, const std::wstring& folder, AnsiCode
     return result;
 }
 
-std::wstring get_path(const TSettingsRecord& record, AnsiCodec& ansi) {
+std::wstring get_path(const SettingsRecord& record, AnsiCodec& ansi) {
     return ansi.decode(record.path_bytes());
 }
 
-Lang language_of(const TSettingsRecord& record) {
+Lang language_of(const SettingsRecord& record) {
     return is_italian(record) ? Lang::Italian : Lang::English;
 }
 
-bool is_italian(const TSettingsRecord& record) {
-    return record.LanguageLength == 2 && record.Language[0] == 'i' && record.Language[1] == 't';
+bool is_italian(const SettingsRecord& record) {
+    return record.language_length == 2 && record.language_code[0] == 'i' && record.language_code[1] == 't';
 }
 
 namespace {
 
-void read_record(RecordFile& f, const std::wstring& file, TSettingsRecord& record) {
-    std::uint8_t buffer[TSettingsRecord::kSize];
+void read_record(RecordFile& f, const std::wstring& file, SettingsRecord& record) {
+    std::uint8_t buffer[SettingsRecord::kSize];
     const std::size_t got = f.read(buffer, sizeof buffer);
     if (got < sizeof buffer)
         throw SettingsIoError(SettingsIoError::kShortRead, file, L"read",
                               L"the file is shorter than one settings record (" +
                                   std::to_wstring(got) + L" of 104 bytes)");
-    record = TSettingsRecord::from_bytes(buffer);
+    record = SettingsRecord::from_bytes(buffer);
 }
 
-void write_record(RecordFile& f, const std::wstring& file, const TSettingsRecord& record) {
+void write_record(RecordFile& f, const std::wstring& file, const SettingsRecord& record) {
     const auto bytes = record.to_bytes();
     const std::size_t put = f.write(bytes.data(), bytes.size());
     if (put < bytes.size())
         throw SettingsIoError(SettingsIoError::kShortWrite, file, L"write",
                               L"only " + std::to_wstring(put) +
                                   L" of 104 bytes could be written (is the disk full?)");
+    f.flush();
+}
+
+// A new settings file is written beside its place and renamed into it: a crash or a full
+// disk part-way then leaves no file at all, never a short one that would stop every later
+// start with a read error.
+void create_settings_file(FileSystem& fs, const std::wstring& file, const SettingsRecord& record) {
+    const std::wstring temporary = temporary_copy_path(file);
+    try {
+        auto f = fs.create(temporary);
+        write_record(*f, file, record);
+        f->close();
+        fs.replace_file(temporary, file);
+    } catch (const SettingsIoError& e) {
+        fs.delete_file(temporary);
+        throw e.told_of(file);
+    }
 }
 
 }  // namespace
 
-void reread(FileSystem& fs, const std::wstring& file, TSettingsRecord& record) {
+void read_settings(FileSystem& fs, const std::wstring& file, SettingsRecord& record) {
     auto f = fs.open_existing(file);
     read_record(*f, file, record);
     f->close();
 }
 
-void salva(FileSystem& fs, const std::wstring& dir, const std::wstring& file,
-           const TSettingsRecord& record) {
-    std::unique_ptr<RecordFile> f;
-    if (fs.file_exists(file)) {
-        f = fs.open_existing(file);
-    } else {
+void save_settings(FileSystem& fs, const std::wstring& dir, const std::wstring& file,
+           const SettingsRecord& record) {
+    if (!fs.file_exists(file)) {
         fs.create_folder(dir);
-        f = fs.create(file);
+        create_settings_file(fs, file, record);
+        return;
     }
-    write_record(*f, file, record);
-    f->close();
-}
-
-void store_folder(FileSystem& fs, const std::wstring& file, const TSettingsRecord& record) {
     auto f = fs.open_existing(file);
     write_record(*f, file, record);
     f->close();
 }
 
-void store_language(FileSystem& fs, const std::wstring& file, TSettingsRecord& copy,
+void store_folder(FileSystem& fs, const std::wstring& file, const SettingsRecord& record) {
+    auto f = fs.open_existing(file);
+    write_record(*f, file, record);
+    f->close();
+}
+
+void store_language(FileSystem& fs, const std::wstring& file, SettingsRecord& copy,
                     const std::string& code) {
     if (fs.file_exists(file)) {
         auto f = fs.open_existing(file);
@@ -156,23 +172,19 @@ void store_language(FileSystem& fs, const std::wstring& file, TSettingsRecord& c
         write_record(*f, file, copy);
         f->close();
     } else {
-        auto f = fs.create(file);
         copy.set_language(code);
-        write_record(*f, file, copy);
-        f->close();
+        create_settings_file(fs, file, copy);
     }
 }
 
 bool load_or_create(FileSystem& fs, const std::wstring& dir, const std::wstring& file,
-                    TSettingsRecord& record) {
+                    SettingsRecord& record) {
     if (fs.file_exists(file)) {
-        reread(fs, file, record);
+        read_settings(fs, file, record);
         return true;
     }
     fs.create_folder(dir);
-    auto f = fs.create(file);
-    write_record(*f, file, record);
-    f->close();
+    create_settings_file(fs, file, record);
     return false;
 }
 

@@ -3,25 +3,30 @@
 #include <string>
 
 #include "core/ports.h"
+#include "core/windows_path.h"
 
 namespace varnhold {
 
-enum class CopyRoutine { shaderbf2, shaderpr, shaderfh2, shaderopk2, eseguibilepr };
+// Each copy a launch makes before the start; a launch's row lists them in order.
+enum class GameCopy {
+    RestoreStockShaders,    // the backup of the stock archive back into place
+    ProjectRealityShaders,  // a modification's archive in place of the stock one
+    ForgottenHope2Shaders,
+    Peacekeeper2Shaders,
+    ProjectRealityProgram,  // pr.exe from the modification's folder to the game folder
+};
 
 struct CopyPaths {
     std::wstring from;
     std::wstring to;
 };
-// Paths are GameDir followed by the backslash-led fragment, with no separator handling.
-CopyPaths copy_paths(CopyRoutine routine, const std::wstring& game_dir);
+// Paths are game_folder followed by the backslash-led fragment, with no separator handling.
+CopyPaths copy_paths(GameCopy copy, const std::wstring& game_folder);
 
 // Start-up step 7: back up the stock archive unless a backup exists.
-void shaders(const std::wstring& game_dir, FileSystem& fs);
-CopyResult run_copy(CopyRoutine routine, const std::wstring& game_dir, FileSystem& fs);
+void back_up_stock_shaders(const std::wstring& game_folder, FileSystem& fs);
+CopyResult make_copy(GameCopy copy, const std::wstring& game_folder, FileSystem& fs);
 
-// Where a copy to `to` is written before it takes `to`'s place: beside it, so that the
-// replacement is a rename within one folder and never a second copy across drives.
-std::wstring temporary_copy_path(const std::wstring& to);
 
 // A copy that ends either with `to` holding all of `from`, or with `to` as it was and no
 // temporary file left: the content goes to the temporary file first, which then replaces

@@ -8,7 +8,7 @@ building the program never needs Python; rerunning the script gives the same byt
 without a fixed seed, no timestamps in any file).
 
 The size and place of each picture are not written here: they are read from the windows' control
-tables (ui/Unit1.cpp, ui/Unit3.cpp), where the program holds them, and each table's resource id is
+tables (ui/main_window.cpp, ui/about_box.cpp), where the program holds them, and each table's resource id is
 matched to its file through app/Varnhold.rc. A picture drawn here is the size its window shows.
 
 Shapes are drawn at several times the final size and reduced with a box filter, which gives clean
@@ -32,7 +32,7 @@ from PIL import Image, ImageChops, ImageDraw, ImageFilter, ImageFont
 
 ROOT = Path(__file__).resolve().parent.parent
 OUT = ROOT / "app" / "art"
-TABLES = [ROOT / "ui" / "Unit1.cpp", ROOT / "ui" / "Unit3.cpp"]
+TABLES = [ROOT / "ui" / "main_window.cpp", ROOT / "ui" / "about_box.cpp"]
 RESOURCES = ROOT / "app" / "Varnhold.rc"
 FONTS = Path("/usr/share/fonts/truetype/dejavu")
 
@@ -64,7 +64,7 @@ def read_design():
     window's client sizes folded and unfolded. Stops with a message when a table cannot be read,
     rather than draw at a size the program does not use."""
     files = dict(re.findall(r'^(IDR_\w+)\s+RCDATA\s+"art/([^"]+)"', RESOURCES.read_text(), re.M))
-    row = re.compile(r'picture\(form\d::(\w+),\s*\{(-?\d+),\s*(-?\d+),\s*(\d+),\s*(\d+)\},\s*'
+    row = re.compile(r'picture\((?:\w+::)?(\w+),\s*\{(-?\d+),\s*(-?\d+),\s*(\d+),\s*(\d+)\},\s*'
                      r'(IDR_\w+)\)([^\n]*)')
     pictures = []
     for table in TABLES:
@@ -76,10 +76,10 @@ def read_design():
                 raise SystemExit(f"{table}: {name} shows {rid}, which {RESOURCES} does not list")
             pictures.append((table.name, name, (int(x), int(y), int(w), int(h)), files[rid],
                              ".hidden()" in rest))
-    unit1 = TABLES[0].read_text()
+    main_table = TABLES[0].read_text()
     sizes = {}
     for key in ("kFolded", "kUnfolded"):
-        m = re.search(key + r"\{(\d+),\s*(\d+)\}", unit1)
+        m = re.search(key + r"\{(\d+),\s*(\d+)\}", main_table)
         if not m:
             raise SystemExit(f"{TABLES[0]}: {key} not found")
         sizes[key] = (int(m.group(1)), int(m.group(2)))
@@ -1103,8 +1103,8 @@ def build():
     line("line_h460.png", hline(size_of("line_h460.png")[0], flat=120))
     # Vertical pieces, each shaded for the height at which its control starts; the tall
     # column is two pictures end to end, so colour runs over the whole client height.
-    for name, control in (("line_v255.png", "Image4"), ("line_v353.png", "Image6"),
-                          ("line_v93.png", "Image23")):
+    for name, control in (("line_v255.png", "LineBetweenTileColumns"), ("line_v353.png", "LineBesideBoxArt"),
+                          ("line_v93.png", "LineBesideLowerOptions")):
         w, h = size_of(name)
         line(name, vline(w, h, top_of(control), 430))
     prepared_picture("tile_pr.png", draw_tile_pr(), "BMP")
@@ -1170,7 +1170,7 @@ def mock_window(pics, unfolded):
             d.line([(x, y + f.size + 1), (x + w, y + f.size + 1)], fill=c)
 
     # The main window's pictures as its table stacks them; unfolding swaps the two toggles.
-    toggles = {"Image14": not unfolded, "Image15": unfolded}
+    toggles = {"UnfoldToggle": not unfolded, "FoldToggle": unfolded}
     for table, name, (x, y, w, h), file_name, hidden in PICTURES:
         if table != TABLES[0].name or not toggles.get(name, not hidden):
             continue

@@ -1,20 +1,21 @@
 // The windows' side of a run: the command line's answer, or the main window and its
 // message loop.
-#include "ui/Unit1.h"
+#include "ui/main_window.h"
 #include "core/command_line.h"
+#include "core/link_registration.h"
 #include "ui/platform.h"
 
 namespace varnhold::ui {
 
 namespace {
 
-int message_loop(HWND main_window) {
+int message_loop(Form& main_window) {
     MSG msg;
     BOOL got;
     while ((got = GetMessageW(&msg, nullptr, 0, 0)) != 0) {
         if (got == -1) return 1;
         // Tab and the arrow keys move between the main window's controls as in a dialog.
-        if (!IsDialogMessageW(main_window, &msg)) {
+        if (!main_window.dialog_message(msg)) {
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
         }
@@ -24,11 +25,11 @@ int message_loop(HWND main_window) {
 
 // After a start-up sequence run with the window hidden: the click on the tile, without
 // ever showing the window.
-int play(const TForm1& form1, Platform& platform, const CommandLineRequest& request) {
+int play(MainWindow& window, Platform& platform, const CommandLineRequest& request) {
     // The start-up sequence has shown its error already; a launch from half a start-up
     // could start the game with the wrong files.
-    if (form1.startup_failed()) return kExitStartupFailed;
-    return play_from_command_line(TForm1::launcher_state(), request, platform.ports);
+    if (window.startup_failed()) return kExitStartupFailed;
+    return play_from_command_line(window.launcher_state(), request, platform.ports);
 }
 
 }  // namespace
@@ -45,25 +46,38 @@ int run_windows(HINSTANCE instance, Platform& platform, const std::vector<std::w
         case CommandLineRequest::Kind::Help:
             MessageBoxW(nullptr, request.text.c_str(), L"Varnhold", MB_OK | MB_ICONINFORMATION);
             return kExitHelp;
+        case CommandLineRequest::Kind::RegisterLinks:
+        case CommandLineRequest::Kind::UnregisterLinks: {
+            const std::wstring program = platform.ports.system.own_program_path();
+            const LinkRegistration done = request.kind == CommandLineRequest::Kind::RegisterLinks
+                                              ? register_links(platform.ports.registry, program)
+                                              : unregister_links(platform.ports.registry, program);
+            if (!done.done) {
+                platform.ports.dialogs.message_box(done.text, MessageKind::Error);
+                return 1;
+            }
+            MessageBoxW(nullptr, done.text.c_str(), L"Varnhold", MB_OK | MB_ICONINFORMATION);
+            return 0;
+        }
         case CommandLineRequest::Kind::NoArguments:
         case CommandLineRequest::Kind::Play:
             break;
     }
 
-    TForm1 form1(instance, platform);
-    switch (form1.create()) {
-        case TForm1::Created::Failed:
+    MainWindow window(instance, platform);
+    switch (window.create()) {
+        case MainWindow::Created::Failed:
             MessageBoxW(nullptr, L"Varnhold could not create its window.", L"Varnhold",
                         MB_OK | MB_ICONERROR);
             return 1;
-        case TForm1::Created::ProcessEnded:
+        case MainWindow::Created::ProcessEnded:
             return 0;
-        case TForm1::Created::Ready:
+        case MainWindow::Created::Ready:
             break;
     }
-    if (request.kind == CommandLineRequest::Kind::Play) return play(form1, platform, request);
-    form1.show();
-    return message_loop(form1.hwnd());
+    if (request.kind == CommandLineRequest::Kind::Play) return play(window, platform, request);
+    window.show();
+    return message_loop(window);
 }
 
 }  // namespace varnhold::ui

@@ -4,25 +4,54 @@
 
 namespace varnhold::ids {
 
-// Window classes, found by the tests with FindWindow.
+// Window classes, found by FindWindow: by the tests, and by whatever a player's tools look
+// for. They keep the names the launcher's windows have always had.
 inline constexpr wchar_t kMainClass[] = L"TForm1";
 inline constexpr wchar_t kLanguageClass[] = L"TForm2";
 inline constexpr wchar_t kAboutClass[] = L"TForm3";
 
-// TForm1
-inline constexpr int RadioGroup1 = 1000;
-inline constexpr int RadioGroup1Item0 = 1001;  // items 0..4 are 1001..1005
-inline constexpr int RadioButton1 = 1010;
-inline constexpr int CheckBox1 = 1011;  // CheckBox1..CheckBox5 are 1011..1015
-inline constexpr int Edit1 = 1020;
-inline constexpr int Label1 = 1101;  // LabelN of TForm1 is 1100 + N (N = 1..11)
+// Main window.
+inline constexpr int ResolutionGroup = 1000;
+inline constexpr int FirstPreset = 1001;  // the five presets are 1001..1005, smallest first
+inline constexpr int NativeResolution = 1010;
+inline constexpr int WindowedBox = 1011;
+inline constexpr int SkipIntroBox = 1012;
+inline constexpr int MultiInstanceBox = 1013;
+inline constexpr int PlayNowBox = 1014;
+inline constexpr int UsePortBox = 1015;
+inline constexpr int PortBox = 1020;
+inline constexpr int WindowedLabel = 1101;
+inline constexpr int SandboxLabel = 1102;
+inline constexpr int SkipIntroLabel = 1103;
+inline constexpr int CreditLabel = 1104;
+inline constexpr int WebLink = 1105;
+inline constexpr int MultiInstanceLabel = 1106;
+inline constexpr int TitleLabel = 1107;
+inline constexpr int OperationLabel = 1108;
+inline constexpr int PlayNowLabel = 1109;
+inline constexpr int Peacekeeper2Label = 1110;
+inline constexpr int PortLabel = 1111;
+// What the main window draws itself and takes clicks on: each has a window for the
+// keyboard and screen readers too.
+inline constexpr int StockGameTile = 1201;
+inline constexpr int SpecialForcesTile = 1202;
+inline constexpr int ProjectRealityTile = 1203;
+inline constexpr int ForgottenHope2Tile = 1204;
+inline constexpr int Peacekeeper2Tile = 1205;
+inline constexpr int SandboxTile = 1206;
+inline constexpr int UnfoldToggle = 1211;
+inline constexpr int FoldToggle = 1212;
+inline constexpr int InfoArea = 1213;
 
-// TForm2
-inline constexpr int Form2ComboBox1 = 2001;
-inline constexpr int Form2Button1 = 2002;
+// Language dialog.
+inline constexpr int LanguageList = 2001;
+inline constexpr int LanguageOk = 2002;
 
-// TForm3
-inline constexpr int Form3Label1 = 3001;  // LabelN of TForm3 is 3000 + N (1, 2, 3, 5)
-inline constexpr int Form3Button1 = 3010;
+// About box.
+inline constexpr int AboutTitle = 3001;
+inline constexpr int AboutUtilityLine = 3002;
+inline constexpr int AboutAuthorLine = 3003;
+inline constexpr int AboutWebAddress = 3005;
+inline constexpr int AboutOk = 3010;
 
 }  // namespace varnhold::ids

@@ -1,5 +1,8 @@
 #include "ui/layout.h"
 
+#include <algorithm>
+#include <numeric>
+
 namespace varnhold::ui {
 
 int scale(int value, int dpi) {
@@ -45,6 +48,23 @@ int topmost_at(const std::vector<HitEntry>& entries, int x, int y) {
     for (std::size_t i = entries.size(); i-- > 0;)
         if (entries[i].hit && entries[i].rect.contains(x, y)) return static_cast<int>(i);
     return -1;
+}
+
+std::vector<std::size_t> reading_order(const std::vector<Rect>& boxes) {
+    std::vector<std::size_t> order(boxes.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    const auto by = [&](auto edge) {
+        return [&boxes, edge](std::size_t a, std::size_t b) { return edge(boxes[a]) < edge(boxes[b]); };
+    };
+    std::stable_sort(order.begin(), order.end(), by([](const Rect& r) { return r.top; }));
+    for (auto row = order.begin(); row != order.end();) {
+        int bottom = boxes[*row].bottom();
+        auto end = row + 1;
+        for (; end != order.end() && boxes[*end].top < bottom; ++end) bottom = std::max(bottom, boxes[*end].bottom());
+        std::stable_sort(row, end, by([](const Rect& r) { return r.left; }));
+        row = end;
+    }
+    return order;
 }
 
 Rect kept_inside(const Rect& work, const Rect& window) {

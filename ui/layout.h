@@ -55,6 +55,11 @@ struct HitEntry {
 };
 int topmost_at(const std::vector<HitEntry>& entries, int x, int y);
 
+// The order a reader takes boxes in: row by row from the top, each row left to right. A row
+// holds the boxes that reach down beside its first (topmost) ones: those that begin above
+// the lowest bottom of the row so far. Returns indices into `boxes`.
+std::vector<std::size_t> reading_order(const std::vector<Rect>& boxes);
+
 // Where a window of `size` opens on a monitor whose work area (the screen less the
 // taskbar and docked bars) is `work`: centred on it, then kept inside it.
 Rect centred_in(const Rect& work, Size size);

@@ -54,7 +54,8 @@ private:
 // message loop until it closes. Returns the process exit code. With command-line
 // `arguments` (less the program name) it may instead show the usage or refuse them, or
 // start a target as its tile would without ever showing the window. COM and the common
-// controls are the caller's to set up first.
+// controls are set up where they are first needed (win32/com_apartment.h,
+// ui/common_controls.h), so the caller sets up neither.
 int run_windows(HINSTANCE instance, Platform& platform, const std::vector<std::wstring>& arguments = {});
 
 }  // namespace varnhold::ui

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "win32/c_string.h"
 #include "win32/error_text.h"
 #include "core/errors.h"
 
@@ -76,6 +77,10 @@ void Win32RecordFile::seek(std::uint64_t offset) {
     LARGE_INTEGER to;
     to.QuadPart = static_cast<LONGLONG>(offset);
     if (!SetFilePointerEx(h, to, nullptr, FILE_BEGIN)) fail(GetLastError(), L"seek");
+}
+
+void Win32RecordFile::flush() {
+    if (!FlushFileBuffers(handle(L"flush"))) fail(GetLastError(), L"flush");
 }
 
 void Win32RecordFile::close() {

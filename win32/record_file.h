@@ -23,6 +23,7 @@ public:
     std::size_t read(void* buffer, std::size_t size) override;
     std::size_t write(const void* buffer, std::size_t size) override;
     void seek(std::uint64_t offset) override;
+    void flush() override;
     void close() override;
 
 private:

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "win32/c_string.h"
 #include "win32/error_text.h"
 #include "common/win32_handles.h"
 
@@ -17,15 +18,17 @@ std::wstring registry_string_text(const unsigned char* data, std::size_t bytes) 
     return text;
 }
 
-RegistryRead Win32Registry::read_machine_string(const std::wstring& key, const std::wstring& value) {
+namespace {
+
+const wchar_t kUserClasses[] = L"Software\\Classes\\";
+
+// A string value of `root`\`key`, opened with query rights and `view` only.
+RegistryRead read_string(HKEY root, const std::wstring& key, const std::wstring& value, REGSAM view) {
     RegistryRead result;  // Missing until a string is read
     if (has_embedded_nul(key) || has_embedded_nul(value)) return result;
 
     HKEY raw = nullptr;
-    // The game's installer is 32-bit and writes the 32-bit view of HKLM\SOFTWARE. Asking for
-    // that view explicitly makes a 64-bit build read the same value as the 32-bit exe.
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_QUERY_VALUE | KEY_WOW64_32KEY, &raw) != ERROR_SUCCESS)
-        return result;
+    if (RegOpenKeyExW(root, key.c_str(), 0, KEY_QUERY_VALUE | view, &raw) != ERROR_SUCCESS) return result;
     const ScopedKey k(raw);
 
     // Ask for type and size first, so a large value of another type is never read.
@@ -59,6 +62,55 @@ RegistryRead Win32Registry::read_machine_string(const std::wstring& key, const s
     result.kind = RegistryRead::Kind::String;
     result.text = registry_string_text(data.data(), size);
     return result;
+}
+
+bool good_names(const std::wstring& key, const std::wstring& value) {
+    return !key.empty() && !has_embedded_nul(key) && !has_embedded_nul(value);
+}
+
+}  // namespace
+
+RegistryRead Win32Registry::read_machine_string(const std::wstring& key, const std::wstring& value) {
+    // The game's installer is 32-bit and writes the 32-bit view of HKLM\SOFTWARE. Asking for
+    // that view explicitly makes a 64-bit build read the same value as the 32-bit exe.
+    return read_string(HKEY_LOCAL_MACHINE, key, value, KEY_WOW64_32KEY);
+}
+
+// The user's classes are one key for 32-bit and 64-bit programs alike.
+RegistryRead Win32Registry::read_user_class(const std::wstring& key, const std::wstring& value) {
+    return read_string(HKEY_CURRENT_USER, kUserClasses + key, value, 0);
+}
+
+bool Win32Registry::write_user_class(const std::wstring& key, const std::wstring& value, const std::wstring& text) {
+    if (!good_names(key, value) || has_embedded_nul(text)) return false;
+    HKEY raw = nullptr;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, (kUserClasses + key).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                        KEY_SET_VALUE, nullptr, &raw, nullptr) != ERROR_SUCCESS)
+        return false;
+    const ScopedKey k(raw);
+    const DWORD bytes = static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t));
+    return RegSetValueExW(k.get(), value.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()), bytes) ==
+           ERROR_SUCCESS;
+}
+
+bool Win32Registry::delete_user_class_value(const std::wstring& key, const std::wstring& value) {
+    if (!good_names(key, value)) return false;
+    HKEY raw = nullptr;
+    const LSTATUS opened = RegOpenKeyExW(HKEY_CURRENT_USER, (kUserClasses + key).c_str(), 0, KEY_SET_VALUE, &raw);
+    if (opened == ERROR_FILE_NOT_FOUND) return true;
+    if (opened != ERROR_SUCCESS) return false;
+    const ScopedKey k(raw);
+    const LSTATUS status = RegDeleteValueW(k.get(), value.c_str());
+    return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND;
+}
+
+bool Win32Registry::delete_user_class_tree(const std::wstring& key) {
+    if (!good_names(key, L"")) return false;
+    const LSTATUS status = RegDeleteTreeW(HKEY_CURRENT_USER, (kUserClasses + key).c_str());
+    if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND) return false;
+    // Where the system leaves the emptied key itself behind, it goes now.
+    const LSTATUS removed = RegDeleteKeyW(HKEY_CURRENT_USER, (kUserClasses + key).c_str());
+    return removed == ERROR_SUCCESS || removed == ERROR_FILE_NOT_FOUND;
 }
 
 }  // namespace varnhold::win32

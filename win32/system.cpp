@@ -2,8 +2,16 @@
 
 #include <shellapi.h>
 #include <shlobj.h>
+#include <tlhelp32.h>
+#include <wincrypt.h>
+
+#include <vector>
+
+#include "common/system_library.h"
+#include "common/win32_handles.h"
 
 #include "win32/com_apartment.h"
+#include "win32/c_string.h"
 #include "win32/error_text.h"
 
 namespace varnhold::win32 {
@@ -73,5 +81,100 @@ int Win32System::screen_height() { return GetSystemMetrics(SM_CYSCREEN); }
 void Win32System::exit_process(int code) { ExitProcess(static_cast<UINT>(code)); }
 
 std::wstring Win32System::error_text(std::uint32_t code) { return system_error_text(code); }
+
+std::wstring Win32System::documents_folder() {
+    wchar_t path[MAX_PATH + 1] = {};
+    if (!SHGetSpecialFolderPathW(nullptr, path, CSIDL_PERSONAL, FALSE)) return std::wstring();
+    path[MAX_PATH] = L'\0';
+    return std::wstring(path);
+}
+
+std::optional<std::string> Win32System::unprotect_for_user(const std::string& protected_data) {
+    // crypt32 is no KnownDLL: from System32, and only when a join needs it.
+    using UnprotectFn = BOOL(WINAPI*)(DATA_BLOB*, LPWSTR*, DATA_BLOB*, PVOID, CRYPTPROTECT_PROMPTSTRUCT*, DWORD,
+                                      DATA_BLOB*);
+    static const auto unprotect = system_function<UnprotectFn>(L"crypt32.dll", "CryptUnprotectData");
+    if (!unprotect || protected_data.empty() || protected_data.size() > 0x100000) return std::nullopt;
+    std::vector<BYTE> bytes(protected_data.begin(), protected_data.end());
+    DATA_BLOB in{static_cast<DWORD>(bytes.size()), bytes.data()};
+    DATA_BLOB out{};
+    // No prompt: a blob that wants one is not the game's.
+    if (!unprotect(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out)) return std::nullopt;
+    const ScopedLocal<BYTE> owned(out.pbData);
+    std::string plain(reinterpret_cast<const char*>(out.pbData), out.cbData);
+    SecureZeroMemory(out.pbData, out.cbData);
+    return plain;
+}
+
+namespace {
+
+// The file's full, long name, as a process's image name is given; the path as given when
+// the system cannot tell.
+std::wstring full_long_path(const std::wstring& path) {
+    std::wstring full(MAX_PATH, L'\0');
+    DWORD length = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), &full[0], nullptr);
+    if (length >= full.size()) {
+        full.resize(length);
+        length = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), &full[0], nullptr);
+    }
+    if (length == 0 || length >= full.size()) return path;
+    full.resize(length);
+    std::wstring longer(MAX_PATH, L'\0');
+    length = GetLongPathNameW(full.c_str(), &longer[0], static_cast<DWORD>(longer.size()));
+    if (length >= longer.size()) {
+        longer.resize(length);
+        length = GetLongPathNameW(full.c_str(), &longer[0], static_cast<DWORD>(longer.size()));
+    }
+    if (length == 0 || length >= longer.size()) return full;
+    longer.resize(length);
+    return longer;
+}
+
+bool same_path(const std::wstring& a, const std::wstring& b) {
+    return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()), TRUE) ==
+           CSTR_EQUAL;
+}
+
+std::wstring file_name_of(const std::wstring& path) {
+    const std::size_t slash = path.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+bool Win32System::program_running(const std::wstring& path) {
+    if (has_embedded_nul(path)) return false;
+    const std::wstring wanted = full_long_path(path);
+    const std::wstring name = file_name_of(wanted);
+    const ScopedFile snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (!snapshot) return false;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32FirstW(snapshot.get(), &entry); more; more = Process32NextW(snapshot.get(), &entry)) {
+        // Only a process of the same file name is opened to ask for its folder.
+        if (!same_path(entry.szExeFile, name)) continue;
+        const ScopedHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID));
+        if (!process) continue;
+        std::wstring image(32768, L'\0');
+        DWORD size = static_cast<DWORD>(image.size());
+        if (!QueryFullProcessImageNameW(process.get(), 0, &image[0], &size)) continue;
+        image.resize(size);
+        if (same_path(full_long_path(image), wanted)) return true;
+    }
+    return false;
+}
+
+std::wstring Win32System::own_program_path() {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetModuleFileNameW(nullptr, &path[0], static_cast<DWORD>(path.size()));
+        if (length == 0) return std::wstring();
+        if (length < path.size()) {
+            path.resize(length);
+            return path;
+        }
+        path.resize(path.size() * 2);
+    }
+}
 
 }  // namespace varnhold::win32

@@ -17,6 +17,10 @@ public:
     int screen_height() override;
     void exit_process(int code) override;
     std::wstring error_text(std::uint32_t code) override;
+    std::wstring documents_folder() override;
+    std::optional<std::string> unprotect_for_user(const std::string& protected_data) override;
+    bool program_running(const std::wstring& path) override;
+    std::wstring own_program_path() override;
 
 private:
     const HWND& owner_;

@@ -20,12 +20,12 @@ int demo_click() {
     Deadline deadline(60000);
     for (;;) {
         if (HWND dialog = FindWindowW(ids::kLanguageClass, nullptr); dialog && IsWindowVisible(dialog)) {
-            if (HWND ok = control(dialog, ids::Form2Button1)) click_control(ok);
+            if (HWND ok = control(dialog, ids::LanguageOk)) click_control(ok);
             wait_until(10000, [dialog] { return gone(dialog); });
         }
         HWND main = FindWindowW(ids::kMainClass, nullptr);
         if (main && IsWindowVisible(main)) {
-            click_area(main, kImage10);
+            click_area(main, kStockGameTile);
             return 0;
         }
         if (deadline.passed()) {

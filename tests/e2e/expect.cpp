@@ -74,6 +74,24 @@ void expect_game_started(Context& c, Launcher& launcher, const std::wstring& wha
                  L"working folder: " + shown(s.cwd));
 }
 
+std::optional<DWORD> watch_until_exit(Launcher& launcher, WindowWatch& watch) {
+    watch.wait_for([](HWND) { return false; }, kExitWait);
+    return launcher.wait_exit(0);
+}
+
+void expect_no_main_window(Context& c, const WindowWatch& watch) {
+    c.check.that(!watch.saw(ids::kMainClass), L"the main window is never shown", L"windows seen: " + watch.seen_text());
+}
+
+void expect_nothing_started(Context& c, const std::string& settings_before) {
+    c.check.that(read_stub_log(c.stub_log()).empty(), L"no game program was started", c.stub_log());
+    c.check.equal_bytes(L"the stock archive is untouched", kStock, file_or_missing(stock_archive(c)));
+    c.check.that(!file_exists(backup_archive(c)), L"no backup is made", backup_archive(c));
+    c.check.that(!file_exists(c.game + L"\\pr.exe"), L"pr.exe is not copied");
+    c.check.equal_bytes(L"the settings file is as it was", settings_before,
+                        read_file(settings_file()).value_or(std::string("(missing)")));
+}
+
 std::wstring stock_archive(const Context& c) { return c.game + L"\\mods\\bf2\\shaders_client.zip"; }
 std::wstring backup_archive(const Context& c) {
     return c.game + L"\\mods\\bf2\\shaders\\shaders_client.zip";

@@ -4,6 +4,7 @@
 // browser with their texts.
 #include <windows.h>
 
+#include <optional>
 #include <string>
 
 #include "tests/e2e/case.h"
@@ -31,6 +32,16 @@ std::wstring received_arguments(const StubStart& s);
 // `program` in the game folder with exactly `arguments`.
 void expect_game_started(Context& c, Launcher& launcher, const std::wstring& what, const std::wstring& program,
                          const std::wstring& arguments);
+
+// Watches the launcher's windows until it ends by itself (or the wait runs out), so that
+// any window it shows on the way is seen. Returns its exit code.
+std::optional<DWORD> watch_until_exit(Launcher& launcher, WindowWatch& watch);
+
+void expect_no_main_window(Context& c, const WindowWatch& watch);
+
+// Nothing was started, copied or written: no game start, the archives and the settings as
+// they were.
+void expect_nothing_started(Context& c, const std::string& settings_before);
 
 std::wstring stock_archive(const Context& c);
 std::wstring backup_archive(const Context& c);

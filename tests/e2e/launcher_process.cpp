@@ -1,5 +1,7 @@
 #include "tests/e2e/launcher_process.h"
 
+#include <shellapi.h>
+
 #include "tests/support/check.h"
 
 namespace varnhold::e2e {
@@ -17,6 +19,26 @@ Launcher::Launcher(const std::wstring& exe, const std::wstring& arguments) {
     }
     process_.reset(pi_.hProcess);
     thread_.reset(pi_.hThread);
+}
+
+Launcher::Launcher(ThroughShell, const std::wstring& target) {
+    SHELLEXECUTEINFOW info = {};
+    info.cbSize = sizeof info;
+    info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
+    info.lpVerb = L"open";
+    info.lpFile = target.c_str();
+    info.nShow = SW_SHOWNORMAL;
+    if (!ShellExecuteExW(&info)) {
+        say(L"ERROR the shell cannot open " + target + L" (error " + std::to_wstring(GetLastError()) + L")");
+        throw Abort{};
+    }
+    if (!info.hProcess) {
+        say(L"ERROR the shell opened " + target + L" without a process to follow");
+        throw Abort{};
+    }
+    process_.reset(info.hProcess);
+    pi_.hProcess = info.hProcess;
+    pi_.dwProcessId = GetProcessId(info.hProcess);
 }
 
 Launcher::~Launcher() {

@@ -15,6 +15,11 @@ public:
     // `arguments` follow the quoted program name as they are, quotes and all. Throws Abort
     // when the program cannot be started.
     explicit Launcher(const std::wstring& exe, const std::wstring& arguments = L"");
+    // Opened as a browser opens a link: the shell's "open" of `target` (ShellExecuteExW),
+    // which starts whatever program the registry names for it. Throws Abort when the shell
+    // refuses or starts no process that can be followed.
+    struct ThroughShell {};
+    Launcher(ThroughShell, const std::wstring& target);
     ~Launcher();
     Launcher(const Launcher&) = delete;
     Launcher& operator=(const Launcher&) = delete;

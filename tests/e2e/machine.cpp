@@ -12,18 +12,30 @@ using namespace varnhold::testing;
 // ---------------------------------------------------------------------------------------
 // Files
 
+namespace {
+// Beyond MAX_PATH the file functions need the extended-length form, which takes the path as
+// written: a run of backslashes (a folder given with its trailing one) becomes one first.
+std::wstring long_path(const std::wstring& path) {
+    if (path.size() < 240 || path.rfind(L"\\\\?\\", 0) == 0) return path;
+    std::wstring out = L"\\\\?\\";
+    for (const wchar_t ch : path)
+        if (!(ch == L'\\' && !out.empty() && out.back() == L'\\' && out.size() > 4)) out += ch;
+    return out;
+}
+}  // namespace
+
 bool file_exists(const std::wstring& path) {
-    const DWORD a = GetFileAttributesW(path.c_str());
+    const DWORD a = GetFileAttributesW(long_path(path).c_str());
     return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 bool folder_exists(const std::wstring& path) {
-    const DWORD a = GetFileAttributesW(path.c_str());
+    const DWORD a = GetFileAttributesW(long_path(path).c_str());
     return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 std::optional<std::string> read_file(const std::wstring& path) {
-    const ScopedFile h(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+    const ScopedFile h(CreateFileW(long_path(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!h) return std::nullopt;
     std::string data;
@@ -38,7 +50,7 @@ std::string file_or_missing(const std::wstring& path) {
 }
 
 void write_file(const std::wstring& path, const std::string& data) {
-    const ScopedFile h(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+    const ScopedFile h(CreateFileW(long_path(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                    FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!h) {
         say(L"ERROR cannot create " + path);
@@ -50,19 +62,20 @@ void write_file(const std::wstring& path, const std::string& data) {
 
 void make_folders(const std::wstring& path) {
     for (std::size_t i = 3; i <= path.size(); ++i)
-        if (i == path.size() || path[i] == L'\\') CreateDirectoryW(path.substr(0, i).c_str(), nullptr);
+        if (i == path.size() || path[i] == L'\\') CreateDirectoryW(long_path(path.substr(0, i)).c_str(), nullptr);
 }
 
 void delete_tree(const std::wstring& path) {
-    const DWORD a = GetFileAttributesW(path.c_str());
+    const std::wstring p = long_path(path);
+    const DWORD a = GetFileAttributesW(p.c_str());
     if (a == INVALID_FILE_ATTRIBUTES) return;
     if (!(a & FILE_ATTRIBUTE_DIRECTORY)) {
-        SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-        DeleteFileW(path.c_str());
+        SetFileAttributesW(p.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileW(p.c_str());
         return;
     }
     WIN32_FIND_DATAW fd;
-    HANDLE find = FindFirstFileW((path + L"\\*").c_str(), &fd);
+    HANDLE find = FindFirstFileW(long_path(path + L"\\*").c_str(), &fd);
     if (find != INVALID_HANDLE_VALUE) {
         do {
             const std::wstring name = fd.cFileName;
@@ -70,7 +83,7 @@ void delete_tree(const std::wstring& path) {
         } while (FindNextFileW(find, &fd));
         FindClose(find);
     }
-    RemoveDirectoryW(path.c_str());
+    RemoveDirectoryW(p.c_str());
 }
 
 HeldFile::HeldFile(const std::wstring& path)
@@ -179,7 +192,7 @@ const char kFh2Archive[] = "FH2";
 const char kOpk2Archive[] = "OPK2";
 
 void copy_stub(const Paths& paths, const std::wstring& to) {
-    if (!CopyFileW(paths.stub.c_str(), to.c_str(), FALSE)) {
+    if (!CopyFileW(paths.stub.c_str(), long_path(to).c_str(), FALSE)) {
         say(L"ERROR cannot copy the stub " + paths.stub + L" to " + to);
         throw Abort{};
     }

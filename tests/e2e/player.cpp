@@ -37,8 +37,6 @@ SIZE client_size(HWND h) {
 
 bool checked(HWND button) { return SendMessageW(button, BM_GETCHECK, 0, 0) == BST_CHECKED; }
 
-int label(int n) { return ids::Label1 - 1 + n; }
-
 bool focus_within(HWND ctl) {
     GUITHREADINFO gi = {};
     gi.cbSize = sizeof gi;
@@ -82,24 +80,24 @@ void tick(Context& c, HWND main, int id, const wchar_t* name) {
 }
 
 void choose_preset(Context& c, HWND main, int item) {
-    HWND radio = control(main, ids::RadioGroup1Item0 + item);
-    c.check.require(radio != nullptr, L"RadioGroup1 item " + std::to_wstring(item) + L" exists");
+    HWND radio = control(main, ids::FirstPreset + item);
+    c.check.require(radio != nullptr, L"ResolutionGroup item " + std::to_wstring(item) + L" exists");
     click_control(radio);
     c.check.require(wait_until(5000, [radio] { return checked(radio); }),
-                    L"RadioGroup1 item " + std::to_wstring(item) + L" is chosen by a click");
+                    L"ResolutionGroup item " + std::to_wstring(item) + L" is chosen by a click");
 }
 
 void type_port(Context& c, HWND main, const std::wstring& keys) {
-    HWND edit = control(main, ids::Edit1);
-    c.check.require(edit != nullptr, L"Edit1 exists");
+    HWND edit = control(main, ids::PortBox);
+    c.check.require(edit != nullptr, L"PortBox exists");
     click_control(edit);
-    c.check.that(wait_until(3000, [edit] { return focus_within(edit); }), L"a click puts the focus in Edit1");
+    c.check.that(wait_until(3000, [edit] { return focus_within(edit); }), L"a click puts the focus in the port box");
     type_keys(keys);
 }
 
 void answer_language_dialog(Context& c, HWND dialog, int item) {
-    HWND combo = control(dialog, ids::Form2ComboBox1);
-    c.check.require(combo != nullptr, L"ComboBox1 exists");
+    HWND combo = control(dialog, ids::LanguageList);
+    c.check.require(combo != nullptr, L"LanguageList exists");
     c.check.equal(L"the combo box starts on Inglese", L"Inglese", text_of(combo));
     bring_to_front(dialog);
     for (int i = 0; i < item; ++i) press(VK_DOWN);
@@ -107,7 +105,7 @@ void answer_language_dialog(Context& c, HWND dialog, int item) {
         c.check.that(wait_until(3000, [combo, item] { return SendMessageW(combo, CB_GETCURSEL, 0, 0) == item; }),
                      L"the arrow key selects item " + std::to_wstring(item),
                      L"selected " + std::to_wstring(SendMessageW(combo, CB_GETCURSEL, 0, 0)));
-    click_control(control(dialog, ids::Form2Button1));
+    click_control(control(dialog, ids::LanguageOk));
     c.check.that(wait_until(kWindowWait, [dialog] { return gone(dialog); }), L"the language dialog closes on OK",
                  g_last_click);
 }

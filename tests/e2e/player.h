@@ -21,15 +21,16 @@ struct Area {
     const wchar_t* name;
     int left, top, width, height;
 };
-// Tiles and click areas of the main window (they have no window of their own).
-inline constexpr Area kImage10{L"Image10 (stock game)", 352, 5, 86, 64};
-inline constexpr Area kImage11{L"Image11 (Special Forces)", 347, 77, 93, 56};
-inline constexpr Area kImage9{L"Image9 (Project Reality)", 224, 4, 100, 63};
-inline constexpr Area kImage8{L"Image8 (Forgotten Hope 2)", 215, 77, 120, 64};
-inline constexpr Area kImage19{L"Image19 (Operation Peacekeeper 2)", 216, 152, 121, 73};
-inline constexpr Area kImage25{L"Image25 (Sandbox)", 347, 157, 97, 73};
-inline constexpr Area kImage3{L"Image3 (information badge)", 176, 220, 33, 33};
-inline constexpr Area kToggle{L"Image14/Image15 (fold toggle)", 215, 236, 49, 15};
+// Tiles and click areas of the main window: the window draws them and takes their clicks
+// (their own windows, for the keyboard, let the mouse through).
+inline constexpr Area kStockGameTile{L"stock game tile", 352, 5, 86, 64};
+inline constexpr Area kSpecialForcesTile{L"Special Forces tile", 347, 77, 93, 56};
+inline constexpr Area kProjectRealityTile{L"Project Reality tile", 224, 4, 100, 63};
+inline constexpr Area kForgottenHope2Tile{L"Forgotten Hope 2 tile", 215, 77, 120, 64};
+inline constexpr Area kPeacekeeper2Tile{L"Operation Peacekeeper 2 tile", 216, 152, 121, 73};
+inline constexpr Area kSandboxTile{L"Sandbox tile", 347, 157, 97, 73};
+inline constexpr Area kInfoArea{L"info area", 176, 220, 33, 33};
+inline constexpr Area kToggle{L"fold toggle", 215, 236, 49, 15};
 
 // The pixel density the case expects the launcher's windows at (the case table's), and a
 // designed measure at that density: the launcher scales from 96 pixels per inch and rounds
@@ -42,8 +43,6 @@ bool click_area(HWND main, const Area& a);
 RECT client_rect_of(HWND ctl);
 SIZE client_size(HWND h);
 bool checked(HWND button);
-// The id of LabelN.
-int label(int n);
 // True when the keyboard focus of the window's thread is `ctl` or inside it (a combo box's
 // edit part).
 bool focus_within(HWND ctl);
@@ -65,7 +64,7 @@ Started start_to_main(Context& c, const std::string& language = "en");
 void unfold(Context& c, HWND main);
 void tick(Context& c, HWND main, int id, const wchar_t* name);
 void choose_preset(Context& c, HWND main, int item);
-// Clicks into Edit1 and types `keys`.
+// Clicks into the port box and types `keys`.
 void type_port(Context& c, HWND main, const std::wstring& keys);
 // Chooses item `item` of the language dialog's combo box with the keyboard, then OK.
 void answer_language_dialog(Context& c, HWND dialog, int item);

@@ -12,6 +12,9 @@
 //   --- end ---
 //
 // All in UTF-8. A GUI-subsystem program, so starting it opens no console window.
+//
+// While a file "varnhold_stub.hold" lies beside it, it keeps running after its record (up to
+// a minute): the game running already, for a case that needs it so.
 #include <windows.h>
 
 #include <string>
@@ -74,5 +77,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     if (!log) return 2;
     DWORD written = 0;
     const BOOL ok = WriteFile(log.get(), record.data(), static_cast<DWORD>(record.size()), &written, nullptr);
+    const std::wstring hold = folder + L"varnhold_stub.hold";
+    for (int i = 0; i < 1200 && GetFileAttributesW(hold.c_str()) != INVALID_FILE_ATTRIBUTES; ++i) Sleep(50);
     return ok && written == record.size() ? 0 : 3;
 }

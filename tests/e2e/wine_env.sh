@@ -79,6 +79,14 @@ wine_env_prefix() {
     wine_env_die "wineboot failed, see $state/wineboot.log"
     return 1
   fi
+  # Wine links Documents, Desktop and the like to the Linux user's home folder. The cases
+  # write a game profile into Documents, which must stay inside the prefix: real folders.
+  local link
+  for link in "$state/prefix/drive_c/users/"*/*; do
+    if [ -L "$link" ]; then
+      rm -f "$link" && mkdir -p "$link"
+    fi
+  done
   # Wine takes the density from the user's desktop settings, read by each program as it
   # starts; set before any program that stays (the persistent server's) comes up.
   if [ "$dpi" != 96 ] && ! "$WINE_LOADER" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD \

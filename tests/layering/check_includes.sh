@@ -95,13 +95,13 @@ self_test() {
   out=$(check_tree "$tree") || { echo "a clean tree was refused:"; echo "$out"; return 1; }
   local bad
   for bad in '#include "win32_ports.h"' '#include "../app/resource.h"' '#include "win32/win32_ports.h"'; do
-    printf '%s\n' "$bad" > "$tree/ui/Unit1.cpp"
+    printf '%s\n' "$bad" > "$tree/ui/main_window.cpp"
     if out=$(check_tree "$tree"); then
       echo "not caught: $bad"
       status=1
     fi
   done
-  rm -f "$tree/ui/Unit1.cpp"
+  rm -f "$tree/ui/main_window.cpp"
   printf 'target_link_libraries(varnhold_ui PUBLIC varnhold_win32)\n' > "$tree/ui/CMakeLists.txt"
   if out=$(check_tree "$tree"); then
     echo "not caught: ui/ linking varnhold_win32"

@@ -1,5 +1,6 @@
-// The command line for shortcuts: what it asks for, how it is refused, and that a start from
-// it does what a click on the tile does with the same choices.
+// The command line for shortcuts and links: what it asks for, how it is refused, and that a
+// start from it does what a click on the tile does with the same choices, a join with the
+// server in the port's place.
 #include <gtest/gtest.h>
 
 #include "core/command_line.h"
@@ -27,22 +28,22 @@ std::wstring printed(const Args& args) {
 
 LaunchOptions boxes(bool fullscreen0, bool restart, bool multi, bool play_now, bool port, std::wstring edit = L"") {
     LaunchOptions o;
-    o.CheckBox1 = fullscreen0;
-    o.CheckBox2 = restart;
-    o.CheckBox3 = multi;
-    o.CheckBox4 = play_now;
-    o.CheckBox5 = port;
-    o.Edit1 = std::move(edit);
+    o.windowed = fullscreen0;
+    o.skip_intro = restart;
+    o.multi_instance = multi;
+    o.play_now = play_now;
+    o.use_port = port;
+    o.port = std::move(edit);
     return o;
 }
 
 void expect_same_options(const LaunchOptions& expected, const LaunchOptions& actual) {
-    EXPECT_EQ(expected.CheckBox1, actual.CheckBox1);
-    EXPECT_EQ(expected.CheckBox2, actual.CheckBox2);
-    EXPECT_EQ(expected.CheckBox3, actual.CheckBox3);
-    EXPECT_EQ(expected.CheckBox4, actual.CheckBox4);
-    EXPECT_EQ(expected.CheckBox5, actual.CheckBox5);
-    EXPECT_EQ(expected.Edit1, actual.Edit1);
+    EXPECT_EQ(expected.windowed, actual.windowed);
+    EXPECT_EQ(expected.skip_intro, actual.skip_intro);
+    EXPECT_EQ(expected.multi_instance, actual.multi_instance);
+    EXPECT_EQ(expected.play_now, actual.play_now);
+    EXPECT_EQ(expected.use_port, actual.use_port);
+    EXPECT_EQ(expected.port, actual.port);
 }
 
 TEST(CommandLine, PlayRequests) {
@@ -50,56 +51,56 @@ TEST(CommandLine, PlayRequests) {
         const char* name;
         Args args;
         Screen screen;
-        Tile tile;
+        Target target;
         LaunchOptions options;
         const wchar_t* resolution;
     } const cases[] = {
-        {"stock game, no choices, screen with a preset of its size", {L"--play", L"bf2"}, {1680, 1050}, Tile::Image10,
+        {"stock game, no choices, screen with a preset of its size", {L"--play", L"bf2"}, {1680, 1050}, Target::StockGame,
          boxes(false, false, false, false, false), L""},
-        {"each target: sf", {L"--play", L"sf"}, {1680, 1050}, Tile::Image11, LaunchOptions{}, L""},
-        {"each target: pr", {L"--play", L"pr"}, {1680, 1050}, Tile::Image9, LaunchOptions{}, L""},
-        {"each target: fh2", {L"--play", L"fh2"}, {1680, 1050}, Tile::Image8, LaunchOptions{}, L""},
-        {"each target: opk2", {L"--play", L"opk2"}, {1680, 1050}, Tile::Image19, LaunchOptions{}, L""},
-        {"each target: sandbox", {L"--play", L"sandbox"}, {1680, 1050}, Tile::Image25, LaunchOptions{}, L""},
+        {"each target: sf", {L"--play", L"sf"}, {1680, 1050}, Target::SpecialForces, LaunchOptions{}, L""},
+        {"each target: pr", {L"--play", L"pr"}, {1680, 1050}, Target::ProjectReality, LaunchOptions{}, L""},
+        {"each target: fh2", {L"--play", L"fh2"}, {1680, 1050}, Target::ForgottenHope2, LaunchOptions{}, L""},
+        {"each target: opk2", {L"--play", L"opk2"}, {1680, 1050}, Target::Peacekeeper2, LaunchOptions{}, L""},
+        {"each target: sandbox", {L"--play", L"sandbox"}, {1680, 1050}, Target::Sandbox, LaunchOptions{}, L""},
         {"no resolution on a screen with the native choice: the start-up default", {L"--play", L"pr"}, {1280, 800},
-         Tile::Image9, LaunchOptions{}, L"' +menu 1 +fullscreen 1 +szx 1280 +szy 800"},
-        {"an enabled preset", {L"--play", L"bf2", L"--resolution", L"1024x768"}, {1280, 800}, Tile::Image10,
+         Target::ProjectReality, LaunchOptions{}, L"' +menu 1 +fullscreen 1 +szx 1280 +szy 800"},
+        {"an enabled preset", {L"--play", L"bf2", L"--resolution", L"1024x768"}, {1280, 800}, Target::StockGame,
          LaunchOptions{}, L"' +menu 1 +szx 1024 +szy 768"},
         {"the smallest preset on the smallest screen", {L"--resolution", L"800x600", L"--play", L"sf"}, {800, 600},
-         Tile::Image11, LaunchOptions{}, L"' +menu 1 +szx 800 +szy 600"},
+         Target::SpecialForces, LaunchOptions{}, L"' +menu 1 +szx 800 +szy 600"},
         {"the largest preset on a screen of its size", {L"--play", L"sandbox", L"--resolution", L"1680x1050"},
-         {1680, 1050}, Tile::Image25, LaunchOptions{}, L"' +menu 1 +szx 1680 +szy 1050"},
+         {1680, 1050}, Target::Sandbox, LaunchOptions{}, L"' +menu 1 +szx 1680 +szy 1050"},
         {"the native choice's caption: the clicked fragment, not the default",
-         {L"--play", L"fh2", L"--resolution", L"1280x800"}, {1280, 800}, Tile::Image8, LaunchOptions{},
+         {L"--play", L"fh2", L"--resolution", L"1280x800"}, {1280, 800}, Target::ForgottenHope2, LaunchOptions{},
          L"' +menu 1 +szx 1280 +szy 800"},
         {"the native choice on a wide screen", {L"--play", L"opk2", L"--resolution", L"1920x1080"}, {1920, 1080},
-         Tile::Image19, LaunchOptions{}, L"' +menu 1 +szx 1920 +szy 1080"},
-        {"windowed", {L"--play", L"bf2", L"--windowed"}, {1680, 1050}, Tile::Image10,
+         Target::Peacekeeper2, LaunchOptions{}, L"' +menu 1 +szx 1920 +szy 1080"},
+        {"windowed", {L"--play", L"bf2", L"--windowed"}, {1680, 1050}, Target::StockGame,
          boxes(true, false, false, false, false), L""},
-        {"no intro", {L"--play", L"bf2", L"--no-intro"}, {1680, 1050}, Tile::Image10,
+        {"no intro", {L"--play", L"bf2", L"--no-intro"}, {1680, 1050}, Target::StockGame,
          boxes(false, true, false, false, false), L""},
-        {"multi", {L"--play", L"bf2", L"--multi"}, {1680, 1050}, Tile::Image10, boxes(false, false, true, false, false),
+        {"multi", {L"--play", L"bf2", L"--multi"}, {1680, 1050}, Target::StockGame, boxes(false, false, true, false, false),
          L""},
-        {"play now", {L"--play", L"bf2", L"--play-now"}, {1680, 1050}, Tile::Image10,
+        {"play now", {L"--play", L"bf2", L"--play-now"}, {1680, 1050}, Target::StockGame,
          boxes(false, false, false, true, false), L""},
-        {"port of one digit", {L"--play", L"bf2", L"--port", L"7"}, {1680, 1050}, Tile::Image10,
+        {"port of one digit", {L"--play", L"bf2", L"--port", L"7"}, {1680, 1050}, Target::StockGame,
          boxes(false, false, false, false, true, L"7"), L""},
         {"port of five digits, leading zeros kept", {L"--play", L"bf2", L"--port", L"00042"}, {1680, 1050},
-         Tile::Image10, boxes(false, false, false, false, true, L"00042"), L""},
+         Target::StockGame, boxes(false, false, false, false, true, L"00042"), L""},
         {"port above the range, as the port box takes it", {L"--play", L"bf2", L"--port", L"99999"}, {1680, 1050},
-         Tile::Image10, boxes(false, false, false, false, true, L"99999"), L""},
+         Target::StockGame, boxes(false, false, false, false, true, L"99999"), L""},
         {"everything, options before the target",
          {L"--port", L"16567", L"--play-now", L"--multi", L"--no-intro", L"--windowed", L"--resolution", L"1440x900",
           L"--play", L"pr"},
-         {1920, 1200}, Tile::Image9, boxes(true, true, true, true, true, L"16567"), L"' +menu 1 +szx 1440 +szy 900"},
+         {1920, 1200}, Target::ProjectReality, boxes(true, true, true, true, true, L"16567"), L"' +menu 1 +szx 1440 +szy 900"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const CommandLineRequest r = read_command_line(c.args, c.screen.width, c.screen.height);
         ASSERT_EQ(r.kind, Kind::Play) << ::testing::PrintToString(r.text);
-        EXPECT_EQ(r.tile, c.tile);
+        EXPECT_EQ(r.target, c.target);
         expect_same_options(c.options, r.options);
-        EXPECT_EQ(r.ResolutionArgs, c.resolution);
+        EXPECT_EQ(r.resolution_fragment, c.resolution);
     }
 }
 
@@ -145,14 +146,27 @@ TEST(CommandLine, UsageNamesEveryTargetOptionAndTheResolutionsOfThisScreen) {
         for (const wchar_t* word :
              {L"bf2\tBattlefield 2", L"sf\tSpecial Forces", L"pr\tProject Reality", L"fh2\tForgotten Hope 2",
               L"opk2\tOperation Peacekeeper 2", L"sandbox\tSandbox", L"--windowed\t+fullscreen 0",
-              L"--no-intro\t+restart", L"--multi\t\t+multi", L"--play-now\t+playNow", L"--port N\t+port", L"/?"})
+              L"--no-intro\t+restart", L"--multi\t\t+multi", L"--play-now\t+playNow", L"--port N\t+port", L"/?",
+              L"--join HOST[:PORT]\t+joinServer HOST +port PORT", L"--password TEXT\t+password TEXT",
+              L"bf2://HOST[:PORT][/][?mod=NAME][&password=TEXT]", L"--register-links\t", L"--unregister-links\t",
+              L"NAME is bf2 (the same as none), xpack, pr, fh2, opk2, sandbox"})
             EXPECT_NE(usage.find(word), std::wstring::npos) << ::testing::PrintToString(std::wstring(word));
     }
 }
 
 const wchar_t kTargets[] = L"Valid targets: bf2, sf, pr, fh2, opk2, sandbox.";
 const wchar_t kOptions[] =
-    L"Valid options: --play, --resolution, --windowed, --no-intro, --multi, --play-now, --port, --help, /?.";
+    L"Valid options: --play, --resolution, --windowed, --no-intro, --multi, --play-now, --port, --join, --password, "
+    L"--register-links, --unregister-links, --help, /?.";
+const wchar_t kRefusalLead[] = L"Varnhold cannot follow its command line, so it starts nothing.\r\n\r\n";
+const wchar_t kUsageTail[] =
+    L"\r\n\r\nUsage:\r\n"
+    L"Varnhold.exe --play TARGET [--resolution WxH] [--windowed] [--no-intro] [--multi] [--play-now] [--port N]\r\n"
+    L"Varnhold.exe --play TARGET --join HOST[:PORT] [--password TEXT] [--resolution WxH] [--windowed] [--no-intro] "
+    L"[--multi] [--play-now]\r\n"
+    L"Varnhold.exe \"bf2://HOST[:PORT][/][?mod=NAME][&password=TEXT]\"\r\n"
+    L"Varnhold.exe --register-links | --unregister-links\r\n"
+    L"Varnhold.exe --help explains each option.";
 const wchar_t kPort[] = L"A port number is 1 to 5 digits (0 to 9), such as 16567.";
 
 TEST(CommandLine, ErrorsNameTheProblemAndTheValidValues) {
@@ -175,7 +189,7 @@ TEST(CommandLine, ErrorsNameTheProblemAndTheValidValues) {
          L"Varnhold does not know the argument \"yes\".", kOptions},
         {"unknown target", {L"--play", L"bf3"}, {1680, 1050}, L"\"bf3\" is not a target of --play.", kTargets},
         {"target in capitals", {L"--play", L"BF2"}, {1680, 1050}, L"\"BF2\" is not a target of --play.", kTargets},
-        {"a tile's designer name", {L"--play", L"Image10"}, {1680, 1050}, L"\"Image10\" is not a target of --play.",
+        {"a control's name", {L"--play", L"StockGameTile"}, {1680, 1050}, L"\"StockGameTile\" is not a target of --play.",
          kTargets},
         {"--play last", {L"--windowed", L"--play"}, {1680, 1050}, L"--play needs a target after it.", kTargets},
         {"--play followed by an option", {L"--play", L"--windowed"}, {1680, 1050}, L"--play needs a target after it.",
@@ -228,11 +242,7 @@ TEST(CommandLine, ErrorsNameTheProblemAndTheValidValues) {
         SCOPED_TRACE(std::string(c.name) + " " + ::testing::PrintToString(printed(c.args)));
         const CommandLineRequest r = read_command_line(c.args, c.screen.width, c.screen.height);
         ASSERT_EQ(r.kind, Kind::Invalid);
-        EXPECT_EQ(r.text, std::wstring(L"Varnhold cannot follow its command line, so it starts nothing.\r\n\r\n") +
-                              c.problem + L"\r\n" + c.valid +
-                              L"\r\n\r\nUsage:\r\nVarnhold.exe --play TARGET [--resolution WxH] [--windowed] "
-                              L"[--no-intro] [--multi] [--play-now] [--port N]\r\nVarnhold.exe --help explains "
-                              L"each option.");
+        EXPECT_EQ(r.text, kRefusalLead + std::wstring(c.problem) + L"\r\n" + c.valid + kUsageTail);
     }
 }
 
@@ -290,16 +300,16 @@ struct Outcome {
     int code = -1;
 };
 
-std::unique_ptr<Outcome> by_click(Tile tile, const Choices& c) {
+std::unique_ptr<Outcome> by_click(Target target, const Choices& c) {
     auto o = std::make_unique<Outcome>();
     lay_out(o->w, c.screen);
     EXPECT_EQ(run_startup(o->state, o->w.ports, o->w.front), StartupEnd::WindowOpens);
-    // What RadioGroup1Click and RadioButton1Click set.
+    // What on_preset and on_native_resolution set.
     if (c.resolution_click >= 0 && c.resolution_click < kPresetCount)
-        o->state.ResolutionArgs = preset_fragment(c.resolution_click);
+        o->state.resolution_fragment = preset_fragment(c.resolution_click);
     else if (c.resolution_click == kPresetCount)
-        o->state.ResolutionArgs = native_click_fragment(o->state.ScreenWidth, o->state.ScreenHeight);
-    o->code = launch(o->state, tile, c.boxes, o->w.ports);
+        o->state.resolution_fragment = native_click_fragment(o->state.screen_width, o->state.screen_height);
+    o->code = launch(o->state, target, c.boxes, o->w.ports);
     return o;
 }
 
@@ -319,7 +329,7 @@ TEST(CommandLineMatchesAClick, EveryTargetForATableOfChoices) {
     for (const CommandLineTarget& t : kCommandLineTargets) {
         for (const Choices& c : kChoices) {
             SCOPED_TRACE(::testing::PrintToString(std::wstring(t.name)) + " | " + c.name);
-            const auto click = by_click(t.tile, c);
+            const auto click = by_click(t.target, c);
             const auto line = by_command_line(t.name, c);
             // The same copies, start and exit, in the same order, with nothing else asked.
             EXPECT_EQ(line->w.journal, click->w.journal);
@@ -332,7 +342,7 @@ TEST(CommandLineMatchesAClick, EveryTargetForATableOfChoices) {
             EXPECT_EQ(line->code, click->code);
             EXPECT_EQ(line->w.files.bytes(kGame + L"\\mods\\bf2\\shaders_client.zip"),
                       click->w.files.bytes(kGame + L"\\mods\\bf2\\shaders_client.zip"));
-            if (t.tile == Tile::Image10) {
+            if (t.target == Target::StockGame) {
                 EXPECT_EQ(line->w.system.shell_calls[0].parameters, c.stock_arguments);
             }
         }
@@ -345,7 +355,7 @@ TEST(CommandLineMatchesAClick, ARefusedStartEndsWithTheSameBoxAndCode) {
     lay_out(click->w, c.screen);
     click->w.system.shell_result = {false, 5};
     run_startup(click->state, click->w.ports, click->w.front);
-    click->code = launch(click->state, Tile::Image9, LaunchOptions{}, click->w.ports);
+    click->code = launch(click->state, Target::ProjectReality, LaunchOptions{}, click->w.ports);
 
     auto line = std::make_unique<Outcome>();
     lay_out(line->w, c.screen);
@@ -369,6 +379,356 @@ TEST(PlayFromCommandLine, NothingStartsWithoutAGameFolder) {
     EXPECT_NE(kExitStartupFailed, 0);
     EXPECT_TRUE(w.journal.empty());
     EXPECT_TRUE(w.system.shell_calls.empty());
+}
+
+// ---------------------------------------------------------------------------------------
+// Joins: from --join and from links.
+
+TEST(CommandLine, JoinRequests) {
+    struct Case {
+        const char* name;
+        Args args;
+        Target target;
+        const wchar_t* other_mod;
+        const wchar_t* host;
+        std::uint16_t port;
+        const wchar_t* password;
+        LaunchOptions options;
+    } const cases[] = {
+        {"join, the game's port", {L"--play", L"pr", L"--join", L"203.0.113.7"}, Target::ProjectReality, L"",
+         L"203.0.113.7", 16567, L"", LaunchOptions{}},
+        {"join with port, password and options, in any order",
+         {L"--join", L"play.example.net:29900", L"--password", L"s3cret", L"--windowed", L"--play", L"fh2"},
+         Target::ForgottenHope2, L"", L"play.example.net", 29900, L"s3cret", boxes(true, false, false, false, false)},
+        {"a password that starts like an option", {L"--play", L"bf2", L"--join", L"1.2.3.4", L"--password", L"--x-y"},
+         Target::StockGame, L"", L"1.2.3.4", 16567, L"--x-y", LaunchOptions{}},
+        {"multi", {L"--play", L"sandbox", L"--join", L"1.2.3.4", L"--multi"}, Target::Sandbox, L"", L"1.2.3.4", 16567,
+         L"", boxes(false, false, true, false, false)},
+        {"link without mod: the stock game", {L"bf2://203.0.113.7:16567"}, Target::StockGame, L"", L"203.0.113.7",
+         16567, L"", LaunchOptions{}},
+        {"link, mod bf2", {L"bf2://203.0.113.7:16567/?mod=bf2"}, Target::StockGame, L"", L"203.0.113.7", 16567, L"",
+         LaunchOptions{}},
+        {"link, xpack: Special Forces", {L"bf2://203.0.113.7:16567?mod=xpack"}, Target::SpecialForces, L"",
+         L"203.0.113.7", 16567, L"", LaunchOptions{}},
+        {"link, PR in capitals", {L"BF2://203.0.113.7:16567?MOD=PR"}, Target::ProjectReality, L"", L"203.0.113.7",
+         16567, L"", LaunchOptions{}},
+        {"link, fh2, password", {L"bf2://203.0.113.7?mod=fh2&password=pw%21"}, Target::ForgottenHope2, L"",
+         L"203.0.113.7", 16567, L"pw!", LaunchOptions{}},
+        {"link, opk2", {L"bf2://203.0.113.7:1?mod=opk2"}, Target::Peacekeeper2, L"", L"203.0.113.7", 1, L"",
+         LaunchOptions{}},
+        {"link, sandbox", {L"bf2://203.0.113.7:16567?mod=Sandbox"}, Target::Sandbox, L"", L"203.0.113.7", 16567, L"",
+         LaunchOptions{}},
+        {"link, another modification", {L"bf2://203.0.113.7:16567?mod=Dragon_Fly-2"}, Target::StockGame,
+         L"Dragon_Fly-2", L"203.0.113.7", 16567, L"", LaunchOptions{}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CommandLineRequest r = read_command_line(c.args, 1280, 800);
+        ASSERT_EQ(r.kind, Kind::Play) << ::testing::PrintToString(r.text);
+        EXPECT_EQ(r.target, c.target);
+        EXPECT_EQ(r.other_mod, c.other_mod);
+        ASSERT_TRUE(r.join.has_value());
+        EXPECT_EQ(r.join->server.host, c.host);
+        EXPECT_EQ(r.join->server.port, c.port);
+        EXPECT_EQ(r.join->password, c.password);
+        expect_same_options(c.options, r.options);
+        EXPECT_FALSE(r.options.use_port);
+        // As without a join: the resolution the window starts with.
+        EXPECT_EQ(r.resolution_fragment, L"' +menu 1 +fullscreen 1 +szx 1280 +szy 800");
+    }
+}
+
+TEST(CommandLine, LinkRegistrationComesAlone) {
+    EXPECT_EQ(read_command_line({L"--register-links"}, 1680, 1050).kind, Kind::RegisterLinks);
+    EXPECT_EQ(read_command_line({L"--unregister-links"}, 1680, 1050).kind, Kind::UnregisterLinks);
+}
+
+// Every password of the table holds "Zq9", which no refusal may show.
+TEST(CommandLine, JoinRefusalsSayWhatIsWrongAndNeverThePassword) {
+    struct Case {
+        const char* name;
+        Args args;
+        std::vector<const wchar_t*> said;
+    } const cases[] = {
+        {"join and port", {L"--play", L"pr", L"--join", L"1.2.3.4", L"--port", L"16567"},
+         {L"--join and --port are given together", L"HOST is a dotted IPv4 address"}},
+        {"password without join", {L"--play", L"pr", L"--password", L"Zq9x"},
+         {L"--password is given without --join HOST"}},
+        {"join without play", {L"--join", L"1.2.3.4"}, {L"--join is given without --play TARGET"}},
+        {"join last", {L"--play", L"pr", L"--join"}, {L"--join needs the server's address after it."}},
+        {"join followed by an option", {L"--play", L"pr", L"--join", L"--windowed"},
+         {L"--join needs the server's address after it."}},
+        {"IPv6", {L"--play", L"pr", L"--join", L"[::1]:16567"}, {L"IPv6"}},
+        {"a '+' in the address", {L"--play", L"pr", L"--join", L"1.2.3.4 +restart 1"}, {L"holds a character"}},
+        {"a port out of range", {L"--play", L"pr", L"--join", L"1.2.3.4:70000"}, {L"not a number from 1 to 65535"}},
+        {"a space and a '+' in the password", {L"--play", L"pr", L"--join", L"1.2.3.4", L"--password", L"Zq9 +restart"},
+         {L"cannot carry", L"A server password is 1 to 64 characters"}},
+        {"an apostrophe in the password", {L"--play", L"pr", L"--join", L"1.2.3.4", L"--password", L"Zq9'"},
+         {L"cannot carry"}},
+        {"a password of 65", {L"--play", L"pr", L"--join", L"1.2.3.4", L"--password", L"Zq9" + std::wstring(62, L'x')},
+         {L"longer than 64"}},
+        {"password last", {L"--play", L"pr", L"--join", L"1.2.3.4", L"--password"},
+         {L"--password needs the server's password after it."}},
+        {"password followed by an option", {L"--play", L"pr", L"--join", L"1.2.3.4", L"--password", L"--windowed"},
+         {L"--password needs the server's password after it."}},
+        {"a password in two arguments", {L"--play", L"pr", L"--join", L"1.2.3.4", L"--password", L"Zq9a", L"Zq9a"},
+         {L"Varnhold does not know the argument \"***\"."}},
+        {"a password given with '='", {L"--play", L"pr", L"--join", L"1.2.3.4", L"--password=Zq9"},
+         {L"the argument that starts with --password"}},
+        {"two passwords", {L"--play", L"pr", L"--join", L"1.2.3.4", L"--password", L"Zq9a", L"--password", L"Zq9b"},
+         {L"--password is given more than once."}},
+        {"the password put where a port goes too",
+         {L"--play", L"pr", L"--port", L"Zq9p", L"--join", L"1.2.3.4", L"--password", L"Zq9p"},
+         {L"\"***\" is not a port number."}},
+        {"register with more", {L"--register-links", L"--windowed"}, {L"--register-links is given with other arguments"}},
+        {"unregister with more", {L"--play", L"bf2", L"--unregister-links"},
+         {L"--unregister-links is given with other arguments"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + ::testing::PrintToString(printed(c.args)));
+        const CommandLineRequest r = read_command_line(c.args, 1680, 1050);
+        ASSERT_EQ(r.kind, Kind::Invalid);
+        EXPECT_EQ(r.text.compare(0, std::wstring(kRefusalLead).size(), kRefusalLead), 0);
+        EXPECT_NE(r.text.find(kUsageTail), std::wstring::npos);
+        for (const wchar_t* part : c.said)
+            EXPECT_NE(r.text.find(part), std::wstring::npos) << ::testing::PrintToString(r.text);
+        EXPECT_EQ(r.text.find(L"Zq9"), std::wstring::npos) << ::testing::PrintToString(r.text);
+    }
+}
+
+TEST(CommandLine, RefusedLinksShowTheLinkMaskedAndWhatIsAccepted) {
+    struct Case {
+        const char* name;
+        Args args;
+        const wchar_t* problem;
+        const wchar_t* shown;
+    } const cases[] = {
+        {"a '+' in the password", {L"bf2://1.2.3.4:16567?mod=pr&password=Zq9+restart"}, L"cannot carry",
+         L"bf2://1.2.3.4:16567?mod=pr&password=***"},
+        {"IPv6", {L"bf2://[::1]:16567?password=Zq9"}, L"IPv6", L"bf2://[::1]:16567?password=***"},
+        {"a path", {L"bf2://1.2.3.4/join?password=Zq9"}, L"a path", L"bf2://1.2.3.4/join?password=***"},
+        {"a user part", {L"bf2://me:Zq9@1.2.3.4"}, L"user part", L"bf2://***@1.2.3.4"},
+        {"with other arguments", {L"--play", L"bf2", L"bf2://1.2.3.4?password=Zq9"}, L"comes alone",
+         L"bf2://1.2.3.4?password=***"},
+        {"a second mod", {L"bf2://1.2.3.4?mod=pr&password=Zq9&mod=fh2"}, L"names a modification twice",
+         L"bf2://1.2.3.4?mod=pr&password=***&mod=fh2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CommandLineRequest r = read_command_line(c.args, 1680, 1050);
+        ASSERT_EQ(r.kind, Kind::Invalid);
+        EXPECT_EQ(r.text.find(L"Varnhold cannot follow this link, so it starts nothing.\r\n\r\n"), 0u);
+        EXPECT_NE(r.text.find(c.problem), std::wstring::npos) << ::testing::PrintToString(r.text);
+        EXPECT_NE(r.text.find(std::wstring(L"\r\n\r\nLink: ") + c.shown + L"\r\n\r\n"), std::wstring::npos)
+            << ::testing::PrintToString(r.text);
+        for (const wchar_t* accepted : {L"Accepted: bf2://HOST[:PORT][/][?mod=NAME][&password=TEXT]",
+                                        L"PORT is 1 to 65535", L"NAME is bf2", L"TEXT: A server password"})
+            EXPECT_NE(r.text.find(accepted), std::wstring::npos) << ::testing::PrintToString(r.text);
+        EXPECT_EQ(r.text.find(L"Zq9"), std::wstring::npos) << ::testing::PrintToString(r.text);
+    }
+}
+
+// The game's own files of a player whose default profile holds Alpha's login.
+void lay_out_profile(FakeWorld& w) {
+    const std::wstring profiles = L"C:\\Users\\player\\Documents\\Battlefield 2\\Profiles";
+    w.files.put_file(profiles + L"\\Global.con", "GlobalSettings.setDefaultUser \"0001\"\r\n");
+    std::string stored;
+    for (unsigned char b : testing::FakeSystem::fake_protect(std::string("secret") + '\0')) {
+        const char* digits = "0123456789abcdef";
+        stored += digits[b >> 4];
+        stored += digits[b & 15];
+    }
+    w.files.put_file(profiles + L"\\0001\\Profile.con",
+                     "LocalProfile.setGamespyNick \"Alpha\"\r\nLocalProfile.setPassword \"" + stored + "\"\r\n");
+}
+
+struct Joined {
+    FakeWorld w;
+    LauncherState state;
+    int code = -1;
+};
+
+// A join after a start-up that went through; the file calls are the join's only.
+std::unique_ptr<Joined> join(const Args& args, Screen screen, bool profile, const std::wstring& running = L"") {
+    auto j = std::make_unique<Joined>();
+    lay_out(j->w, screen);
+    if (profile) lay_out_profile(j->w);
+    j->w.files.add_folder(kGame + L"\\mods\\Dragon_Fly-2");
+    if (!running.empty()) j->w.system.running.insert(running);
+    const CommandLineRequest r = read_command_line(args, screen.width, screen.height);
+    EXPECT_EQ(r.kind, Kind::Play) << ::testing::PrintToString(r.text);
+    EXPECT_EQ(run_startup(j->state, j->w.ports, j->w.front), StartupEnd::WindowOpens);
+    j->w.files.clear_calls();
+    j->code = play_from_command_line(j->state, r, j->w.ports);
+    return j;
+}
+
+// What a join adds to a click's calls: reading the profile, asking whether the game runs.
+testing::Journal without_join_reads(const testing::Journal& journal) {
+    testing::Journal kept;
+    for (const std::wstring& entry : journal)
+        if (entry.find(L"read_small_file") == std::wstring::npos && entry.find(L"program_running") == std::wstring::npos)
+            kept.push_back(entry);
+    return kept;
+}
+
+// The link's mod name of each target.
+const wchar_t* link_mod(Target target) {
+    switch (target) {
+        case Target::StockGame: return L"bf2";
+        case Target::SpecialForces: return L"xpack";
+        case Target::ProjectReality: return L"pr";
+        case Target::ForgottenHope2: return L"fh2";
+        case Target::Peacekeeper2: return L"opk2";
+        case Target::Sandbox: return L"sandbox";
+    }
+    return L"";
+}
+
+TEST(JoinMatchesAClick, EveryTargetForATableOfChoicesWithTheServerInThePortsPlace) {
+    const std::wstring fragment = L" +joinServer 203.0.113.7 +port 29900";
+    for (const CommandLineTarget& t : kCommandLineTargets) {
+        for (const Choices& c : kChoices) {
+            if (c.boxes.use_port) continue;  // a join has the server's port
+            SCOPED_TRACE(::testing::PrintToString(std::wstring(t.name)) + " | " + c.name);
+            const auto click = by_click(t.target, c);
+            Args args{L"--play", t.name, L"--join", L"203.0.113.7:29900"};
+            args.insert(args.end(), c.options.begin(), c.options.end());
+            const auto line = join(args, c.screen, false);
+            EXPECT_EQ(without_join_reads(line->w.journal), click->w.journal);
+            ASSERT_EQ(click->w.system.shell_calls.size(), 1u);
+            ASSERT_EQ(line->w.system.shell_calls.size(), 1u);
+            std::wstring expected = click->w.system.shell_calls[0].parameters;
+            ASSERT_EQ(expected.back(), L'\'');
+            expected.insert(expected.size() - 1, fragment);
+            EXPECT_EQ(line->w.system.shell_calls[0].parameters, expected);
+            EXPECT_EQ(line->w.system.shell_calls[0].file, click->w.system.shell_calls[0].file);
+            EXPECT_EQ(line->w.system.shell_calls[0].directory, click->w.system.shell_calls[0].directory);
+            EXPECT_EQ(line->code, 0);
+            EXPECT_EQ(line->w.system.exit_codes, click->w.system.exit_codes);
+            // The link to the same server gives the same start, when nothing is chosen.
+            if (c.options.empty()) {
+                const auto link = join({std::wstring(L"bf2://203.0.113.7:29900?mod=") + link_mod(t.target)},
+                                       c.screen, false);
+                EXPECT_EQ(link->w.journal, line->w.journal);
+                ASSERT_EQ(link->w.system.shell_calls.size(), 1u);
+                EXPECT_EQ(link->w.system.shell_calls[0].parameters, expected);
+            }
+        }
+    }
+}
+
+TEST(Join, TheGameGetsTheServerTheLoginAndThePassword) {
+    struct Case {
+        const char* name;
+        Args args;
+        bool profile;
+        const wchar_t* program;
+        const wchar_t* arguments;
+    } const cases[] = {
+        {"the stock game", {L"bf2://203.0.113.7:16567?password=s3rv"}, true, L"bf2.exe",
+         L" +fullscreen 1 +joinServer 203.0.113.7 +port 16567 +playerName Alpha +playerPassword secret +password s3rv'"},
+        {"Special Forces", {L"bf2://203.0.113.7:16567?mod=xpack&password=s3rv"}, true, L"bf2.exe",
+         L" +modPath mods/xpack +ignoreAsserts 1  +fullscreen 1 +joinServer 203.0.113.7 +port 16567 +playerName Alpha "
+         L"+playerPassword secret +password s3rv'"},
+        {"Project Reality, as the example in the README", {L"bf2://203.0.113.7:16567?mod=pr"}, true, L"pr.exe",
+         L" +modPath mods/pr +restart 1 +fullscreen 1 +joinServer 203.0.113.7 +port 16567 +playerName Alpha "
+         L"+playerPassword secret'"},
+        {"Forgotten Hope 2", {L"bf2://203.0.113.7:16567?mod=fh2&password=s3rv"}, true, L"fh2.exe",
+         L" +restart 1 +fullscreen 1 +joinServer 203.0.113.7 +port 16567 +playerName Alpha +playerPassword secret "
+         L"+password s3rv'"},
+        {"Operation Peacekeeper 2", {L"bf2://203.0.113.7:16567?mod=opk2&password=s3rv"}, true, L"bf2.exe",
+         L" +modPath mods/opk2 +fullscreen 1  +fullscreen 1 +joinServer 203.0.113.7 +port 16567 +playerName Alpha "
+         L"+playerPassword secret +password s3rv'"},
+        {"Sandbox", {L"bf2://203.0.113.7:16567?mod=sandbox&password=s3rv"}, true, L"bf2.exe",
+         L" +modPath mods/sandbox +fullscreen 1  +fullscreen 1 +joinServer 203.0.113.7 +port 16567 +playerName Alpha "
+         L"+playerPassword secret +password s3rv'"},
+        {"another modification", {L"bf2://203.0.113.7:16567?mod=Dragon_Fly-2&password=s3rv"}, true, L"bf2.exe",
+         L" +modPath mods/Dragon_Fly-2 +ignoreAsserts 1  +fullscreen 1 +joinServer 203.0.113.7 +port 16567 "
+         L"+playerName Alpha +playerPassword secret +password s3rv'"},
+        {"no profile: no login", {L"bf2://203.0.113.7:16567?mod=pr&password=s3rv"}, false, L"pr.exe",
+         L" +modPath mods/pr +restart 1 +fullscreen 1 +joinServer 203.0.113.7 +port 16567 +password s3rv'"},
+        {"a join line with every option",
+         {L"--play", L"fh2", L"--join", L"play.example.net", L"--password", L"s3rv", L"--windowed", L"--no-intro",
+          L"--multi", L"--play-now", L"--resolution", L"1024x768"},
+         true, L"fh2.exe",
+         L" +restart 1' +menu 1 +szx 1024 +szy 768 +fullscreen 0 +restart 1 +multi 1 +playNow 1 +joinServer "
+         L"play.example.net +port 16567 +playerName Alpha +playerPassword secret +password s3rv'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto j = join(c.args, {1680, 1050}, c.profile);
+        EXPECT_EQ(j->code, 0);
+        ASSERT_EQ(j->w.system.shell_calls.size(), 1u);
+        EXPECT_EQ(j->w.system.shell_calls[0].file, kGame + L"\\" + c.program);
+        EXPECT_EQ(j->w.system.shell_calls[0].parameters, c.arguments);
+        EXPECT_EQ(j->w.system.shell_calls[0].directory, kGame);
+        EXPECT_TRUE(j->w.dialogs.messages.empty());
+    }
+}
+
+TEST(Join, AnotherModificationHasTheStockGamesCopies) {
+    const auto other = join({L"bf2://203.0.113.7?mod=Dragon_Fly-2"}, {1680, 1050}, false);
+    const auto sf = join({L"bf2://203.0.113.7?mod=xpack"}, {1680, 1050}, false);
+    const auto copies = [](const std::vector<std::wstring>& calls) {
+        std::vector<std::wstring> kept;
+        for (const std::wstring& call : calls)
+            if (call.compare(0, 5, L"copy ") == 0) kept.push_back(call);
+        return kept;
+    };
+    EXPECT_EQ(copies(other->w.files.calls()), copies(sf->w.files.calls()));
+    EXPECT_EQ(copies(sf->w.files.calls()).size(), 1u);
+    EXPECT_EQ(other->w.files.bytes(kGame + L"\\mods\\bf2\\shaders_client.zip"), "STOCK");
+}
+
+TEST(Join, NothingStartsWhereTheGameRunsOrTheModificationIsMissing) {
+    struct Case {
+        const char* name;
+        Args args;
+        std::wstring running;  // a program running, full path
+        int code;
+        const wchar_t* said;
+    } const cases[] = {
+        {"Project Reality runs from the game folder", {L"bf2://203.0.113.7?mod=pr&password=Zq9"},
+         kGame + L"\\pr.exe", kExitGameRunning, L"The game is running already (pr.exe in E:\\Games\\BF2)"},
+        {"the stock game runs, a join of Sandbox", {L"--play", L"sandbox", L"--join", L"203.0.113.7"},
+         kGame + L"\\bf2.exe", kExitGameRunning, L"a running game cannot join another server"},
+        {"a modification without its folder", {L"bf2://203.0.113.7?mod=nomod&password=Zq9"}, L"",
+         kExitInvalidCommandLine,
+         L"The link names the modification \"nomod\", which is not installed: the game folder E:\\Games\\BF2 has "
+         L"no folder mods\\nomod.\r\n\r\nLink: bf2://203.0.113.7?mod=nomod&password=***\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto j = join(c.args, {1680, 1050}, true, c.running);
+        EXPECT_EQ(j->code, c.code);
+        EXPECT_NE(c.code, 0);
+        ASSERT_EQ(j->w.dialogs.messages.size(), 1u);
+        EXPECT_EQ(j->w.dialogs.messages[0].kind, MessageKind::Error);
+        EXPECT_NE(j->w.dialogs.messages[0].text.find(c.said), std::wstring::npos)
+            << ::testing::PrintToString(j->w.dialogs.messages[0].text);
+        EXPECT_EQ(j->w.dialogs.messages[0].text.find(L"Zq9"), std::wstring::npos);
+        EXPECT_TRUE(j->w.system.shell_calls.empty());
+        EXPECT_TRUE(j->w.system.exit_codes.empty());
+        for (const std::wstring& call : j->w.files.calls()) EXPECT_EQ(call.find(L"copy"), std::wstring::npos) << call;
+    }
+}
+
+TEST(Join, MultiStartsBesideARunningGameAndAnotherFoldersGameIsNoMatter) {
+    struct Case {
+        const char* name;
+        Args args;
+        std::wstring running;
+    } const cases[] = {
+        {"--multi", {L"--play", L"pr", L"--join", L"203.0.113.7", L"--multi"}, kGame + L"\\pr.exe"},
+        {"another game folder", {L"bf2://203.0.113.7?mod=pr"}, L"D:\\Other\\BF2\\pr.exe"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto j = join(c.args, {1680, 1050}, false, c.running);
+        EXPECT_EQ(j->code, 0);
+        EXPECT_EQ(j->w.system.shell_calls.size(), 1u);
+    }
 }
 
 }  // namespace

@@ -66,6 +66,11 @@ public:
         pos_ = static_cast<std::size_t>(offset);
     }
 
+    void flush() override {
+        fs_.log(L"flush");
+        fs_.check(FileOp::Flush, path_, L"flush");
+    }
+
     void close() override {
         fs_.log(L"close");
         if (open_) {
@@ -166,6 +171,19 @@ bool FakeFileSystem::create_folder(const std::wstring& path) {
     return true;
 }
 
+void FakeFileSystem::replace_file(const std::wstring& from, const std::wstring& to) {
+    log(L"replace_file " + from + L" -> " + to);
+    check(FileOp::Replace, to, L"create");
+    if (!has_file(from)) throw SettingsIoError(2, to, L"create", L"The system cannot find the file specified.");
+    files_[key(to)] = files_[key(from)];
+    files_.erase(key(from));
+}
+
+void FakeFileSystem::delete_file(const std::wstring& path) {
+    log(L"delete_file " + path);
+    files_.erase(key(path));
+}
+
 std::unique_ptr<RecordFile> FakeFileSystem::open_existing(const std::wstring& path) {
     log(L"open_existing " + path);
     check(FileOp::OpenExisting, path, L"open");
@@ -193,12 +211,92 @@ CopyResult FakeFileSystem::copy_file(const std::wstring& from, const std::wstrin
     return CopyResult::Copied;
 }
 
+bool FakeFileSystem::folder_exists(const std::wstring& path) {
+    log(L"folder_exists " + path);
+    return has_folder(path);
+}
+
+std::optional<std::string> FakeFileSystem::read_small_file(const std::wstring& path, std::size_t limit) {
+    log(L"read_small_file " + path);
+    if (failures_.count({FileOp::Read, key(path)})) return std::nullopt;
+    const auto it = files_.find(key(path));
+    if (it == files_.end() || it->second.size() > limit) return std::nullopt;
+    return it->second;
+}
+
 // ---- registry ----------------------------------------------------------------------------
+
+namespace {
+
+std::wstring lower_case(std::wstring text) {
+    for (wchar_t& c : text)
+        if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
+    return text;
+}
+
+// The stored spelling of a key or value name that matches `name` in any case, as the
+// registry compares them; `name` itself when none does.
+template <class Map>
+std::wstring stored_name(const Map& map, const std::wstring& name) {
+    for (const auto& entry : map)
+        if (lower_case(entry.first) == lower_case(name)) return entry.first;
+    return name;
+}
+
+}  // namespace
 
 RegistryRead FakeRegistry::read_machine_string(const std::wstring& key, const std::wstring& value) {
     reads.push_back({key, value});
     if (journal_) journal_->push_back(L"registry: read " + key + L" / " + value);
+    const auto it = machine_classes.find(key + L" / " + value);
+    if (it != machine_classes.end()) return {RegistryRead::Kind::String, it->second, 0};
     return answer;
+}
+
+RegistryRead FakeRegistry::read_user_class(const std::wstring& key, const std::wstring& value) {
+    const auto k = user_classes.find(stored_name(user_classes, key));
+    if (k == user_classes.end()) return {};
+    const auto v = k->second.find(stored_name(k->second, value));
+    if (v == k->second.end()) return {};
+    return {RegistryRead::Kind::String, v->second, 0};
+}
+
+bool FakeRegistry::may_write(const std::wstring& call) {
+    class_writes.push_back(call);
+    if (journal_) journal_->push_back(L"registry: " + call);
+    if (!fail_writes_after) return true;
+    if (*fail_writes_after > 0) {
+        --*fail_writes_after;
+        return true;
+    }
+    return false;
+}
+
+bool FakeRegistry::write_user_class(const std::wstring& key, const std::wstring& value, const std::wstring& text) {
+    if (!may_write(L"write " + key + L" / " + value)) return false;
+    auto& values = user_classes[stored_name(user_classes, key)];
+    values[stored_name(values, value)] = text;
+    return true;
+}
+
+bool FakeRegistry::delete_user_class_value(const std::wstring& key, const std::wstring& value) {
+    if (!may_write(L"delete " + key + L" / " + value)) return false;
+    const auto k = user_classes.find(stored_name(user_classes, key));
+    if (k == user_classes.end()) return true;
+    k->second.erase(stored_name(k->second, value));
+    if (k->second.empty()) user_classes.erase(k);
+    return true;
+}
+
+bool FakeRegistry::delete_user_class_tree(const std::wstring& key) {
+    if (!may_write(L"delete tree " + key)) return false;
+    const std::wstring prefix = lower_case(key) + L"\\";
+    for (auto it = user_classes.begin(); it != user_classes.end();) {
+        const std::wstring k = lower_case(it->first);
+        if (k == lower_case(key) || k.compare(0, prefix.size(), prefix) == 0) it = user_classes.erase(it);
+        else ++it;
+    }
+    return true;
 }
 
 // ---- ANSI --------------------------------------------------------------------------------
@@ -377,6 +475,14 @@ CopyResult FakeCopySteps::copy(const std::wstring& from, const std::wstring& to)
     return CopyResult::Copied;
 }
 
+CopyResult FakeCopySteps::seal(const std::wstring& path) {
+    steps.push_back(L"seal " + path);
+    if (seal_fails) return *seal_fails;
+    if (!files.count(path)) return CopyResult::Failed;
+    read_only.erase(path);
+    return CopyResult::Copied;
+}
+
 CopyResult FakeCopySteps::replace(const std::wstring& from, const std::wstring& to) {
     steps.push_back(L"replace " + from + L" -> " + to);
     if (replace_fails) return *replace_fails;
@@ -398,6 +504,7 @@ void FakeCopySteps::remove(const std::wstring& path) {
 
 void FakeDialogs::message_box(const std::wstring& text, MessageKind kind) {
     messages.push_back({text, kind});
+    if (while_box_open) while_box_open();
     if (journal_) journal_->push_back(kind == MessageKind::Warning ? L"dialogs: warning box" : L"dialogs: error box");
 }
 
@@ -444,6 +551,22 @@ std::wstring FakeSystem::error_text(std::uint32_t code) {
     return L"system error " + std::to_wstring(code);
 }
 
+std::wstring FakeSystem::documents_folder() { return documents; }
+
+std::optional<std::string> FakeSystem::unprotect_for_user(const std::string& protected_data) {
+    ++unprotect_calls;
+    const std::string prefix = kFakeProtection;
+    if (protected_data.compare(0, prefix.size(), prefix) != 0) return std::nullopt;
+    return protected_data.substr(prefix.size());
+}
+
+bool FakeSystem::program_running(const std::wstring& path) {
+    if (journal_) journal_->push_back(L"system: program_running " + path);
+    return running.count(path) > 0;
+}
+
+std::wstring FakeSystem::own_program_path() { return own_program; }
+
 // ---- main window -------------------------------------------------------------------------
 
 void FakeFrontEnd::show_language_dialog() {
@@ -459,9 +582,9 @@ void FakeFrontEnd::show_language_dialog() {
     }
 }
 
-void FakeFrontEnd::apply_texts(const MainTexts& t) {
-    applied.push_back({t.RadioGroup1, t.Label1, t.Label4, t.Label4Left, t.Label6, t.Label9, t.Label11});
-    if (journal_) journal_->push_back(L"front: apply_texts " + applied.back().Label1);
+void FakeFrontEnd::apply_language(Lang lang) {
+    applied.push_back({lang, text(TextId::WindowedLabel, lang), text(TextId::PortLabel, lang)});
+    if (journal_) journal_->push_back(L"front: apply_language " + applied.back().windowed_label);
 }
 
 void FakeFrontEnd::prepare_resolutions(const ScreenChoices& choices) {

@@ -24,7 +24,7 @@ using Journal = std::vector<std::wstring>;
 std::string make_record(std::uint8_t path_length, const std::string& path, std::uint8_t language_length,
                         const std::string& language, char path_fill = '\0');
 
-enum class FileOp { CreateFolder, OpenExisting, Create, Read, Write, Seek, Close };
+enum class FileOp { CreateFolder, OpenExisting, Create, Read, Write, Seek, Flush, Close, Replace };
 
 class FakeFileSystem : public FileSystem {
 public:
@@ -49,7 +49,8 @@ public:
     void refuse_copy(const std::wstring& path, CopyResult result);
 
     // Every call in order: "file_exists P", "create_folder P", "open_existing P", "create P",
-    // "read N", "write N", "seek N", "close", "copy A -> B".
+    // "read N", "write N", "seek N", "flush", "close", "replace_file A -> B", "delete_file P",
+    // "copy A -> B".
     const std::vector<std::wstring>& calls() const { return calls_; }
     void clear_calls() { calls_.clear(); }
     int open_handles() const { return open_handles_; }
@@ -58,7 +59,14 @@ public:
     bool create_folder(const std::wstring& path) override;
     std::unique_ptr<RecordFile> open_existing(const std::wstring& path) override;
     std::unique_ptr<RecordFile> create(const std::wstring& path) override;
+    // A failure injected for Replace on `to` makes the rename onto it fail.
+    void replace_file(const std::wstring& from, const std::wstring& to) override;
+    void delete_file(const std::wstring& path) override;
     CopyResult copy_file(const std::wstring& from, const std::wstring& to) override;
+    bool folder_exists(const std::wstring& path) override;
+    // "read_small_file P"; nullopt for a missing file, one failed with FileOp::Read, or one
+    // over the limit.
+    std::optional<std::string> read_small_file(const std::wstring& path, std::size_t limit) override;
 
 private:
     friend class FakeRecordFile;
@@ -97,7 +105,23 @@ public:
 
     RegistryRead read_machine_string(const std::wstring& key, const std::wstring& value) override;
 
+    // HKEY_CURRENT_USER\Software\Classes: key (as written, compared in any case) -> value
+    // name -> text. Only strings; a key with no values is not kept.
+    std::map<std::wstring, std::map<std::wstring, std::wstring>> user_classes;
+    // What the machine's classes answer for one key (key and value joined by " / "), before
+    // `answer`, which stands for the game's value.
+    std::map<std::wstring, std::wstring> machine_classes;
+    // Every write and delete fails from the `fail_writes_after`th on (0: the first).
+    std::optional<int> fail_writes_after;
+    std::vector<std::wstring> class_writes;  // "write K / V", "delete K / V", "delete tree K"
+
+    RegistryRead read_user_class(const std::wstring& key, const std::wstring& value) override;
+    bool write_user_class(const std::wstring& key, const std::wstring& value, const std::wstring& text) override;
+    bool delete_user_class_value(const std::wstring& key, const std::wstring& value) override;
+    bool delete_user_class_tree(const std::wstring& key) override;
+
 private:
+    bool may_write(const std::wstring& call);
     Journal* journal_;
 };
 
@@ -119,7 +143,8 @@ public:
 };
 
 // The steps of a replacing copy over a map of files, each step able to fail on demand.
-// Every step is recorded: "inspect P", "copy A -> B", "replace A -> B", "remove P".
+// Every step is recorded: "inspect P", "copy A -> B", "seal P", "replace A -> B", "remove P".
+// Sealing makes the copy writable, as the real step clears the read-only attribute.
 class FakeCopySteps : public CopySteps {
 public:
     std::map<std::wstring, std::string> files;
@@ -128,12 +153,14 @@ public:
     // The copy step fails with this result after writing `partial_bytes` of the source.
     std::optional<CopyResult> copy_fails;
     std::size_t partial_bytes = 0;
+    std::optional<CopyResult> seal_fails;
     std::optional<CopyResult> replace_fails;
 
     std::vector<std::wstring> steps;
 
     Destination inspect(const std::wstring& path) override;
     CopyResult copy(const std::wstring& from, const std::wstring& to) override;
+    CopyResult seal(const std::wstring& path) override;
     CopyResult replace(const std::wstring& from, const std::wstring& to) override;
     void remove(const std::wstring& path) override;
 };
@@ -151,6 +178,8 @@ public:
 
     std::vector<ShownMessage> messages;
     std::vector<std::wstring> browse_prompts;
+    // Runs while each message box is up, as the player might act meanwhile.
+    std::function<void()> while_box_open;
 
     void message_box(const std::wstring& text, MessageKind kind) override;
     std::optional<std::wstring> browse_for_folder(const std::wstring& prompt) override;
@@ -171,8 +200,17 @@ public:
     int width = 1680;
     int height = 1050;
 
+    std::wstring documents = L"C:\\Users\\player\\Documents";
+    std::wstring own_program = L"C:\\Games\\Varnhold\\Varnhold.exe";
+    std::set<std::wstring> running;  // full paths of running programs
+    // Data "protected" for this user: the prefix kFakeProtection before the data. Anything
+    // else cannot be unprotected, as data of another user or machine.
+    static constexpr const char* kFakeProtection = "protected for player:";
+    static std::string fake_protect(const std::string& data) { return kFakeProtection + data; }
+
     std::vector<ShellCall> shell_calls;
     std::vector<int> exit_codes;
+    int unprotect_calls = 0;
 
     std::wstring roaming_app_data() override;
     ShellResult shell_open(const std::wstring& file, const std::wstring& parameters,
@@ -181,16 +219,19 @@ public:
     int screen_height() override;
     void exit_process(int code) override;
     std::wstring error_text(std::uint32_t code) override;
+    std::wstring documents_folder() override;
+    std::optional<std::string> unprotect_for_user(const std::string& protected_data) override;
+    bool program_running(const std::wstring& path) override;
+    std::wstring own_program_path() override;
 
 private:
     Journal* journal_;
 };
 
-// What the main window was told to show, copied out of the core's pointers.
+// What the main window shows in the language it was told, copied out of the core's pointers.
 struct AppliedTexts {
-    std::wstring RadioGroup1, Label1, Label4;
-    int Label4Left;
-    std::wstring Label6, Label9, Label11;
+    Lang lang;
+    std::wstring windowed_label, port_label;
 };
 
 // The main window as the start-up sequence sees it. Its language dialog behaves like the
@@ -209,12 +250,12 @@ public:
 
     int language_dialogs = 0;
     std::vector<std::wstring> dialog_errors;
-    TSettingsRecord dialog_copy;  // the dialog's own copy of the record
+    SettingsRecord dialog_copy;  // the dialog's own copy of the record
     std::vector<AppliedTexts> applied;
     std::vector<ScreenChoices> prepared;
 
     void show_language_dialog() override;
-    void apply_texts(const MainTexts& texts) override;
+    void apply_language(Lang lang) override;
     void prepare_resolutions(const ScreenChoices& choices) override;
 
 private:
@@ -245,6 +286,8 @@ namespace varnhold::testing {
 inline const std::wstring kRoaming = L"C:\\Users\\player\\AppData\\Roaming";
 inline const std::wstring kSettingsDir = L"C:\\Users\\player\\AppData\\Roaming\\Varnhold";
 inline const std::wstring kSettingsFile = L"C:\\Users\\player\\AppData\\Roaming\\Varnhold\\settings.ini";
+// Where a new settings file is written before it is renamed into place.
+inline const std::wstring kSettingsTemp = L"C:\\Users\\player\\AppData\\Roaming\\Varnhold\\settings.varnhold-copy.ini";
 
 // The code of the SettingsIoError that `f` throws; nullopt when it throws none.
 template <class F>

@@ -16,6 +16,7 @@ using testing::FileOp;
 using testing::io_error_code;
 using testing::kSettingsDir;
 using testing::kSettingsFile;
+using testing::kSettingsTemp;
 using testing::make_record;
 
 const std::wstring kInstall = L"C:\\Program Files\\EA Games\\Battlefield 2";
@@ -39,13 +40,13 @@ class GameFolder : public ::testing::Test {
 protected:
     GameFolder() {
         w.files.add_folder(testing::kRoaming);
-        state.SettingsDir = kSettingsDir;
-        state.SettingsFile = kSettingsFile;
+        state.settings_folder = kSettingsDir;
+        state.settings_file = kSettingsFile;
     }
     // Steps 2 and 3 of the start-up, as the sequence runs them.
     void registry_then_load() {
-        TrovaDirectory(state, w.ports);
-        cercasalvataggio(state, w.ports);
+        find_game_folder(state, w.ports);
+        load_settings(state, w.ports);
     }
 
     FakeWorld w;
@@ -56,22 +57,22 @@ protected:
 
 TEST_F(GameFolder, ReadsTheGamesInstallDirValue) {
     w.registry.set_string(kInstall);
-    TrovaDirectory(state, w.ports);
+    find_game_folder(state, w.ports);
     ASSERT_EQ(w.registry.reads.size(), 1u);
     EXPECT_EQ(w.registry.reads[0].key, L"SOFTWARE\\Electronic Arts\\EA Games\\battlefield 2");
     EXPECT_EQ(w.registry.reads[0].value, L"InstallDir");
-    EXPECT_EQ(state.GameDir, kInstall);
+    EXPECT_EQ(state.game_folder, kInstall);
 }
 
 TEST_F(GameFolder, RegistryFolderWithoutSettingsFileCreatesFolderAndFile) {
     w.registry.set_string(kInstall);
-    TrovaDirectory(state, w.ports);
+    find_game_folder(state, w.ports);
     EXPECT_TRUE(w.files.has_folder(kSettingsDir));
     EXPECT_EQ(w.files.bytes(kSettingsFile), make_record(39, kInstallBytes, 0, ""));
     EXPECT_EQ(w.files.calls(),
               (std::vector<std::wstring>{L"file_exists " + kSettingsFile, L"file_exists " + kSettingsFile,
-                                         L"create_folder " + kSettingsDir, L"create " + kSettingsFile, L"write 104",
-                                         L"close"}));
+                                         L"create_folder " + kSettingsDir, L"create " + kSettingsTemp, L"write 104",
+                                         L"flush", L"close", L"replace_file " + kSettingsTemp + L" -> " + kSettingsFile}));
     EXPECT_TRUE(w.dialogs.messages.empty());
     EXPECT_TRUE(w.dialogs.browse_prompts.empty());
 }
@@ -83,14 +84,14 @@ TEST_F(GameFolder, RegistryFolderReplacesTheStoredOneAndKeepsTheLanguage) {
 
     registry_then_load();
 
-    EXPECT_EQ(state.GameDir, kInstall);
+    EXPECT_EQ(state.game_folder, kInstall);
     EXPECT_EQ(w.files.bytes(kSettingsFile), make_record(39, kInstallBytes, 2, "it"));
     // The language is read before the folder is written, so the write keeps it.
-    const std::vector<std::wstring> first_calls(w.files.calls().begin(), w.files.calls().begin() + 8);
+    const std::vector<std::wstring> first_calls(w.files.calls().begin(), w.files.calls().begin() + 9);
     EXPECT_EQ(first_calls,
               (std::vector<std::wstring>{L"file_exists " + kSettingsFile, L"open_existing " + kSettingsFile,
                                          L"read 104", L"close", L"file_exists " + kSettingsFile,
-                                         L"open_existing " + kSettingsFile, L"write 104", L"close"}));
+                                         L"open_existing " + kSettingsFile, L"write 104", L"flush", L"close"}));
 }
 
 TEST_F(GameFolder, NoRegistryFolderTouchesNoFileAndLeavesTheStoredFolder) {
@@ -108,15 +109,15 @@ TEST_F(GameFolder, NoRegistryFolderTouchesNoFileAndLeavesTheStoredFolder) {
         fw.files.put_file(kSettingsFile, make_record(9, "E:\\Stored", 2, "en"));
         c.set(fw.registry);
         LauncherState s;
-        s.SettingsDir = kSettingsDir;
-        s.SettingsFile = kSettingsFile;
+        s.settings_folder = kSettingsDir;
+        s.settings_file = kSettingsFile;
 
-        TrovaDirectory(s, fw.ports);
-        EXPECT_EQ(s.GameDir, L"");
+        find_game_folder(s, fw.ports);
+        EXPECT_EQ(s.game_folder, L"");
         EXPECT_TRUE(fw.files.calls().empty());
 
-        cercasalvataggio(s, fw.ports);
-        EXPECT_EQ(s.GameDir, L"E:\\Stored");
+        load_settings(s, fw.ports);
+        EXPECT_EQ(s.game_folder, L"E:\\Stored");
         EXPECT_EQ(fw.files.bytes(kSettingsFile), make_record(9, "E:\\Stored", 2, "en"));
     }
 }
@@ -124,12 +125,12 @@ TEST_F(GameFolder, NoRegistryFolderTouchesNoFileAndLeavesTheStoredFolder) {
 TEST_F(GameFolder, NonStringRegistryValueRaisesAndTouchesNothing) {
     w.registry.set_wrong_type(4);  // REG_DWORD
     try {
-        TrovaDirectory(state, w.ports);
+        find_game_folder(state, w.ports);
         ADD_FAILURE() << "no error raised";
     } catch (const RegistryTypeError& e) {
         EXPECT_NE(e.message().find(L"InstallDir"), std::wstring::npos);
     }
-    EXPECT_EQ(state.GameDir, L"");
+    EXPECT_EQ(state.game_folder, L"");
     EXPECT_TRUE(w.files.calls().empty());
 }
 
@@ -147,7 +148,7 @@ TEST_F(GameFolder, NonStringRegistryValueErrorTellsHowToMendTheValue) {
         fw.registry.set_wrong_type(c.type);
         LauncherState s;
         try {
-            TrovaDirectory(s, fw.ports);
+            find_game_folder(s, fw.ports);
             ADD_FAILURE() << "no error raised";
         } catch (const RegistryTypeError& e) {
             EXPECT_EQ(e.message(),
@@ -166,7 +167,7 @@ TEST_F(GameFolder, ShortSettingsFileFailsInTheRegistryStepWhenTheValueIsThere) {
     w.files.add_folder(kSettingsDir);
     w.files.put_file(kSettingsFile, std::string(40, 'x'));
     w.registry.set_string(kInstall);
-    EXPECT_EQ(io_error_code([&] { TrovaDirectory(state, w.ports); }), 100u);
+    EXPECT_EQ(io_error_code([&] { find_game_folder(state, w.ports); }), 100u);
     EXPECT_EQ(w.files.bytes(kSettingsFile), std::string(40, 'x'));
     EXPECT_EQ(w.files.open_handles(), 0);
 }
@@ -191,7 +192,7 @@ TEST_P(LossyRegistryFolder, RunUsesTheFullFolderWhileTheRecordKeepsItsCopy) {
 
     registry_then_load();
 
-    EXPECT_EQ(state.GameDir, c.registry);
+    EXPECT_EQ(state.game_folder, c.registry);
     EXPECT_EQ(w.files.bytes(kSettingsFile), c.record);
 
     // The next start without the registry value gets what the record holds.
@@ -199,11 +200,11 @@ TEST_P(LossyRegistryFolder, RunUsesTheFullFolderWhileTheRecordKeepsItsCopy) {
     next.ansi.mode = c.mode;
     next.files.put_file(kSettingsFile, w.files.bytes(kSettingsFile));
     LauncherState s;
-    s.SettingsDir = kSettingsDir;
-    s.SettingsFile = kSettingsFile;
-    TrovaDirectory(s, next.ports);
-    cercasalvataggio(s, next.ports);
-    EXPECT_EQ(s.GameDir, c.next_start);
+    s.settings_folder = kSettingsDir;
+    s.settings_file = kSettingsFile;
+    find_game_folder(s, next.ports);
+    load_settings(s, next.ports);
+    EXPECT_EQ(s.game_folder, c.next_start);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -239,12 +240,58 @@ INSTANTIATE_TEST_SUITE_P(
                   L"D:\\" + std::wstring(95, L'g')}),
     [](const ::testing::TestParamInfo<LossyCase>& info) { return std::string(info.param.name); });
 
+// A folder not named in full, from the registry or the settings file, would start the
+// bf2.exe of whatever folder Varnhold was started in: the player is asked instead, as for a
+// missing one, and a relative registry value is never written into the settings file.
+TEST(RelativeGameFolder, IsTreatedAsUnknownAndThePlayerIsAsked) {
+    struct Case {
+        const char* name;
+        const wchar_t* registry;  // nullptr: no value
+        std::string stored;       // the settings file's folder
+    } const cases[] = {
+        {"relative registry value, nothing stored", L"Games\\BF2", ""},
+        {"relative registry value, a full folder stored", L"Games\\BF2", "D:\\Stored"},
+        {"drive-relative registry value", L"C:Games", ""},
+        {"no registry value, relative folder stored", nullptr, "Games\\BF2"},
+        {"no registry value, root-relative folder stored", nullptr, "\\Games\\BF2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeWorld fw;
+        fw.files.add_folder(kSettingsDir);
+        const std::string before = make_record(static_cast<std::uint8_t>(c.stored.size()), c.stored, 2, "en");
+        fw.files.put_file(kSettingsFile, before);
+        if (c.registry) fw.registry.set_string(c.registry);
+        fw.dialogs.browse_answers = {std::wstring(L"E:\\Chosen")};
+        LauncherState s;
+        s.settings_folder = kSettingsDir;
+        s.settings_file = kSettingsFile;
+
+        find_game_folder(s, fw.ports);
+        load_settings(s, fw.ports);
+        const bool stored_is_full = c.stored.size() > 2 && c.stored[1] == ':';
+        if (stored_is_full) {
+            EXPECT_EQ(s.game_folder, L"D:\\Stored");
+            EXPECT_EQ(fw.files.bytes(kSettingsFile), before);
+            continue;
+        }
+        EXPECT_EQ(s.game_folder, L"");
+        EXPECT_EQ(ask_for_game_folder(s, fw.ports), FolderOutcome::Chosen);
+        EXPECT_EQ(fw.dialogs.browse_prompts.size(), 1u);
+        EXPECT_EQ(s.game_folder, L"E:\\Chosen");
+        // Stored over the old folder: the bytes past the new length keep what they held.
+        const std::string after = fw.files.bytes(kSettingsFile);
+        EXPECT_EQ(after.substr(0, 10), std::string("\x09") + "E:\\Chosen");
+        EXPECT_EQ(after.substr(101), std::string("\x02") + "en");
+    }
+}
+
 TEST_F(GameFolder, FolderThatFitsIsLoadedBackUnchanged) {
     w.ansi.mode = FakeAnsiCodec::Mode::ShiftJis;
     const std::wstring folder = L"D:\\\u8868\\\u65e5\u672c\u8a9e";
     w.registry.set_string(folder);
     registry_then_load();
-    EXPECT_EQ(state.GameDir, folder);
+    EXPECT_EQ(state.game_folder, folder);
     EXPECT_EQ(w.files.bytes(kSettingsFile), make_record(12, "D:\\\x95\x5c\\\x93\xfa\x96\x7b\x8c\xea", 0, ""));
 }
 
@@ -255,21 +302,21 @@ protected:
     AskForFolder() {
         w.files.add_folder(kSettingsDir);
         w.files.put_file(kSettingsFile, stored);
-        state.Settings = TSettingsRecord::from_bytes(reinterpret_cast<const std::uint8_t*>(stored.data()));
+        state.settings = SettingsRecord::from_bytes(reinterpret_cast<const std::uint8_t*>(stored.data()));
     }
     std::string stored = make_record(0, "", 2, "en");
 };
 
 TEST_F(AskForFolder, KnownFolderAsksNothing) {
-    state.GameDir = L"E:\\BF2";
-    EXPECT_EQ(impostacartella(state, w.ports), FolderOutcome::AlreadyKnown);
+    state.game_folder = L"E:\\BF2";
+    EXPECT_EQ(ask_for_game_folder(state, w.ports), FolderOutcome::AlreadyKnown);
     EXPECT_TRUE(w.journal.empty());
 }
 
 TEST_F(AskForFolder, CancelShowsWarningBrowserAndClosingErrorThenEndsWithZero) {
     w.dialogs.browse_answers = {std::nullopt};
 
-    EXPECT_EQ(impostacartella(state, w.ports), FolderOutcome::Cancelled);
+    EXPECT_EQ(ask_for_game_folder(state, w.ports), FolderOutcome::Cancelled);
 
     EXPECT_EQ(w.journal, (testing::Journal{L"dialogs: warning box", L"dialogs: browse", L"dialogs: error box",
                                           L"system: exit 0"}));
@@ -281,7 +328,7 @@ TEST_F(AskForFolder, CancelShowsWarningBrowserAndClosingErrorThenEndsWithZero) {
     EXPECT_EQ(w.dialogs.messages[1].kind, MessageKind::Error);
     EXPECT_EQ(w.system.exit_codes, std::vector<int>{0});
     EXPECT_EQ(w.files.bytes(kSettingsFile), stored);
-    EXPECT_EQ(state.GameDir, L"");
+    EXPECT_EQ(state.game_folder, L"");
 }
 
 TEST_F(AskForFolder, TextsFollowTheStoredLanguage) {
@@ -299,11 +346,11 @@ TEST_F(AskForFolder, TextsFollowTheStoredLanguage) {
         SCOPED_TRACE(c.code);
         FakeWorld fw;
         LauncherState s;
-        s.SettingsFile = kSettingsFile;
+        s.settings_file = kSettingsFile;
         const std::string rec = make_record(0, "", 2, c.code);
-        s.Settings = TSettingsRecord::from_bytes(reinterpret_cast<const std::uint8_t*>(rec.data()));
+        s.settings = SettingsRecord::from_bytes(reinterpret_cast<const std::uint8_t*>(rec.data()));
 
-        impostacartella(s, fw.ports);
+        ask_for_game_folder(s, fw.ports);
 
         ASSERT_EQ(fw.dialogs.messages.size(), 2u);
         EXPECT_EQ(fw.dialogs.messages[0].text, c.not_installed);
@@ -328,17 +375,17 @@ TEST_F(AskForFolder, ChosenFolderIsUsedAndStoredBesideTheLanguage) {
         const std::string rec = make_record(0, "", 2, "it");
         fw.files.put_file(kSettingsFile, rec);
         LauncherState s;
-        s.SettingsDir = kSettingsDir;
-        s.SettingsFile = kSettingsFile;
-        s.Settings = TSettingsRecord::from_bytes(reinterpret_cast<const std::uint8_t*>(rec.data()));
+        s.settings_folder = kSettingsDir;
+        s.settings_file = kSettingsFile;
+        s.settings = SettingsRecord::from_bytes(reinterpret_cast<const std::uint8_t*>(rec.data()));
         fw.dialogs.browse_answers = {c.chosen};
 
-        EXPECT_EQ(impostacartella(s, fw.ports), FolderOutcome::Chosen);
+        EXPECT_EQ(ask_for_game_folder(s, fw.ports), FolderOutcome::Chosen);
 
-        EXPECT_EQ(s.GameDir, c.chosen);
+        EXPECT_EQ(s.game_folder, c.chosen);
         EXPECT_EQ(fw.files.bytes(kSettingsFile), c.record);
         EXPECT_EQ(fw.files.calls(), (std::vector<std::wstring>{L"open_existing " + kSettingsFile, L"write 104",
-                                                               L"close"}));
+                                                               L"flush", L"close"}));
         EXPECT_TRUE(fw.system.exit_codes.empty());
         ASSERT_EQ(fw.dialogs.messages.size(), 1u);
         EXPECT_EQ(fw.dialogs.messages[0].kind, MessageKind::Warning);
@@ -391,17 +438,17 @@ TEST_F(AskForFolder, ChosenFolderTheRecordCannotHoldIsUsedButNotStored) {
         const std::string rec = make_record(0, "", 2, c.language, 'Z');
         fw.files.put_file(kSettingsFile, rec);
         LauncherState s;
-        s.SettingsDir = kSettingsDir;
-        s.SettingsFile = kSettingsFile;
-        s.Settings = TSettingsRecord::from_bytes(reinterpret_cast<const std::uint8_t*>(rec.data()));
+        s.settings_folder = kSettingsDir;
+        s.settings_file = kSettingsFile;
+        s.settings = SettingsRecord::from_bytes(reinterpret_cast<const std::uint8_t*>(rec.data()));
         fw.dialogs.browse_answers = {c.chosen};
 
-        EXPECT_EQ(impostacartella(s, fw.ports), FolderOutcome::Chosen);
+        EXPECT_EQ(ask_for_game_folder(s, fw.ports), FolderOutcome::Chosen);
 
-        EXPECT_EQ(s.GameDir, c.chosen);
+        EXPECT_EQ(s.game_folder, c.chosen);
         EXPECT_EQ(fw.files.bytes(kSettingsFile), rec);
         EXPECT_TRUE(fw.files.calls().empty());
-        EXPECT_EQ(s.Settings.PathLength, 0);
+        EXPECT_EQ(s.settings.path_length, 0);
         EXPECT_TRUE(fw.system.exit_codes.empty());
         EXPECT_EQ(fw.journal, (testing::Journal{L"dialogs: warning box", L"dialogs: browse", L"dialogs: warning box"}));
         ASSERT_EQ(fw.dialogs.messages.size(), 2u);
@@ -431,11 +478,11 @@ TEST_F(AskForFolder, ChosenFolderThatJustFitsIsStored) {
         fw.files.add_folder(kSettingsDir);
         fw.files.put_file(kSettingsFile, stored);
         LauncherState s;
-        s.SettingsFile = kSettingsFile;
-        s.Settings = state.Settings;
+        s.settings_file = kSettingsFile;
+        s.settings = state.settings;
         fw.dialogs.browse_answers = {c.chosen};
-        impostacartella(s, fw.ports);
-        EXPECT_EQ(s.GameDir, c.chosen);
+        ask_for_game_folder(s, fw.ports);
+        EXPECT_EQ(s.game_folder, c.chosen);
         EXPECT_EQ(fw.files.bytes(kSettingsFile), c.record);
         EXPECT_EQ(fw.dialogs.messages.size(), 1u);  // only the not-installed warning
     }
@@ -444,7 +491,7 @@ TEST_F(AskForFolder, ChosenFolderThatJustFitsIsStored) {
 TEST_F(AskForFolder, StoreFailureRaisesWithTheSystemCode) {
     w.files.fail(FileOp::OpenExisting, kSettingsFile, 5);
     w.dialogs.browse_answers = {std::wstring(L"E:\\BF2")};
-    EXPECT_EQ(io_error_code([&] { impostacartella(state, w.ports); }), 5u);
+    EXPECT_EQ(io_error_code([&] { ask_for_game_folder(state, w.ports); }), 5u);
     EXPECT_TRUE(w.system.exit_codes.empty());
     EXPECT_EQ(w.files.bytes(kSettingsFile), stored);
 }

@@ -11,62 +11,50 @@ namespace {
 using testing::FakeWorld;
 using testing::kSettingsDir;
 using testing::kSettingsFile;
+using testing::kSettingsTemp;
 using testing::make_record;
 
 // Wide against wide: the accented letters are written as they read, in this UTF-8 source.
-TEST(MainWindowTexts, Italian) {
-    const MainTexts t = main_texts(Lang::Italian);
-    EXPECT_EQ(std::wstring(t.RadioGroup1), L"Risoluzione");
-    EXPECT_EQ(std::wstring(t.Label1), L"Modalità finestra");
-    EXPECT_EQ(std::wstring(t.Label4), L"Creato da Ferrobruno per il clan Ventara");
-    EXPECT_EQ(t.Label4Left, 267);
-    EXPECT_EQ(std::wstring(t.Label6), L"Multi istanza");
-    EXPECT_EQ(std::wstring(t.Label9), L"Inizia subito una partita");
-    EXPECT_EQ(std::wstring(t.Label11), L"Specifica quale porta\r\ndi rete utilizzare");
+// One row a text: what the window, the folder question and the about box show.
+TEST(InterfaceTexts, EnglishAndItalian) {
+    struct Case {
+        TextId id;
+        const wchar_t* english;
+        const wchar_t* italian;
+    } const cases[] = {
+        {TextId::ResolutionCaption, L"Resolution", L"Risoluzione"},
+        {TextId::WindowedLabel, L"Windowed mode", L"Modalità finestra"},
+        {TextId::CreditLabel, L"By Ferrobruno for the Ventara clan", L"Creato da Ferrobruno per il clan Ventara"},
+        {TextId::MultiInstanceLabel, L"Multi instance", L"Multi istanza"},
+        {TextId::PlayNowLabel, L"Starts playing immediately", L"Inizia subito una partita"},
+        // English keeps the designed texts but breaks the last label in two lines.
+        {TextId::PortLabel, L"Specifies the network\r\nport to be used", L"Specifica quale porta\r\ndi rete utilizzare"},
+        {TextId::NotInstalled,
+         L"Battlefield 2 is not installed or not installed properly, Varnhold was unable to find the "
+         L"installation folder of the game, you need to select it manually.",
+         L"Battlefield 2 non è installato oppure non è installato in modo corretto,\r\n"
+         L"Varnhold non è riuscito a trovare la cartella di installazione del gioco, dovrai "
+         L"selezionarla manualmente."},
+        {TextId::SelectFolder,
+         L"Select the installation folder of BF2 (Default: C:\\Program Files\\EA Games\\Battlefield 2)",
+         L"Seleziona la cartella di installazione di BF2 (Predefinita: C:\\Programmi\\EA Games\\Battlefield 2)"},
+        {TextId::FolderNotChosen, L"You did not select the installation folder, Varnhold will be closed",
+         L"Non hai selezionato la cartella di installazione, Varnhold verrà chiuso"},
+        {TextId::UtilityLine, L"A Battlefield 2 utility created", L"Un'utility per Battlefield 2"},
+        {TextId::AuthorLine, L"by Ferrobruno", L"creata da Ferrobruno"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.id));
+        EXPECT_EQ(std::wstring(text(c.id, Lang::English)), c.english);
+        EXPECT_EQ(std::wstring(text(c.id, Lang::Italian)), c.italian);
+    }
 }
 
-TEST(MainWindowTexts, EnglishKeepsTheDesignedTextsButBreaksTheLastLabel) {
-    const MainTexts t = main_texts(Lang::English);
-    EXPECT_EQ(std::wstring(t.RadioGroup1), L"Resolution");
-    EXPECT_EQ(std::wstring(t.Label1), L"Windowed mode");
-    EXPECT_EQ(std::wstring(t.Label4), L"By Ferrobruno for the Ventara clan");
-    EXPECT_EQ(t.Label4Left, 290);
-    EXPECT_EQ(std::wstring(t.Label6), L"Multi instance");
-    EXPECT_EQ(std::wstring(t.Label9), L"Starts playing immediately");
-    EXPECT_EQ(std::wstring(t.Label11), L"Specifies the network\r\nport to be used");
-}
-
-TEST(FolderMessageTexts, EnglishAndItalian) {
-    const FolderTexts en = folder_texts(Lang::English);
-    EXPECT_EQ(std::wstring(en.not_installed),
-              L"Battlefield 2 is not installed or not installed properly, Varnhold was unable to find the "
-              L"installation folder of the game, you need to select it manually.");
-    EXPECT_EQ(std::wstring(en.select_folder),
-              L"Select the installation folder of BF2 (Default: C:\\Program Files\\EA Games\\Battlefield 2)");
-    EXPECT_EQ(std::wstring(en.closing), L"You did not select the installation folder, Varnhold will be closed");
-
-    const FolderTexts it = folder_texts(Lang::Italian);
-    EXPECT_EQ(std::wstring(it.not_installed),
-              L"Battlefield 2 non è installato oppure non è installato in modo corretto,\r\n"
-              L"Varnhold non è riuscito a trovare la cartella di installazione del gioco, dovrai "
-              L"selezionarla manualmente.");
-    EXPECT_EQ(std::wstring(it.select_folder),
-              L"Seleziona la cartella di installazione di BF2 (Predefinita: C:\\Programmi\\EA Games\\Battlefield 2)");
-    EXPECT_EQ(std::wstring(it.closing), L"Non hai selezionato la cartella di installazione, Varnhold verrà chiuso");
-}
-
-TEST(AboutBoxTexts, EnglishAndItalianWithTheirPositions) {
-    const AboutTexts en = about_texts(Lang::English);
-    EXPECT_EQ(std::wstring(en.Label2), L"A Battlefield 2 utility created");
-    EXPECT_EQ(en.Label2Left, 231);
-    EXPECT_EQ(std::wstring(en.Label3), L"by Ferrobruno");
-    EXPECT_EQ(en.Label3Left, 271);
-
-    const AboutTexts it = about_texts(Lang::Italian);
-    EXPECT_EQ(std::wstring(it.Label2), L"Un'utility per Battlefield 2");
-    EXPECT_EQ(it.Label2Left, 241);
-    EXPECT_EQ(std::wstring(it.Label3), L"creata da Ferrobruno");
-    EXPECT_EQ(it.Label3Left, 250);
+// A name put into a message is put in as it is, even when it holds what looks like a place.
+TEST(InterfaceTexts, FillPutsNamesInOnceAndAsTheyAre) {
+    EXPECT_EQ(fill(L"copy \"%1\" to \"%2\"", {L"C:\\a%2b", L"D:\\%1"}), L"copy \"C:\\a%2b\" to \"D:\\%1\"");
+    EXPECT_EQ(fill(L"100% sure: %3", {L"x"}), L"100% sure: %3");
+    EXPECT_EQ(fill(L"%1%1", {L"ab"}), L"abab");
 }
 
 TEST(LanguageDialog, ItemsAndTheCodeEachStores) {
@@ -106,8 +94,8 @@ TEST(StoredLanguage, OnlyItSelectsItalianTexts) {
         LauncherState s;
         run_startup(s, fw.ports, fw.front);
         ASSERT_EQ(fw.front.applied.size(), 1u);
-        EXPECT_EQ(fw.front.applied[0].Label1, c.label1);
-        EXPECT_EQ(fw.front.applied[0].Label11, c.label11);
+        EXPECT_EQ(fw.front.applied[0].windowed_label, c.label1);
+        EXPECT_EQ(fw.front.applied[0].port_label, c.label11);
     }
 }
 

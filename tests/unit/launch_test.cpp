@@ -13,19 +13,19 @@ using testing::Journal;
 
 const std::wstring kGame = L"E:\\Games\\BF2";
 
-struct Target {
-    Tile tile;
+struct TargetRow {
+    Target target;
     const char* name;
     const wchar_t* program;  // full path in kGame
     const wchar_t* prefix;
 };
-const Target kTargets[] = {
-    {Tile::Image10, "stock game", L"E:\\Games\\BF2\\bf2.exe", L""},
-    {Tile::Image11, "Special Forces", L"E:\\Games\\BF2\\bf2.exe", L" +modPath mods/xpack +ignoreAsserts 1 "},
-    {Tile::Image9, "Project Reality", L"E:\\Games\\BF2\\pr.exe", L" +modPath mods/pr +restart 1"},
-    {Tile::Image8, "Forgotten Hope 2", L"E:\\Games\\BF2\\fh2.exe", L" +restart 1"},
-    {Tile::Image19, "Operation Peacekeeper 2", L"E:\\Games\\BF2\\bf2.exe", L" +modPath mods/opk2 +fullscreen 1 "},
-    {Tile::Image25, "Sandbox", L"E:\\Games\\BF2\\bf2.exe", L" +modPath mods/sandbox +fullscreen 1 "},
+const TargetRow kTargets[] = {
+    {Target::StockGame, "stock game", L"E:\\Games\\BF2\\bf2.exe", L""},
+    {Target::SpecialForces, "Special Forces", L"E:\\Games\\BF2\\bf2.exe", L" +modPath mods/xpack +ignoreAsserts 1 "},
+    {Target::ProjectReality, "Project Reality", L"E:\\Games\\BF2\\pr.exe", L" +modPath mods/pr +restart 1"},
+    {Target::ForgottenHope2, "Forgotten Hope 2", L"E:\\Games\\BF2\\fh2.exe", L" +restart 1"},
+    {Target::Peacekeeper2, "Operation Peacekeeper 2", L"E:\\Games\\BF2\\bf2.exe", L" +modPath mods/opk2 +fullscreen 1 "},
+    {Target::Sandbox, "Sandbox", L"E:\\Games\\BF2\\bf2.exe", L" +modPath mods/sandbox +fullscreen 1 "},
 };
 
 const wchar_t* const kResolutionFragments[] = {
@@ -41,12 +41,12 @@ const wchar_t* const kResolutionFragments[] = {
 
 LaunchOptions boxes(bool fullscreen0, bool restart, bool multi, bool play_now, bool port, std::wstring edit = L"") {
     LaunchOptions o;
-    o.CheckBox1 = fullscreen0;
-    o.CheckBox2 = restart;
-    o.CheckBox3 = multi;
-    o.CheckBox4 = play_now;
-    o.CheckBox5 = port;
-    o.Edit1 = std::move(edit);
+    o.windowed = fullscreen0;
+    o.skip_intro = restart;
+    o.multi_instance = multi;
+    o.play_now = play_now;
+    o.use_port = port;
+    o.port = std::move(edit);
     return o;
 }
 
@@ -75,22 +75,22 @@ struct Launched {
     LauncherState state;
     int code = -1;
 };
-std::unique_ptr<Launched> run_launch(Tile tile, const std::wstring& game_dir, const std::wstring& resolution,
+std::unique_ptr<Launched> run_launch(Target target, const std::wstring& game_folder, const std::wstring& resolution,
                                      const LaunchOptions& options) {
     auto l = std::make_unique<Launched>();
-    l->state.GameDir = game_dir;
-    l->state.ResolutionArgs = resolution;
-    l->code = launch(l->state, tile, options, l->w.ports);
+    l->state.game_folder = game_folder;
+    l->state.resolution_fragment = resolution;
+    l->code = launch(l->state, target, options, l->w.ports);
     return l;
 }
 
 TEST(LaunchArguments, EveryTargetResolutionAndOptionCombination) {
-    for (const Target& t : kTargets) {
+    for (const TargetRow& t : kTargets) {
         for (const wchar_t* resolution : kResolutionFragments) {
             for (const OptionCase& o : kOptionCases) {
                 SCOPED_TRACE(::testing::Message() << t.name << " | " << ::testing::PrintToString(std::wstring(resolution))
                                                   << " | " << o.name);
-                const auto l = run_launch(t.tile, kGame, resolution, o.options);
+                const auto l = run_launch(t.target, kGame, resolution, o.options);
                 ASSERT_EQ(l->w.system.shell_calls.size(), 1u);
                 EXPECT_EQ(l->w.system.shell_calls[0].parameters,
                           std::wstring(t.prefix) + resolution + o.fragment);
@@ -105,77 +105,77 @@ TEST(LaunchArguments, EveryTargetResolutionAndOptionCombination) {
 TEST(LaunchArguments, ExactTexts) {
     struct Case {
         const char* name;
-        Tile tile;
+        Target target;
         const wchar_t* resolution;
         LaunchOptions options;
         const wchar_t* arguments;
     } const cases[] = {
-        {"stock, preset 1280x1024, windowed", Tile::Image10, L"' +menu 1 +szx 1280 +szy 1024",
+        {"stock, preset 1280x1024, windowed", Target::StockGame, L"' +menu 1 +szx 1280 +szy 1024",
          boxes(true, false, false, false, false), L"' +menu 1 +szx 1280 +szy 1024 +fullscreen 0'"},
-        {"Project Reality, same choices", Tile::Image9, L"' +menu 1 +szx 1280 +szy 1024",
+        {"Project Reality, same choices", Target::ProjectReality, L"' +menu 1 +szx 1280 +szy 1024",
          boxes(true, false, false, false, false),
          L" +modPath mods/pr +restart 1' +menu 1 +szx 1280 +szy 1024 +fullscreen 0'"},
-        {"stock, nothing chosen", Tile::Image10, L"", boxes(false, false, false, false, false), L" +fullscreen 1'"},
-        {"Project Reality, no resolution, windowed", Tile::Image9, L"", boxes(true, false, false, false, false),
+        {"stock, nothing chosen", Target::StockGame, L"", boxes(false, false, false, false, false), L" +fullscreen 1'"},
+        {"Project Reality, no resolution, windowed", Target::ProjectReality, L"", boxes(true, false, false, false, false),
          L" +modPath mods/pr +restart 1 +fullscreen 0'"},
-        {"stock, start-up default on 1280x800", Tile::Image10, L"' +menu 1 +fullscreen 1 +szx 1280 +szy 800",
+        {"stock, start-up default on 1280x800", Target::StockGame, L"' +menu 1 +fullscreen 1 +szx 1280 +szy 800",
          boxes(false, false, false, false, false), L"' +menu 1 +fullscreen 1 +szx 1280 +szy 800 +fullscreen 1'"},
-        {"Operation Peacekeeper 2, windowed", Tile::Image19, L"", boxes(true, false, false, false, false),
+        {"Operation Peacekeeper 2, windowed", Target::Peacekeeper2, L"", boxes(true, false, false, false, false),
          L" +modPath mods/opk2 +fullscreen 1  +fullscreen 0'"},
-        {"Sandbox, preset 800x600", Tile::Image25, L"' +menu 1 +szx 800 +szy 600",
+        {"Sandbox, preset 800x600", Target::Sandbox, L"' +menu 1 +szx 800 +szy 600",
          boxes(false, false, false, false, false),
          L" +modPath mods/sandbox +fullscreen 1 ' +menu 1 +szx 800 +szy 600 +fullscreen 1'"},
-        {"Special Forces, native 1920x1080", Tile::Image11, L"' +menu 1 +szx 1920 +szy 1080",
+        {"Special Forces, native 1920x1080", Target::SpecialForces, L"' +menu 1 +szx 1920 +szy 1080",
          boxes(false, false, false, false, false),
          L" +modPath mods/xpack +ignoreAsserts 1 ' +menu 1 +szx 1920 +szy 1080 +fullscreen 1'"},
-        {"Forgotten Hope 2, no intro twice", Tile::Image8, L"", boxes(false, true, false, false, false),
+        {"Forgotten Hope 2, no intro twice", Target::ForgottenHope2, L"", boxes(false, true, false, false, false),
          L" +restart 1 +fullscreen 1 +restart 1'"},
-        {"Forgotten Hope 2, preset 1680x1050, multi, play now, port", Tile::Image8, L"' +menu 1 +szx 1680 +szy 1050",
+        {"Forgotten Hope 2, preset 1680x1050, multi, play now, port", Target::ForgottenHope2, L"' +menu 1 +szx 1680 +szy 1050",
          boxes(false, false, true, true, true, L"16567"),
          L" +restart 1' +menu 1 +szx 1680 +szy 1050 +fullscreen 1 +multi 1 +playNow 1 +port 16567'"},
-        {"stock, port box empty", Tile::Image10, L"", boxes(false, false, false, false, true), L" +fullscreen 1 +port '"},
-        {"Sandbox, everything", Tile::Image25, L"' +menu 1 +szx 1024 +szy 768", boxes(true, true, true, true, true, L"29900"),
+        {"stock, port box empty", Target::StockGame, L"", boxes(false, false, false, false, true), L" +fullscreen 1 +port '"},
+        {"Sandbox, everything", Target::Sandbox, L"' +menu 1 +szx 1024 +szy 768", boxes(true, true, true, true, true, L"29900"),
          L" +modPath mods/sandbox +fullscreen 1 ' +menu 1 +szx 1024 +szy 768 +fullscreen 0 +restart 1 +multi 1 "
          L"+playNow 1 +port 29900'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto l = run_launch(c.tile, kGame, c.resolution, c.options);
+        const auto l = run_launch(c.target, kGame, c.resolution, c.options);
         ASSERT_EQ(l->w.system.shell_calls.size(), 1u);
         EXPECT_EQ(l->w.system.shell_calls[0].parameters, c.arguments);
-        EXPECT_EQ(l->state.OptionArgs, std::wstring(c.arguments).substr(std::wstring(c.arguments).rfind(L" +fullscreen")));
+        EXPECT_EQ(option_fragment(c.options), std::wstring(c.arguments).substr(std::wstring(c.arguments).rfind(L" +fullscreen")));
     }
 }
 
 // Copies, start and exit, in this order, for each tile.
 TEST(LaunchProcedure, CopiesThenStartsByFullPathThenExits) {
     struct Case {
-        Tile tile;
+        Target target;
         Journal journal;
     } const cases[] = {
-        {Tile::Image10,
+        {Target::StockGame,
          {L"files: copy E:\\Games\\BF2\\mods\\bf2\\shaders\\shaders_client.zip -> E:\\Games\\BF2\\mods\\bf2\\shaders_client.zip",
           L"system: shell_open E:\\Games\\BF2\\bf2.exe", L"system: exit 0"}},
-        {Tile::Image11,
+        {Target::SpecialForces,
          {L"files: copy E:\\Games\\BF2\\mods\\bf2\\shaders\\shaders_client.zip -> E:\\Games\\BF2\\mods\\bf2\\shaders_client.zip",
           L"system: shell_open E:\\Games\\BF2\\bf2.exe", L"system: exit 0"}},
-        {Tile::Image9,
+        {Target::ProjectReality,
          {L"files: copy E:\\Games\\BF2\\mods\\pr\\pr.exe -> E:\\Games\\BF2\\pr.exe",
           L"files: copy E:\\Games\\BF2\\mods\\pr\\shaders_client.zip -> E:\\Games\\BF2\\mods\\bf2\\shaders_client.zip",
           L"system: shell_open E:\\Games\\BF2\\pr.exe", L"system: exit 0"}},
-        {Tile::Image8,
+        {Target::ForgottenHope2,
          {L"files: copy E:\\Games\\BF2\\mods\\fh2\\shaders_client.zip -> E:\\Games\\BF2\\mods\\bf2\\shaders_client.zip",
           L"system: shell_open E:\\Games\\BF2\\fh2.exe", L"system: exit 0"}},
-        {Tile::Image19,
+        {Target::Peacekeeper2,
          {L"files: copy E:\\Games\\BF2\\mods\\opk2\\shaders_client.zip -> E:\\Games\\BF2\\mods\\bf2\\shaders_client.zip",
           L"system: shell_open E:\\Games\\BF2\\bf2.exe", L"system: exit 0"}},
-        {Tile::Image25,
+        {Target::Sandbox,
          {L"files: copy E:\\Games\\BF2\\mods\\bf2\\shaders\\shaders_client.zip -> E:\\Games\\BF2\\mods\\bf2\\shaders_client.zip",
           L"system: shell_open E:\\Games\\BF2\\bf2.exe", L"system: exit 0"}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(static_cast<int>(c.tile));
-        const auto l = run_launch(c.tile, kGame, L"", LaunchOptions{});
+        SCOPED_TRACE(static_cast<int>(c.target));
+        const auto l = run_launch(c.target, kGame, L"", LaunchOptions{});
         EXPECT_EQ(l->w.journal, c.journal);
         EXPECT_EQ(l->code, 0);
         EXPECT_EQ(l->w.system.exit_codes, std::vector<int>{0});
@@ -201,7 +201,7 @@ TEST(LaunchProcedure, TrailingBackslashInTheGameFolderIsKeptAndDoubled) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.dir));
-        const auto l = run_launch(Tile::Image9, c.dir, L"", LaunchOptions{});
+        const auto l = run_launch(Target::ProjectReality, c.dir, L"", LaunchOptions{});
         EXPECT_EQ(l->w.journal, c.journal);
         ASSERT_EQ(l->w.system.shell_calls.size(), 1u);
         EXPECT_EQ(l->w.system.shell_calls[0].directory, c.dir);
@@ -226,13 +226,13 @@ TEST(LaunchProcedure, EmptyGameFolderTellsThePlayerAndDoesNothingElse) {
          L"problema indicato da quel messaggio e avvia di nuovo Varnhold."},
     };
     for (const Case& c : cases) {
-        for (const Target& t : kTargets) {
+        for (const TargetRow& t : kTargets) {
             SCOPED_TRACE(std::string(c.language) + " " + t.name);
             auto l = std::make_unique<Launched>();
-            l->state.Settings.set_language(c.language);
+            l->state.settings.set_language(c.language);
             l->w.files.add_folder(L"\\mods\\pr");
             l->w.files.put_file(L"\\mods\\pr\\pr.exe", "not the game");
-            const int code = launch(l->state, t.tile, LaunchOptions{}, l->w.ports);
+            const int code = launch(l->state, t.target, LaunchOptions{}, l->w.ports);
 
             EXPECT_EQ(code, kNotLaunched);
             EXPECT_EQ(l->w.journal, Journal{L"dialogs: error box"});
@@ -248,15 +248,15 @@ TEST(LaunchProcedure, EmptyGameFolderTellsThePlayerAndDoesNothingElse) {
 
 TEST(LaunchProcedure, ShellRefusalIsShownAndEndsWithCodeOne) {
     struct Case {
-        Tile tile;
+        Target target;
         const wchar_t* file;
-    } const cases[] = {{Tile::Image10, L"bf2.exe"}, {Tile::Image9, L"pr.exe"}, {Tile::Image8, L"fh2.exe"}};
+    } const cases[] = {{Target::StockGame, L"bf2.exe"}, {Target::ProjectReality, L"pr.exe"}, {Target::ForgottenHope2, L"fh2.exe"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(std::wstring(c.file)));
         auto l = std::make_unique<Launched>();
-        l->state.GameDir = kGame;
+        l->state.game_folder = kGame;
         l->w.system.shell_result = {false, 2};
-        const int code = launch(l->state, c.tile, LaunchOptions{}, l->w.ports);
+        const int code = launch(l->state, c.target, LaunchOptions{}, l->w.ports);
 
         EXPECT_EQ(code, 1);
         EXPECT_EQ(l->w.system.exit_codes, std::vector<int>{1});
@@ -293,9 +293,9 @@ TEST(LaunchProcedure, AccessDeniedCopyWarnsAndTheLaunchGoesOn) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto l = std::make_unique<Launched>();
-        l->state.GameDir = kGame;
+        l->state.game_folder = kGame;
         l->w.files.refuse_copy(c.refused, CopyResult::AccessDenied);
-        const int code = launch(l->state, Tile::Image9, LaunchOptions{}, l->w.ports);
+        const int code = launch(l->state, Target::ProjectReality, LaunchOptions{}, l->w.ports);
 
         EXPECT_EQ(code, 0);
         EXPECT_EQ(l->w.journal, c.journal);
@@ -332,13 +332,13 @@ TEST(LaunchProcedure, MessagesFollowTheStoredLanguage) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.language) + (c.refuse_start ? " start refused" : " copy denied"));
         auto l = std::make_unique<Launched>();
-        l->state.GameDir = kGame;
-        l->state.Settings.set_language(c.language);
+        l->state.game_folder = kGame;
+        l->state.settings.set_language(c.language);
         if (c.refuse_start)
             l->w.system.shell_result = {false, 2};
         else
             l->w.files.refuse_copy(L"E:\\Games\\BF2\\mods\\bf2\\shaders_client.zip", CopyResult::AccessDenied);
-        launch(l->state, Tile::Image10, LaunchOptions{}, l->w.ports);
+        launch(l->state, Target::StockGame, LaunchOptions{}, l->w.ports);
         ASSERT_EQ(l->w.dialogs.messages.size(), 1u);
         EXPECT_EQ(l->w.dialogs.messages[0].text, c.expected);
     }
@@ -380,10 +380,10 @@ TEST(LaunchProcedure, CopyWarningNamesTheCause) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto l = std::make_unique<Launched>();
-        l->state.GameDir = kGame;
-        l->state.Settings.set_language(c.language);
+        l->state.game_folder = kGame;
+        l->state.settings.set_language(c.language);
         l->w.files.refuse_copy(to, c.result);
-        const int code = launch(l->state, Tile::Image9, LaunchOptions{}, l->w.ports);
+        const int code = launch(l->state, Target::ProjectReality, LaunchOptions{}, l->w.ports);
 
         EXPECT_EQ(code, 0);
         ASSERT_EQ(l->w.dialogs.messages.size(), 1u);
@@ -398,12 +398,30 @@ TEST(LaunchProcedure, CopyWarningNamesTheCause) {
 
 TEST(LaunchProcedure, OtherCopyFailuresStaySilent) {
     auto l = std::make_unique<Launched>();
-    l->state.GameDir = kGame;
+    l->state.game_folder = kGame;
     l->w.files.refuse_copy(L"E:\\Games\\BF2\\mods\\bf2\\shaders_client.zip", CopyResult::Failed);
-    launch(l->state, Tile::Image10, LaunchOptions{}, l->w.ports);
+    launch(l->state, Target::StockGame, LaunchOptions{}, l->w.ports);
     EXPECT_TRUE(l->w.dialogs.messages.empty());
     EXPECT_EQ(l->w.system.shell_calls.size(), 1u);
     EXPECT_EQ(l->w.system.exit_codes, std::vector<int>{0});
+}
+
+// Each launch builds its option fragment afresh: a second launch in the same run (one that
+// went on after a refused start, say) gets exactly the line the first got.
+TEST(LaunchProcedure, ASecondLaunchGetsTheSameArguments) {
+    LaunchOptions options;
+    options.windowed = true;
+    options.use_port = true;
+    options.port = L"16567";
+    auto l = std::make_unique<Launched>();
+    l->state.game_folder = kGame;
+    l->state.resolution_fragment = L"' +menu 1 +szx 1280 +szy 1024";
+    launch(l->state, Target::ProjectReality, options, l->w.ports);
+    launch(l->state, Target::ProjectReality, options, l->w.ports);
+    ASSERT_EQ(l->w.system.shell_calls.size(), 2u);
+    const std::wstring expected = L" +modPath mods/pr +restart 1' +menu 1 +szx 1280 +szy 1024 +fullscreen 0 +port 16567'";
+    EXPECT_EQ(l->w.system.shell_calls[0].parameters, expected);
+    EXPECT_EQ(l->w.system.shell_calls[1].parameters, expected);
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ TEST(Risoluzione, DisablesWhenEitherSideIsLargerThanTheScreen) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.x << "x" << c.y << " on " << c.sw << "x" << c.sh);
-        EXPECT_EQ(risoluzione(c.x, c.y, c.sw, c.sh), c.disabled);
+        EXPECT_EQ(preset_too_large(c.x, c.y, c.sw, c.sh), c.disabled);
     }
 }
 
@@ -80,14 +80,14 @@ TEST_P(PrepareScreen, DisablesItemsAndOffersTheNativeChoice) {
 
     const ScreenChoices got = prepare_screen(state, system);
 
-    EXPECT_EQ(state.ScreenWidth, c.width);
-    EXPECT_EQ(state.ScreenHeight, c.height);
+    EXPECT_EQ(state.screen_width, c.width);
+    EXPECT_EQ(state.screen_height, c.height);
     EXPECT_EQ(got.item_enabled, c.enabled);
     EXPECT_EQ(got.native_offered, c.native);
     if (c.native) {
         EXPECT_EQ(got.native_caption, c.caption);
     }
-    EXPECT_EQ(state.ResolutionArgs, c.resolution_args);
+    EXPECT_EQ(state.resolution_fragment, c.resolution_args);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -19,21 +19,22 @@ using testing::FileOp;
 using testing::io_error_code;
 using testing::kSettingsDir;
 using testing::kSettingsFile;
+using testing::kSettingsTemp;
 using testing::make_record;
 
-std::string as_string(const std::array<std::uint8_t, TSettingsRecord::kSize>& bytes) {
+std::string as_string(const std::array<std::uint8_t, SettingsRecord::kSize>& bytes) {
     return std::string(bytes.begin(), bytes.end());
 }
 
-TSettingsRecord record_of(const std::string& bytes) {
-    return TSettingsRecord::from_bytes(reinterpret_cast<const std::uint8_t*>(bytes.data()));
+SettingsRecord record_of(const std::string& bytes) {
+    return SettingsRecord::from_bytes(reinterpret_cast<const std::uint8_t*>(bytes.data()));
 }
 
 // ---- record layout -----------------------------------------------------------------------
 
 TEST(SettingsRecord, FieldsSitAtTheirFileOffsets) {
     FakeAnsiCodec ansi;
-    TSettingsRecord r;
+    SettingsRecord r;
     set_path(r, L"C:\\Games\\BF2", ansi);
     r.set_language("en");
     const auto b = r.to_bytes();
@@ -50,12 +51,12 @@ TEST(SettingsRecord, ReadsEveryByteOfTheRecordBack) {
     // Unused Path bytes are not zero in a file written by an older copy of the record; they
     // must survive a read and a write unchanged.
     const std::string bytes = make_record(7, "E:\\BF2x", 2, "it", 'Q');
-    const TSettingsRecord r = record_of(bytes);
-    EXPECT_EQ(r.PathLength, 7);
+    const SettingsRecord r = record_of(bytes);
+    EXPECT_EQ(r.path_length, 7);
     EXPECT_EQ(r.path_bytes(), "E:\\BF2x");
-    EXPECT_EQ(r.LanguageLength, 2);
+    EXPECT_EQ(r.language_length, 2);
     EXPECT_EQ(r.language(), "it");
-    EXPECT_EQ(r.Path[99], 'Q');
+    EXPECT_EQ(r.path[99], 'Q');
     EXPECT_EQ(as_string(r.to_bytes()), bytes);
 }
 
@@ -63,7 +64,7 @@ TEST(SettingsRecord, PathLengthAboveCapacityReadsAsOneHundredBytes) {
     FakeAnsiCodec ansi;
     for (int length : {101, 150, 255}) {
         SCOPED_TRACE(length);
-        const TSettingsRecord r = record_of(make_record(static_cast<std::uint8_t>(length), std::string(100, 'A'), 2, "en"));
+        const SettingsRecord r = record_of(make_record(static_cast<std::uint8_t>(length), std::string(100, 'A'), 2, "en"));
         EXPECT_EQ(r.path_bytes(), std::string(100, 'A'));
         EXPECT_EQ(get_path(r, ansi), std::wstring(100, L'A'));
     }
@@ -101,9 +102,9 @@ TEST_P(SetPath, StoresTheAnsiBytesCutToOneHundredWithoutSplittingACharacter) {
     const PathCase& c = GetParam();
     FakeAnsiCodec ansi;
     ansi.mode = c.mode;
-    TSettingsRecord r;
+    SettingsRecord r;
     const PathStore result = set_path(r, c.folder, ansi);
-    EXPECT_EQ(r.PathLength, c.stored.size());
+    EXPECT_EQ(r.path_length, c.stored.size());
     EXPECT_EQ(r.path_bytes(), c.stored);
     EXPECT_EQ(result.exact, c.exact);
 }
@@ -162,9 +163,9 @@ TEST(SetPathUtf8, KeepsWholeCharactersAndTellsWhyTheFolderIsNotExact) {
         SCOPED_TRACE(c.name);
         FakeAnsiCodec ansi;
         ansi.mode = FakeAnsiCodec::Mode::Utf8;
-        TSettingsRecord r;
+        SettingsRecord r;
         const PathStore result = set_path(r, c.folder, ansi);
-        EXPECT_EQ(r.PathLength, c.kept);
+        EXPECT_EQ(r.path_length, c.kept);
         EXPECT_EQ(result.cut, c.cut);
         EXPECT_EQ(result.replaced, c.replaced);
         EXPECT_EQ(result.exact, !c.cut && !c.replaced);
@@ -179,7 +180,7 @@ TEST(SetPathUtf8, KeepsWholeCharactersAndTellsWhyTheFolderIsNotExact) {
 
 TEST(SetPathBytes, UnusedBytesKeepWhatTheRecordHeld) {
     FakeAnsiCodec ansi;
-    TSettingsRecord r = record_of(make_record(100, std::string(100, 'Z'), 2, "it"));
+    SettingsRecord r = record_of(make_record(100, std::string(100, 'Z'), 2, "it"));
     set_path(r, L"C:\\A", ansi);
     EXPECT_EQ(as_string(r.to_bytes()), make_record(4, "C:\\A", 2, "it", 'Z'));
 }
@@ -201,11 +202,11 @@ TEST(SetPathBytes, FolderComesBackFromTheFileAsItWasStored) {
         fs.add_folder(kSettingsDir);
         FakeAnsiCodec ansi;
         ansi.mode = c.mode;
-        TSettingsRecord written;
+        SettingsRecord written;
         set_path(written, c.folder, ansi);
-        salva(fs, kSettingsDir, kSettingsFile, written);
-        TSettingsRecord read;
-        reread(fs, kSettingsFile, read);
+        save_settings(fs, kSettingsDir, kSettingsFile, written);
+        SettingsRecord read;
+        read_settings(fs, kSettingsFile, read);
         EXPECT_EQ(get_path(read, ansi), c.back);
     }
 }
@@ -216,8 +217,8 @@ class SettingsFileOps : public ::testing::Test {
 protected:
     SettingsFileOps() {
         w.files.add_folder(testing::kRoaming);
-        state.SettingsDir = kSettingsDir;
-        state.SettingsFile = kSettingsFile;
+        state.settings_folder = kSettingsDir;
+        state.settings_file = kSettingsFile;
     }
     std::vector<std::wstring> calls() const { return w.files.calls(); }
 
@@ -229,12 +230,12 @@ TEST_F(SettingsFileOps, LoadReadsRecordZeroAndTakesTheStoredFolder) {
     w.files.add_folder(kSettingsDir);
     const std::string file = make_record(13, "D:\\Games\\BF2\\", 2, "it", 'q') + "more";
     w.files.put_file(kSettingsFile, file);
-    state.GameDir = L"C:\\From\\Registry";  // replaced by what the file holds
+    state.game_folder = L"C:\\From\\Registry";  // replaced by what the file holds
 
-    cercasalvataggio(state, w.ports);
+    load_settings(state, w.ports);
 
-    EXPECT_EQ(state.GameDir, L"D:\\Games\\BF2\\");
-    EXPECT_EQ(as_string(state.Settings.to_bytes()), file.substr(0, 104));
+    EXPECT_EQ(state.game_folder, L"D:\\Games\\BF2\\");
+    EXPECT_EQ(as_string(state.settings.to_bytes()), file.substr(0, 104));
     EXPECT_EQ(calls(), (std::vector<std::wstring>{L"file_exists " + kSettingsFile, L"open_existing " + kSettingsFile,
                                                   L"read 104", L"close"}));
     EXPECT_EQ(w.files.bytes(kSettingsFile), file);
@@ -244,15 +245,15 @@ TEST_F(SettingsFileOps, LoadReadsRecordZeroAndTakesTheStoredFolder) {
 TEST_F(SettingsFileOps, LoadOfAnEmptyStoredFolderLeavesTheFolderUnknown) {
     w.files.add_folder(kSettingsDir);
     w.files.put_file(kSettingsFile, make_record(0, "", 2, "en"));
-    cercasalvataggio(state, w.ports);
-    EXPECT_EQ(state.GameDir, L"");
+    load_settings(state, w.ports);
+    EXPECT_EQ(state.game_folder, L"");
 }
 
 TEST_F(SettingsFileOps, LoadOfADamagedLengthTakesOneHundredBytes) {
     w.files.add_folder(kSettingsDir);
-    w.files.put_file(kSettingsFile, make_record(200, std::string(100, 'B'), 0, ""));
-    cercasalvataggio(state, w.ports);
-    EXPECT_EQ(state.GameDir, std::wstring(100, L'B'));
+    w.files.put_file(kSettingsFile, make_record(200, "C:\\" + std::string(97, 'B'), 0, ""));
+    load_settings(state, w.ports);
+    EXPECT_EQ(state.game_folder, L"C:\\" + std::wstring(97, L'B'));
 }
 
 TEST_F(SettingsFileOps, CreateWritesAZeroRecordIntoANewFolder) {
@@ -261,17 +262,18 @@ TEST_F(SettingsFileOps, CreateWritesAZeroRecordIntoANewFolder) {
         FakeWorld fresh;
         fresh.files.add_folder(folder_exists ? kSettingsDir : testing::kRoaming);
         LauncherState s;
-        s.SettingsDir = kSettingsDir;
-        s.SettingsFile = kSettingsFile;
+        s.settings_folder = kSettingsDir;
+        s.settings_file = kSettingsFile;
 
-        cercasalvataggio(s, fresh.ports);
+        load_settings(s, fresh.ports);
 
         EXPECT_EQ(fresh.files.calls(),
                   (std::vector<std::wstring>{L"file_exists " + kSettingsFile, L"create_folder " + kSettingsDir,
-                                             L"create " + kSettingsFile, L"write 104", L"close"}));
+                                             L"create " + kSettingsTemp, L"write 104", L"flush", L"close",
+                                         L"replace_file " + kSettingsTemp + L" -> " + kSettingsFile}));
         EXPECT_EQ(fresh.files.bytes(kSettingsFile), std::string(104, '\0'));
         EXPECT_TRUE(fresh.files.has_folder(kSettingsDir));
-        EXPECT_EQ(s.GameDir, L"");
+        EXPECT_EQ(s.game_folder, L"");
         EXPECT_EQ(fresh.files.open_handles(), 0);
     }
 }
@@ -279,27 +281,28 @@ TEST_F(SettingsFileOps, CreateWritesAZeroRecordIntoANewFolder) {
 TEST_F(SettingsFileOps, CreateWithoutTheParentFolderFailsWithTheSystemCode) {
     FakeWorld bare;  // not even the roaming folder exists
     LauncherState s;
-    s.SettingsDir = kSettingsDir;
-    s.SettingsFile = kSettingsFile;
-    EXPECT_EQ(io_error_code([&] { cercasalvataggio(s, bare.ports); }), 3u);
+    s.settings_folder = kSettingsDir;
+    s.settings_file = kSettingsFile;
+    EXPECT_EQ(io_error_code([&] { load_settings(s, bare.ports); }), 3u);
     EXPECT_FALSE(bare.files.has_file(kSettingsFile));
 }
 
 TEST_F(SettingsFileOps, SaveOpensAnExistingFileAndCreatesAMissingOne) {
-    TSettingsRecord r;
+    SettingsRecord r;
     set_path(r, L"E:\\BF2", w.ansi);
     r.set_language("en");
 
-    salva(w.files, kSettingsDir, kSettingsFile, r);
+    save_settings(w.files, kSettingsDir, kSettingsFile, r);
     EXPECT_EQ(calls(), (std::vector<std::wstring>{L"file_exists " + kSettingsFile, L"create_folder " + kSettingsDir,
-                                                  L"create " + kSettingsFile, L"write 104", L"close"}));
+                                                  L"create " + kSettingsTemp, L"write 104", L"flush", L"close",
+                                         L"replace_file " + kSettingsTemp + L" -> " + kSettingsFile}));
     EXPECT_EQ(w.files.bytes(kSettingsFile), make_record(6, "E:\\BF2", 2, "en"));
 
     w.files.clear_calls();
     set_path(r, L"F:\\G", w.ansi);
-    salva(w.files, kSettingsDir, kSettingsFile, r);
+    save_settings(w.files, kSettingsDir, kSettingsFile, r);
     EXPECT_EQ(calls(), (std::vector<std::wstring>{L"file_exists " + kSettingsFile, L"open_existing " + kSettingsFile,
-                                                  L"write 104", L"close"}));
+                                                  L"write 104", L"flush", L"close"}));
     // The shorter folder leaves the old bytes behind its length, as the copy in hand held them.
     EXPECT_EQ(w.files.bytes(kSettingsFile), make_record(4, "F:\\GF2", 2, "en"));
     EXPECT_EQ(w.files.open_handles(), 0);
@@ -307,7 +310,7 @@ TEST_F(SettingsFileOps, SaveOpensAnExistingFileAndCreatesAMissingOne) {
 
 TEST_F(SettingsFileOps, FolderStoreNeverCreatesTheFile) {
     w.files.add_folder(kSettingsDir);
-    TSettingsRecord r;
+    SettingsRecord r;
     set_path(r, L"E:\\BF2", w.ansi);
     EXPECT_EQ(io_error_code([&] { store_folder(w.files, kSettingsFile, r); }), 2u);
     EXPECT_FALSE(w.files.has_file(kSettingsFile));
@@ -320,34 +323,34 @@ TEST_F(SettingsFileOps, BytesAfterTheRecordSurviveEveryUpdate) {
         std::function<void(FakeWorld&)> update;
         std::string record_after;
     } const cases[] = {
-        {"salva",
+        {"save_settings",
          [](FakeWorld& fw) {
-             TSettingsRecord r;
+             SettingsRecord r;
              set_path(r, L"E:\\BF2", fw.ansi);
              r.set_language("en");
-             salva(fw.files, kSettingsDir, kSettingsFile, r);
+             save_settings(fw.files, kSettingsDir, kSettingsFile, r);
          },
          make_record(6, "E:\\BF2", 2, "en")},
         {"folder store",
          [](FakeWorld& fw) {
-             TSettingsRecord r;
+             SettingsRecord r;
              set_path(r, L"E:\\BF2", fw.ansi);
              store_folder(fw.files, kSettingsFile, r);
          },
          make_record(6, "E:\\BF2", 0, "")},
         {"language store",
          [](FakeWorld& fw) {
-             TSettingsRecord copy;
+             SettingsRecord copy;
              store_language(fw.files, kSettingsFile, copy, "it");
          },
          make_record(5, "C:\\BF", 2, "it")},
         {"registry folder",
          [](FakeWorld& fw) {
              LauncherState s;
-             s.SettingsDir = kSettingsDir;
-             s.SettingsFile = kSettingsFile;
+             s.settings_folder = kSettingsDir;
+             s.settings_file = kSettingsFile;
              fw.registry.set_string(L"E:\\BF2");
-             TrovaDirectory(s, fw.ports);
+             find_game_folder(s, fw.ports);
          },
          make_record(6, "E:\\BF2", 2, "en")},
     };
@@ -374,31 +377,31 @@ std::vector<Reader> readers() {
     return {
         {"re-read",
          [](FakeWorld& fw) {
-             TSettingsRecord r;
-             reread(fw.files, kSettingsFile, r);
+             SettingsRecord r;
+             read_settings(fw.files, kSettingsFile, r);
          },
          {L"open_existing " + f, L"read 104"}},
         {"load",
          [](FakeWorld& fw) {
              LauncherState s;
-             s.SettingsDir = kSettingsDir;
-             s.SettingsFile = kSettingsFile;
-             cercasalvataggio(s, fw.ports);
+             s.settings_folder = kSettingsDir;
+             s.settings_file = kSettingsFile;
+             load_settings(s, fw.ports);
          },
          {L"file_exists " + f, L"open_existing " + f, L"read 104"}},
         {"language store",
          [](FakeWorld& fw) {
-             TSettingsRecord copy;
+             SettingsRecord copy;
              store_language(fw.files, kSettingsFile, copy, "it");
          },
          {L"file_exists " + f, L"open_existing " + f, L"read 104"}},
         {"registry folder",
          [](FakeWorld& fw) {
              LauncherState s;
-             s.SettingsDir = kSettingsDir;
-             s.SettingsFile = kSettingsFile;
+             s.settings_folder = kSettingsDir;
+             s.settings_file = kSettingsFile;
              fw.registry.set_string(L"E:\\BF2");
-             TrovaDirectory(s, fw.ports);
+             find_game_folder(s, fw.ports);
          },
          {L"file_exists " + f, L"open_existing " + f, L"read 104"}},
     };
@@ -441,27 +444,27 @@ TEST(SettingsShortWrite, WritingLessThanOneRecordFailsWithCode101AndClosesTheFil
         bool file_exists;
         std::function<void(FakeWorld&)> run;
     } const cases[] = {
-        {"salva, existing file", true,
-         [](FakeWorld& fw) { salva(fw.files, kSettingsDir, kSettingsFile, TSettingsRecord{}); }},
-        {"salva, new file", false,
-         [](FakeWorld& fw) { salva(fw.files, kSettingsDir, kSettingsFile, TSettingsRecord{}); }},
-        {"folder store", true, [](FakeWorld& fw) { store_folder(fw.files, kSettingsFile, TSettingsRecord{}); }},
+        {"save_settings, existing file", true,
+         [](FakeWorld& fw) { save_settings(fw.files, kSettingsDir, kSettingsFile, SettingsRecord{}); }},
+        {"save_settings, new file", false,
+         [](FakeWorld& fw) { save_settings(fw.files, kSettingsDir, kSettingsFile, SettingsRecord{}); }},
+        {"folder store", true, [](FakeWorld& fw) { store_folder(fw.files, kSettingsFile, SettingsRecord{}); }},
         {"language store, existing file", true,
          [](FakeWorld& fw) {
-             TSettingsRecord copy;
+             SettingsRecord copy;
              store_language(fw.files, kSettingsFile, copy, "en");
          }},
         {"language store, new file", false,
          [](FakeWorld& fw) {
-             TSettingsRecord copy;
+             SettingsRecord copy;
              store_language(fw.files, kSettingsFile, copy, "en");
          }},
         {"create on load", false,
          [](FakeWorld& fw) {
              LauncherState s;
-             s.SettingsDir = kSettingsDir;
-             s.SettingsFile = kSettingsFile;
-             cercasalvataggio(s, fw.ports);
+             s.settings_folder = kSettingsDir;
+             s.settings_file = kSettingsFile;
+             load_settings(s, fw.ports);
          }},
     };
     for (const Case& c : cases) {
@@ -470,10 +473,15 @@ TEST(SettingsShortWrite, WritingLessThanOneRecordFailsWithCode101AndClosesTheFil
         fw.files.add_folder(kSettingsDir);
         if (c.file_exists) fw.files.put_file(kSettingsFile, make_record(2, "C:", 2, "it"));
         fw.files.limit_writes(kSettingsFile, 60);
+        fw.files.limit_writes(kSettingsTemp, 60);
 
         EXPECT_EQ(io_error_code([&] { c.run(fw); }), SettingsIoError::kShortWrite);
         ASSERT_FALSE(fw.files.calls().empty());
-        EXPECT_EQ(fw.files.calls().back(), L"close");
+        // A new file is written beside its place first: a full disk leaves no settings file
+        // at all, rather than a short one that every later start would fail to read.
+        EXPECT_EQ(fw.files.calls().back(), c.file_exists ? L"close" : L"delete_file " + kSettingsTemp);
+        EXPECT_EQ(fw.files.has_file(kSettingsFile), c.file_exists);
+        EXPECT_FALSE(fw.files.has_file(kSettingsTemp));
         EXPECT_EQ(fw.files.open_handles(), 0);
     }
 }
@@ -489,34 +497,43 @@ TEST(SettingsSystemErrors, AFailingCallCarriesTheSystemCodeAndStopsTheOperation)
     } const cases[] = {
         {"open for re-read, access denied", FileOp::OpenExisting, 5, true,
          [](FakeWorld& fw) {
-             TSettingsRecord r;
-             reread(fw.files, kSettingsFile, r);
+             SettingsRecord r;
+             read_settings(fw.files, kSettingsFile, r);
          },
          {L"open_existing " + kSettingsFile}},
         {"open for folder store, sharing violation", FileOp::OpenExisting, 32, true,
-         [](FakeWorld& fw) { store_folder(fw.files, kSettingsFile, TSettingsRecord{}); },
+         [](FakeWorld& fw) { store_folder(fw.files, kSettingsFile, SettingsRecord{}); },
          {L"open_existing " + kSettingsFile}},
         {"create for save, access denied", FileOp::Create, 5, false,
-         [](FakeWorld& fw) { salva(fw.files, kSettingsDir, kSettingsFile, TSettingsRecord{}); },
-         {L"file_exists " + kSettingsFile, L"create_folder " + kSettingsDir, L"create " + kSettingsFile}},
+         [](FakeWorld& fw) { save_settings(fw.files, kSettingsDir, kSettingsFile, SettingsRecord{}); },
+         {L"file_exists " + kSettingsFile, L"create_folder " + kSettingsDir, L"create " + kSettingsTemp,
+          L"delete_file " + kSettingsTemp}},
         {"read, CRC error", FileOp::Read, 23, true,
          [](FakeWorld& fw) {
-             TSettingsRecord r;
-             reread(fw.files, kSettingsFile, r);
+             SettingsRecord r;
+             read_settings(fw.files, kSettingsFile, r);
          },
          {L"open_existing " + kSettingsFile, L"read 104", L"close"}},
         {"write, disk full", FileOp::Write, 112, true,
-         [](FakeWorld& fw) { salva(fw.files, kSettingsDir, kSettingsFile, TSettingsRecord{}); },
+         [](FakeWorld& fw) { save_settings(fw.files, kSettingsDir, kSettingsFile, SettingsRecord{}); },
          {L"file_exists " + kSettingsFile, L"open_existing " + kSettingsFile, L"write 104", L"close"}},
+        {"flush after the write, disk full", FileOp::Flush, 112, true,
+         [](FakeWorld& fw) { save_settings(fw.files, kSettingsDir, kSettingsFile, SettingsRecord{}); },
+         {L"file_exists " + kSettingsFile, L"open_existing " + kSettingsFile, L"write 104", L"flush", L"close"}},
+        {"rename of a new file into place, access denied", FileOp::Replace, 5, false,
+         [](FakeWorld& fw) { save_settings(fw.files, kSettingsDir, kSettingsFile, SettingsRecord{}); },
+         {L"file_exists " + kSettingsFile, L"create_folder " + kSettingsDir, L"create " + kSettingsTemp,
+          L"write 104", L"flush", L"close", L"replace_file " + kSettingsTemp + L" -> " + kSettingsFile,
+          L"delete_file " + kSettingsTemp}},
         {"seek before the language write", FileOp::Seek, 131, true,
          [](FakeWorld& fw) {
-             TSettingsRecord copy;
+             SettingsRecord copy;
              store_language(fw.files, kSettingsFile, copy, "it");
          },
          {L"file_exists " + kSettingsFile, L"open_existing " + kSettingsFile, L"read 104", L"seek 0", L"close"}},
         {"close after folder store", FileOp::Close, 6, true,
-         [](FakeWorld& fw) { store_folder(fw.files, kSettingsFile, TSettingsRecord{}); },
-         {L"open_existing " + kSettingsFile, L"write 104", L"close"}},
+         [](FakeWorld& fw) { store_folder(fw.files, kSettingsFile, SettingsRecord{}); },
+         {L"open_existing " + kSettingsFile, L"write 104", L"flush", L"close"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -525,6 +542,7 @@ TEST(SettingsSystemErrors, AFailingCallCarriesTheSystemCodeAndStopsTheOperation)
         const std::string before = make_record(2, "C:", 2, "en");
         if (c.file_exists) fw.files.put_file(kSettingsFile, before);
         fw.files.fail(c.op, kSettingsFile, c.code);
+        fw.files.fail(c.op, kSettingsTemp, c.code);
 
         std::wstring file_named;
         try {
@@ -537,8 +555,12 @@ TEST(SettingsSystemErrors, AFailingCallCarriesTheSystemCodeAndStopsTheOperation)
         EXPECT_EQ(file_named, kSettingsFile);
         EXPECT_EQ(fw.files.calls(), c.calls);
         EXPECT_EQ(fw.files.open_handles(), 0);
-        if (c.op != FileOp::Write && c.op != FileOp::Close && c.file_exists) {
+        if (c.op != FileOp::Write && c.op != FileOp::Flush && c.op != FileOp::Close && c.file_exists) {
             EXPECT_EQ(fw.files.bytes(kSettingsFile), before);
+        }
+        if (!c.file_exists) {
+            EXPECT_FALSE(fw.files.has_file(kSettingsFile));
+            EXPECT_FALSE(fw.files.has_file(kSettingsTemp));
         }
     }
 }
@@ -560,14 +582,14 @@ TEST(LanguageStore, ChangesOnlyTheLanguageOfTheStoredRecord) {
         const std::string tail = "\x01\x02 after the record";
         fw.files.put_file(kSettingsFile, make_record(12, "C:\\Games\\BF2", 2, "xx", '\x7f') + tail);
         // The dialog's copy is out of date; the store must read the file before writing.
-        TSettingsRecord copy = record_of(make_record(3, "X:\\", 0, ""));
+        SettingsRecord copy = record_of(make_record(3, "X:\\", 0, ""));
 
         store_language(fw.files, kSettingsFile, copy, code);
 
         EXPECT_EQ(fw.files.bytes(kSettingsFile), make_record(12, "C:\\Games\\BF2", 2, code, '\x7f') + tail);
         EXPECT_EQ(fw.files.calls(),
                   (std::vector<std::wstring>{L"file_exists " + kSettingsFile, L"open_existing " + kSettingsFile,
-                                             L"read 104", L"seek 0", L"write 104", L"close"}));
+                                             L"read 104", L"seek 0", L"write 104", L"flush", L"close"}));
         EXPECT_EQ(fw.files.open_handles(), 0);
     }
 }
@@ -575,17 +597,18 @@ TEST(LanguageStore, ChangesOnlyTheLanguageOfTheStoredRecord) {
 TEST(LanguageStore, WithoutAFileCreatesOneHoldingOnlyTheLanguage) {
     FakeWorld fw;
     fw.files.add_folder(kSettingsDir);
-    TSettingsRecord copy;
+    SettingsRecord copy;
     store_language(fw.files, kSettingsFile, copy, "en");
     EXPECT_EQ(fw.files.bytes(kSettingsFile), make_record(0, "", 2, "en"));
-    EXPECT_EQ(fw.files.calls(), (std::vector<std::wstring>{L"file_exists " + kSettingsFile, L"create " + kSettingsFile,
-                                                           L"write 104", L"close"}));
+    EXPECT_EQ(fw.files.calls(), (std::vector<std::wstring>{L"file_exists " + kSettingsFile, L"create " + kSettingsTemp,
+                                                           L"write 104", L"flush", L"close",
+                                                           L"replace_file " + kSettingsTemp + L" -> " + kSettingsFile}));
 }
 
 TEST(LanguageStore, DoesNotCreateTheSettingsFolder) {
     FakeWorld fw;
     fw.files.add_folder(testing::kRoaming);
-    TSettingsRecord copy;
+    SettingsRecord copy;
     EXPECT_EQ(io_error_code([&] { store_language(fw.files, kSettingsFile, copy, "it"); }), 3u);
     EXPECT_FALSE(fw.files.has_folder(kSettingsDir));
     for (const auto& call : fw.files.calls()) EXPECT_EQ(call.rfind(L"create_folder", 0), std::wstring::npos) << call;

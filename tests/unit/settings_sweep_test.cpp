@@ -8,6 +8,7 @@
 #include "tests/unit/fakes.h"
 #include "core/game_folder.h"
 #include "core/launcher_state.h"
+#include "core/windows_path.h"
 
 namespace varnhold::testing {
 namespace {
@@ -24,8 +25,8 @@ struct SweepWorld : FakeWorld {
     SweepWorld() {
         files.add_folder(kRoaming);
         files.add_folder(kSettingsDir);
-        state.SettingsDir = kSettingsDir;
-        state.SettingsFile = kSettingsFile;
+        state.settings_folder = kSettingsDir;
+        state.settings_file = kSettingsFile;
     }
 };
 
@@ -50,13 +51,15 @@ TEST(SettingsSweep, EveryLengthAndContentLoadsOrFailsCleanly) {
             // Start-up load without a registry folder.
             SweepWorld w;
             w.files.put_file(kSettingsFile, original);
-            const auto code = io_error_code([&] { cercasalvataggio(w.state, w.ports); });
-            if (length < TSettingsRecord::kSize) {
+            const auto code = io_error_code([&] { load_settings(w.state, w.ports); });
+            if (length < SettingsRecord::kSize) {
                 EXPECT_EQ(code, std::optional<std::uint32_t>(SettingsIoError::kShortRead));
-                EXPECT_TRUE(w.state.GameDir.empty());
+                EXPECT_TRUE(w.state.game_folder.empty());
             } else {
                 EXPECT_EQ(code, std::nullopt);
-                EXPECT_EQ(w.state.GameDir, expected_folder(original));
+                // A folder not named in full is as good as none: the player is asked.
+                const std::wstring folder = expected_folder(original);
+                EXPECT_EQ(w.state.game_folder, is_absolute_folder(folder) ? folder : std::wstring());
             }
             EXPECT_EQ(w.files.bytes(kSettingsFile), original) << "a load never writes";
             EXPECT_EQ(w.files.open_handles(), 0);
@@ -64,10 +67,10 @@ TEST(SettingsSweep, EveryLengthAndContentLoadsOrFailsCleanly) {
             // The language dialog's read-modify-write: only bytes 101..103 may change.
             SweepWorld d;
             d.files.put_file(kSettingsFile, original);
-            TSettingsRecord copy;
+            SettingsRecord copy;
             const auto store = io_error_code([&] { store_language(d.files, kSettingsFile, copy, "it"); });
             const std::string after = d.files.bytes(kSettingsFile);
-            if (length < TSettingsRecord::kSize) {
+            if (length < SettingsRecord::kSize) {
                 EXPECT_EQ(store, std::optional<std::uint32_t>(SettingsIoError::kShortRead));
                 EXPECT_EQ(after, original) << "a failed store must not write a partial record";
             } else {
@@ -84,9 +87,9 @@ TEST(SettingsSweep, EveryLengthAndContentLoadsOrFailsCleanly) {
             SweepWorld r;
             r.files.put_file(kSettingsFile, original);
             r.registry.set_string(L"D:\\Games\\Battlefield 2");
-            const auto reg = io_error_code([&] { TrovaDirectory(r.state, r.ports); });
+            const auto reg = io_error_code([&] { find_game_folder(r.state, r.ports); });
             const std::string stored = r.files.bytes(kSettingsFile);
-            if (length < TSettingsRecord::kSize) {
+            if (length < SettingsRecord::kSize) {
                 EXPECT_EQ(reg, std::optional<std::uint32_t>(SettingsIoError::kShortRead));
                 EXPECT_EQ(stored, original);
             } else {

@@ -16,28 +16,28 @@ using testing::FakeWorld;
 
 TEST(CopyPaths, EachRoutineAppendsItsFragmentsToTheGameFolder) {
     struct Case {
-        CopyRoutine routine;
-        const wchar_t* game_dir;
+        GameCopy copy;
+        const wchar_t* game_folder;
         const wchar_t* from;
         const wchar_t* to;
     } const cases[] = {
-        {CopyRoutine::shaderbf2, L"E:\\BF2", L"E:\\BF2\\mods\\bf2\\shaders\\shaders_client.zip",
+        {GameCopy::RestoreStockShaders, L"E:\\BF2", L"E:\\BF2\\mods\\bf2\\shaders\\shaders_client.zip",
          L"E:\\BF2\\mods\\bf2\\shaders_client.zip"},
-        {CopyRoutine::shaderpr, L"E:\\BF2", L"E:\\BF2\\mods\\pr\\shaders_client.zip",
+        {GameCopy::ProjectRealityShaders, L"E:\\BF2", L"E:\\BF2\\mods\\pr\\shaders_client.zip",
          L"E:\\BF2\\mods\\bf2\\shaders_client.zip"},
-        {CopyRoutine::shaderfh2, L"E:\\BF2", L"E:\\BF2\\mods\\fh2\\shaders_client.zip",
+        {GameCopy::ForgottenHope2Shaders, L"E:\\BF2", L"E:\\BF2\\mods\\fh2\\shaders_client.zip",
          L"E:\\BF2\\mods\\bf2\\shaders_client.zip"},
-        {CopyRoutine::shaderopk2, L"E:\\BF2", L"E:\\BF2\\mods\\opk2\\shaders_client.zip",
+        {GameCopy::Peacekeeper2Shaders, L"E:\\BF2", L"E:\\BF2\\mods\\opk2\\shaders_client.zip",
          L"E:\\BF2\\mods\\bf2\\shaders_client.zip"},
-        {CopyRoutine::eseguibilepr, L"E:\\BF2", L"E:\\BF2\\mods\\pr\\pr.exe", L"E:\\BF2\\pr.exe"},
-        {CopyRoutine::shaderbf2, L"D:\\", L"D:\\\\mods\\bf2\\shaders\\shaders_client.zip",
+        {GameCopy::ProjectRealityProgram, L"E:\\BF2", L"E:\\BF2\\mods\\pr\\pr.exe", L"E:\\BF2\\pr.exe"},
+        {GameCopy::RestoreStockShaders, L"D:\\", L"D:\\\\mods\\bf2\\shaders\\shaders_client.zip",
          L"D:\\\\mods\\bf2\\shaders_client.zip"},
-        {CopyRoutine::eseguibilepr, L"", L"\\mods\\pr\\pr.exe", L"\\pr.exe"},
+        {GameCopy::ProjectRealityProgram, L"", L"\\mods\\pr\\pr.exe", L"\\pr.exe"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << static_cast<int>(c.routine) << " in "
-                                          << ::testing::PrintToString(std::wstring(c.game_dir)));
-        const CopyPaths p = copy_paths(c.routine, c.game_dir);
+        SCOPED_TRACE(::testing::Message() << static_cast<int>(c.copy) << " in "
+                                          << ::testing::PrintToString(std::wstring(c.game_folder)));
+        const CopyPaths p = copy_paths(c.copy, c.game_folder);
         EXPECT_EQ(p.from, c.from);
         EXPECT_EQ(p.to, c.to);
     }
@@ -56,10 +56,10 @@ protected:
         w.files.put_file(kGame + L"\\mods\\pr\\pr.exe", "pr program");
         w.files.put_file(kGame + L"\\mods\\fh2\\shaders_client.zip", "fh2 shaders");
     }
-    void start(Tile tile) {
+    void start(Target target) {
         LauncherState s;
-        s.GameDir = kGame;
-        launch(s, tile, LaunchOptions{}, w.ports);
+        s.game_folder = kGame;
+        launch(s, target, LaunchOptions{}, w.ports);
     }
     std::string stock() const { return w.files.bytes(kStock); }
 
@@ -71,19 +71,19 @@ protected:
 
 TEST_F(GameFolderFiles, BackupIsMadeOnceWhenItsFolderExists) {
     w.files.add_folder(kGame + L"\\mods\\bf2\\shaders");
-    shaders(kGame, w.files);
+    back_up_stock_shaders(kGame, w.files);
     EXPECT_EQ(w.files.bytes(kBackup), "stock");
 
     // A later start finds the backup and leaves it as it is, whatever the stock place holds.
     w.files.put_file(kStock, "pr shaders");
     w.files.clear_calls();
-    shaders(kGame, w.files);
+    back_up_stock_shaders(kGame, w.files);
     EXPECT_EQ(w.files.bytes(kBackup), "stock");
     EXPECT_EQ(w.files.calls(), std::vector<std::wstring>{L"file_exists " + kBackup});
 }
 
 TEST_F(GameFolderFiles, WithoutTheShadersFolderNoBackupIsMade) {
-    shaders(kGame, w.files);
+    back_up_stock_shaders(kGame, w.files);
     EXPECT_FALSE(w.files.has_file(kBackup));
     EXPECT_FALSE(w.files.has_folder(kGame + L"\\mods\\bf2\\shaders"));
     EXPECT_EQ(stock(), "stock");
@@ -91,27 +91,27 @@ TEST_F(GameFolderFiles, WithoutTheShadersFolderNoBackupIsMade) {
 
 TEST_F(GameFolderFiles, StockPlaceHoldsTheArchiveOfTheLastTarget) {
     w.files.add_folder(kGame + L"\\mods\\bf2\\shaders");
-    shaders(kGame, w.files);
+    back_up_stock_shaders(kGame, w.files);
 
-    start(Tile::Image9);
+    start(Target::ProjectReality);
     EXPECT_EQ(stock(), "pr shaders");
     EXPECT_EQ(w.files.bytes(kGame + L"\\pr.exe"), "pr program");
-    start(Tile::Image10);
+    start(Target::StockGame);
     EXPECT_EQ(stock(), "stock");
-    start(Tile::Image8);
+    start(Target::ForgottenHope2);
     EXPECT_EQ(stock(), "fh2 shaders");
-    start(Tile::Image11);
+    start(Target::SpecialForces);
     EXPECT_EQ(stock(), "stock");
-    start(Tile::Image8);
-    start(Tile::Image25);
+    start(Target::ForgottenHope2);
+    start(Target::Sandbox);
     EXPECT_EQ(stock(), "stock");
     EXPECT_EQ(w.files.bytes(kBackup), "stock");
 }
 
 TEST_F(GameFolderFiles, WithoutBackupStockTargetsKeepWhatTheLastModificationLeft) {
-    shaders(kGame, w.files);  // no shaders folder: no backup
-    start(Tile::Image8);
-    for (Tile t : {Tile::Image10, Tile::Image11, Tile::Image25}) {
+    back_up_stock_shaders(kGame, w.files);  // no shaders folder: no backup
+    start(Target::ForgottenHope2);
+    for (Target t : {Target::StockGame, Target::SpecialForces, Target::Sandbox}) {
         SCOPED_TRACE(static_cast<int>(t));
         start(t);
         EXPECT_EQ(stock(), "fh2 shaders");
@@ -119,15 +119,15 @@ TEST_F(GameFolderFiles, WithoutBackupStockTargetsKeepWhatTheLastModificationLeft
 }
 
 TEST_F(GameFolderFiles, ModificationWithoutItsArchiveLeavesTheStockPlaceAlone) {
-    start(Tile::Image19);  // mods\opk2 has no archive
+    start(Target::Peacekeeper2);  // mods\opk2 has no archive
     EXPECT_EQ(stock(), "stock");
     EXPECT_TRUE(w.dialogs.messages.empty());
 }
 
 TEST_F(GameFolderFiles, TrailingBackslashPathsReachTheSameFiles) {
     LauncherState s;
-    s.GameDir = kGame + L"\\";
-    launch(s, Tile::Image9, LaunchOptions{}, w.ports);
+    s.game_folder = kGame + L"\\";
+    launch(s, Target::ProjectReality, LaunchOptions{}, w.ports);
     EXPECT_EQ(stock(), "pr shaders");
     EXPECT_EQ(w.files.bytes(kGame + L"\\pr.exe"), "pr program");
 }
@@ -139,7 +139,8 @@ TEST_F(GameFolderFiles, TrailingBackslashPathsReachTheSameFiles) {
 TEST(ReplaceByCopy, DestinationEndsWholeOrAsItWasAndNoTemporaryFileStays) {
     const std::wstring from = L"E:\\BF2\\mods\\pr\\shaders_client.zip";
     const std::wstring to = L"E:\\BF2\\mods\\bf2\\shaders_client.zip";
-    const std::wstring temp = L"E:\\BF2\\mods\\bf2\\shaders_client.zip.varnhold-copy";
+    const std::wstring temp = L"E:\\BF2\\mods\\bf2\\shaders_client.varnhold-copy.zip";
+    const std::wstring old_temp = L"E:\\BF2\\mods\\bf2\\shaders_client.zip.varnhold-copy";
     const std::string source(3000, 'P');
     const std::string stock(1000, 'S');
     struct Case {
@@ -149,8 +150,11 @@ TEST(ReplaceByCopy, DestinationEndsWholeOrAsItWasAndNoTemporaryFileStays) {
         std::optional<std::string> after;  // the destination's content; nullopt: no file
         std::vector<std::wstring> steps;   // in order; empty: not checked
     };
-    const std::vector<std::wstring> full_run = {L"inspect " + to, L"remove " + temp, L"copy " + from + L" -> " + temp,
-                                                L"replace " + temp + L" -> " + to};
+    // The copy reaches the disk (sealed) before the rename that publishes it: a power cut
+    // after the rename must not leave a short archive in the destination's place.
+    const std::vector<std::wstring> full_run = {L"inspect " + to,  L"remove " + old_temp,
+                                                L"remove " + temp, L"copy " + from + L" -> " + temp,
+                                                L"seal " + temp,   L"replace " + temp + L" -> " + to};
     const Case cases[] = {
         {"replaces an existing destination", [](testing::FakeCopySteps&) {}, CopyResult::Copied, source, full_run},
         {"makes a missing destination (the backup)", [&](testing::FakeCopySteps& f) { f.files.erase(to); },
@@ -160,7 +164,8 @@ TEST(ReplaceByCopy, DestinationEndsWholeOrAsItWasAndNoTemporaryFileStays) {
              f.partial_bytes = 1100;
          },
          CopyResult::DiskFull, stock,
-         {L"inspect " + to, L"remove " + temp, L"copy " + from + L" -> " + temp, L"remove " + temp}},
+         {L"inspect " + to, L"remove " + old_temp, L"remove " + temp, L"copy " + from + L" -> " + temp,
+          L"remove " + temp}},
         {"drive full part-way, no destination yet", [&](testing::FakeCopySteps& f) {
              f.files.erase(to);
              f.copy_fails = CopyResult::DiskFull;
@@ -172,8 +177,14 @@ TEST(ReplaceByCopy, DestinationEndsWholeOrAsItWasAndNoTemporaryFileStays) {
          CopyResult::AccessDenied, stock, {}},
         {"replacement refused", [](testing::FakeCopySteps& f) { f.replace_fails = CopyResult::AccessDenied; },
          CopyResult::AccessDenied, stock,
-         {L"inspect " + to, L"remove " + temp, L"copy " + from + L" -> " + temp, L"replace " + temp + L" -> " + to,
-          L"remove " + temp}},
+         {L"inspect " + to, L"remove " + old_temp, L"remove " + temp, L"copy " + from + L" -> " + temp,
+          L"seal " + temp, L"replace " + temp + L" -> " + to, L"remove " + temp}},
+        {"copy cannot be flushed to the disk", [](testing::FakeCopySteps& f) { f.seal_fails = CopyResult::DiskFull; },
+         CopyResult::DiskFull, stock,
+         {L"inspect " + to, L"remove " + old_temp, L"remove " + temp, L"copy " + from + L" -> " + temp,
+          L"seal " + temp, L"remove " + temp}},
+        {"temporary file left under the older name", [&](testing::FakeCopySteps& f) { f.files[old_temp] = "half"; },
+         CopyResult::Copied, source, full_run},
         // Refused before anything is written, as CopyFileW refuses them.
         {"read-only destination", [&](testing::FakeCopySteps& f) { f.read_only.insert(to); }, CopyResult::ReadOnly,
          stock, {L"inspect " + to}},
@@ -199,12 +210,51 @@ TEST(ReplaceByCopy, DestinationEndsWholeOrAsItWasAndNoTemporaryFileStays) {
 
         EXPECT_EQ(f.files.count(to) ? std::optional<std::string>(f.files[to]) : std::nullopt, c.after);
         EXPECT_EQ(f.files.count(temp), 0u) << "temporary file left";
+        EXPECT_EQ(f.files.count(old_temp), 0u) << "temporary file of an older Varnhold left";
         if (f.files.count(from)) {
             EXPECT_EQ(f.files[from], source);
         }
         if (!c.steps.empty()) {
             EXPECT_EQ(f.steps, c.steps);
         }
+    }
+}
+
+// A read-only source (a modification's archive, say) makes a read-only copy; in the
+// destination's place it would refuse every later copy over it, the stock archive's return
+// among them.
+TEST(ReplaceByCopy, AReadOnlySourceLeavesAWritableDestination) {
+    const std::wstring pr = L"E:\\BF2\\mods\\pr\\shaders_client.zip";
+    const std::wstring backup = L"E:\\BF2\\mods\\bf2\\shaders\\shaders_client.zip";
+    const std::wstring stock = L"E:\\BF2\\mods\\bf2\\shaders_client.zip";
+    testing::FakeCopySteps f;
+    f.files = {{pr, "pr"}, {backup, "stock"}, {stock, "stock"}};
+    f.read_only.insert(pr);
+
+    EXPECT_EQ(replace_by_copy(pr, stock, f), CopyResult::Copied);
+    EXPECT_EQ(f.read_only.count(stock), 0u);
+    EXPECT_EQ(replace_by_copy(backup, stock, f), CopyResult::Copied);
+    EXPECT_EQ(f.files[stock], "stock");
+}
+
+// The temporary file keeps its destination's extension: Windows redirects a write under
+// Program Files by it, and never redirects an executable's.
+TEST(TemporaryCopyPath, KeepsTheDestinationsExtension) {
+    struct Case {
+        const wchar_t* to;
+        const wchar_t* temporary;
+    } const cases[] = {
+        {L"C:\\Games\\BF2\\pr.exe", L"C:\\Games\\BF2\\pr.varnhold-copy.exe"},
+        {L"C:\\BF2\\mods\\bf2\\shaders_client.zip", L"C:\\BF2\\mods\\bf2\\shaders_client.varnhold-copy.zip"},
+        {L"C:\\Users\\p\\Varnhold\\settings.ini", L"C:\\Users\\p\\Varnhold\\settings.varnhold-copy.ini"},
+        {L"C:\\Games.v2\\README", L"C:\\Games.v2\\README.varnhold-copy"},  // the dot is the folder's
+        {L"C:\\Games\\.profile", L"C:\\Games\\.profile.varnhold-copy"},     // a name, not an extension
+        {L"C:\\Games\\archive.tar.gz", L"C:\\Games\\archive.tar.varnhold-copy.gz"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(std::wstring(c.to)));
+        EXPECT_EQ(temporary_copy_path(c.to), c.temporary);
+        EXPECT_EQ(old_temporary_copy_path(c.to), std::wstring(c.to) + L".varnhold-copy");
     }
 }
 

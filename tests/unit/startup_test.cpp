@@ -16,6 +16,7 @@ using testing::FileOp;
 using testing::Journal;
 using testing::kSettingsDir;
 using testing::kSettingsFile;
+using testing::kSettingsTemp;
 using testing::make_record;
 
 const std::wstring kGame = L"C:\\Program Files\\EA Games\\Battlefield 2";
@@ -60,9 +61,11 @@ TEST_F(Startup, FirstRunWithRegistryValueRunsTheEightStepsInOrder) {
                              L"files: file_exists " + F,
                              L"files: file_exists " + F,
                              L"files: create_folder " + kSettingsDir,
-                             L"files: create " + F,
+                             L"files: create " + kSettingsTemp,
                              L"files: write 104",
+                             L"files: flush",
                              L"files: close",
+                             L"files: replace_file " + kSettingsTemp + L" -> " + F,
                              // 3. load
                              L"files: file_exists " + F,
                              L"files: open_existing " + F,
@@ -76,12 +79,13 @@ TEST_F(Startup, FirstRunWithRegistryValueRunsTheEightStepsInOrder) {
                              L"files: read 104",
                              L"files: seek 0",
                              L"files: write 104",
+                             L"files: flush",
                              L"files: close",
                              // 5. re-read and texts
                              L"files: open_existing " + F,
                              L"files: read 104",
                              L"files: close",
-                             L"front: apply_texts Modalità finestra",
+                             L"front: apply_language Modalità finestra",
                              // 6. nothing to ask; 7. backup of the stock archive
                              L"files: file_exists " + kBackup,
                              L"files: copy " + kStock + L" -> " + kBackup,
@@ -90,15 +94,14 @@ TEST_F(Startup, FirstRunWithRegistryValueRunsTheEightStepsInOrder) {
                              L"system: screen_height",
                              L"front: prepare_resolutions",
                          }));
-    EXPECT_EQ(state.SettingsDir, kSettingsDir);
-    EXPECT_EQ(state.SettingsFile, kSettingsFile);
-    EXPECT_EQ(state.GameDir, kGame);
+    EXPECT_EQ(state.settings_folder, kSettingsDir);
+    EXPECT_EQ(state.settings_file, kSettingsFile);
+    EXPECT_EQ(state.game_folder, kGame);
     EXPECT_EQ(w.files.bytes(kSettingsFile), make_record(39, kGameBytes, 2, "it"));
     EXPECT_EQ(w.files.bytes(kBackup), "stock shaders");
-    EXPECT_EQ(state.ScreenWidth, 1280);
-    EXPECT_EQ(state.ScreenHeight, 800);
-    EXPECT_EQ(state.ResolutionArgs, L"' +menu 1 +fullscreen 1 +szx 1280 +szy 800");
-    EXPECT_EQ(state.OptionArgs, L"");
+    EXPECT_EQ(state.screen_width, 1280);
+    EXPECT_EQ(state.screen_height, 800);
+    EXPECT_EQ(state.resolution_fragment, L"' +menu 1 +fullscreen 1 +szx 1280 +szy 800");
     EXPECT_EQ(w.files.open_handles(), 0);
     EXPECT_TRUE(w.system.exit_codes.empty());
 }
@@ -112,26 +115,41 @@ TEST_F(Startup, FirstRunWithoutRegistryValueAsksLanguageBeforeTheFolder) {
     const auto at = [&](const std::wstring& entry) {
         return std::find(w.journal.begin(), w.journal.end(), entry) - w.journal.begin();
     };
-    EXPECT_LT(at(L"front: language dialog"), at(L"front: apply_texts Windowed mode"));
-    EXPECT_LT(at(L"front: apply_texts Windowed mode"), at(L"dialogs: warning box"));
+    EXPECT_LT(at(L"front: language dialog"), at(L"front: apply_language Windowed mode"));
+    EXPECT_LT(at(L"front: apply_language Windowed mode"), at(L"dialogs: warning box"));
     EXPECT_LT(at(L"dialogs: warning box"), at(L"dialogs: browse"));
     EXPECT_LT(at(L"dialogs: browse"), at(L"files: file_exists " + kBackup));
     EXPECT_LT(at(L"files: file_exists " + kBackup), at(L"front: prepare_resolutions"));
     EXPECT_EQ(w.files.bytes(kSettingsFile), make_record(39, kGameBytes, 2, "en"));
-    EXPECT_EQ(state.GameDir, kGame);
+    EXPECT_EQ(state.game_folder, kGame);
 }
 
-TEST_F(Startup, WithoutRoamingFolderSettingsLiveAtTheDriveRoot) {
-    w.system.roaming = L"";
-    w.registry.set_string(kGame);
-    w.front.language_item = 0;
+// Without the roaming folder the settings would come from "\Varnhold\settings.ini" at the
+// root of the current drive, which any user of the machine can write, naming any folder
+// whose bf2.exe would then start. Start-up stops with a message instead and starts nothing.
+TEST_F(Startup, WithoutRoamingFolderStartUpStopsBeforeAnyFile) {
+    for (const wchar_t* roaming : {L"", L"AppData\\Roaming", L"\\Users\\player"}) {
+        SCOPED_TRACE(::testing::PrintToString(std::wstring(roaming)));
+        FakeWorld fw;
+        fw.system.roaming = roaming;
+        fw.registry.set_string(kGame);
+        fw.files.add_folder(L"\\Varnhold");
+        fw.files.put_file(L"\\Varnhold\\settings.ini", make_record(9, "D:\\Other", 2, "en"));
+        LauncherState s;
 
-    run_startup(state, w.ports, w.front);
+        std::wstring message;
+        try {
+            run_startup(s, fw.ports, fw.front);
+        } catch (const LauncherError& e) {
+            message = e.message();
+        }
 
-    EXPECT_EQ(state.SettingsDir, L"\\Varnhold");
-    EXPECT_EQ(state.SettingsFile, L"\\Varnhold\\settings.ini");
-    EXPECT_TRUE(w.files.has_folder(L"\\Varnhold"));
-    EXPECT_EQ(w.files.bytes(L"\\Varnhold\\settings.ini"), make_record(39, kGameBytes, 2, "en"));
+        EXPECT_NE(message.find(L"application data folder"), std::wstring::npos) << ::testing::PrintToString(message);
+        EXPECT_TRUE(fw.files.calls().empty());
+        EXPECT_TRUE(fw.registry.reads.empty());
+        EXPECT_TRUE(s.game_folder.empty());
+        EXPECT_TRUE(fw.front.applied.empty());
+    }
 }
 
 // An error abandons the rest of the sequence: the window opens with what was prepared.
@@ -146,7 +164,7 @@ TEST_F(Startup, AnErrorLeavesTheLaterStepsUndone) {
         {"2: storing the registry folder",
          [](FakeWorld& fw) {
              fw.registry.set_string(kGame);
-             fw.files.fail(FileOp::Create, kSettingsFile, 5);
+             fw.files.fail(FileOp::Create, kSettingsTemp, 5);
          },
          false},
         {"3: settings file shorter than a record",
@@ -156,7 +174,7 @@ TEST_F(Startup, AnErrorLeavesTheLaterStepsUndone) {
          },
          false},
         {"3: settings file cannot be created",
-         [](FakeWorld& fw) { fw.files.fail(FileOp::Create, kSettingsFile, 5); }, false},
+         [](FakeWorld& fw) { fw.files.fail(FileOp::Create, kSettingsTemp, 5); }, false},
         {"5: re-read refused",
          [](FakeWorld& fw) {
              fw.files.add_folder(kSettingsDir);
@@ -198,8 +216,8 @@ TEST_F(Startup, AnErrorLeavesTheLaterStepsUndone) {
         EXPECT_TRUE(raised);
         EXPECT_EQ(fw.front.applied.size(), c.texts_applied ? 1u : 0u);
         EXPECT_TRUE(fw.front.prepared.empty());
-        EXPECT_EQ(s.ScreenWidth, 0);
-        EXPECT_EQ(s.ResolutionArgs, L"");
+        EXPECT_EQ(s.screen_width, 0);
+        EXPECT_EQ(s.resolution_fragment, L"");
         for (const auto& e : fw.journal) {
             EXPECT_EQ(e.rfind(L"files: copy", 0), std::wstring::npos) << e;
             EXPECT_EQ(e.rfind(L"system: screen", 0), std::wstring::npos) << e;
@@ -251,9 +269,9 @@ TEST_F(Startup, ClosingTheLanguageDialogStoresNothingAndLeavesEnglish) {
     EXPECT_EQ(run_startup(state, w.ports, w.front), StartupEnd::WindowOpens);
     EXPECT_EQ(w.front.language_dialogs, 1);
     ASSERT_EQ(w.front.applied.size(), 1u);
-    EXPECT_EQ(w.front.applied[0].Label1, L"Windowed mode");
+    EXPECT_EQ(w.front.applied[0].windowed_label, L"Windowed mode");
     EXPECT_EQ(w.files.bytes(kSettingsFile), make_record(9, "E:\\Stored", 0, ""));
-    EXPECT_EQ(state.Settings.LanguageLength, 0);
+    EXPECT_EQ(state.settings.language_length, 0);
 }
 
 TEST_F(Startup, LanguageStoreErrorStaysInsideTheDialog) {
@@ -263,7 +281,7 @@ TEST_F(Startup, LanguageStoreErrorStaysInsideTheDialog) {
     EXPECT_EQ(run_startup(state, w.ports, w.front), StartupEnd::WindowOpens);
     EXPECT_EQ(w.front.dialog_errors.size(), 1u);
     ASSERT_EQ(w.front.applied.size(), 1u);
-    EXPECT_EQ(w.front.applied[0].Label1, L"Windowed mode");
+    EXPECT_EQ(w.front.applied[0].windowed_label, L"Windowed mode");
     EXPECT_EQ(w.front.prepared.size(), 1u);
 }
 
@@ -273,8 +291,8 @@ TEST_F(Startup, ChosenLanguageIsAppliedFromTheReRead) {
     w.front.language_item = 1;
     run_startup(state, w.ports, w.front);
     ASSERT_EQ(w.front.applied.size(), 1u);
-    EXPECT_EQ(w.front.applied[0].Label1, L"Modalità finestra");
-    EXPECT_EQ(state.Settings.language(), "it");
+    EXPECT_EQ(w.front.applied[0].windowed_label, L"Modalità finestra");
+    EXPECT_EQ(state.settings.language(), "it");
     EXPECT_EQ(w.files.bytes(kSettingsFile), make_record(9, "E:\\Stored", 2, "it"));
 }
 
@@ -284,15 +302,15 @@ TEST_F(Startup, RegistryFolderKeepsAStoredItalian) {
     run_startup(state, w.ports, w.front);
     EXPECT_EQ(w.front.language_dialogs, 0);
     EXPECT_EQ(w.files.bytes(kSettingsFile), make_record(39, kGameBytes, 2, "it"));
-    EXPECT_EQ(state.GameDir, kGame);
+    EXPECT_EQ(state.game_folder, kGame);
     ASSERT_EQ(w.front.applied.size(), 1u);
-    EXPECT_EQ(w.front.applied[0].Label1, L"Modalità finestra");
+    EXPECT_EQ(w.front.applied[0].windowed_label, L"Modalità finestra");
 }
 
 TEST_F(Startup, StoredFolderIsUsedWithoutAnyDialog) {
     store(make_record(9, "E:\\Stored", 2, "en"));
     EXPECT_EQ(run_startup(state, w.ports, w.front), StartupEnd::WindowOpens);
-    EXPECT_EQ(state.GameDir, L"E:\\Stored");
+    EXPECT_EQ(state.game_folder, L"E:\\Stored");
     EXPECT_TRUE(w.dialogs.messages.empty());
     EXPECT_TRUE(w.dialogs.browse_prompts.empty());
     EXPECT_EQ(w.front.language_dialogs, 0);
@@ -344,7 +362,7 @@ TEST_F(Startup, ChosenFolderTheRecordCannotHoldIsAskedForAgainNextTime) {
         LauncherState s;
 
         EXPECT_EQ(run_startup(s, fw.ports, fw.front), StartupEnd::WindowOpens);
-        EXPECT_EQ(s.GameDir, c.chosen);
+        EXPECT_EQ(s.game_folder, c.chosen);
         EXPECT_EQ(fw.files.bytes(kSettingsFile), rec);
         EXPECT_EQ(fw.dialogs.messages.size(), 2u);  // not installed; cannot be remembered
         // The rest of the run uses the whole folder.
@@ -358,7 +376,7 @@ TEST_F(Startup, ChosenFolderTheRecordCannotHoldIsAskedForAgainNextTime) {
         LauncherState n;
         run_startup(n, next.ports, next.front);
         EXPECT_EQ(next.dialogs.browse_prompts.size(), 1u);
-        EXPECT_EQ(n.GameDir, L"E:\\BF2");
+        EXPECT_EQ(n.game_folder, L"E:\\BF2");
         EXPECT_EQ(next.files.bytes(kSettingsFile), make_record(6, "E:\\BF2", 2, "en"));
     }
 }
@@ -393,7 +411,7 @@ TEST_F(Startup, AfterAWrongRegistryTypeATileStartsNothing) {
         fw.files.put_file(L"\\mods\\bf2\\shaders\\shaders_client.zip", "foreign");
         fw.journal.clear();
 
-        EXPECT_EQ(launch(s, Tile::Image10, LaunchOptions{}, fw.ports), kNotLaunched);
+        EXPECT_EQ(launch(s, Target::StockGame, LaunchOptions{}, fw.ports), kNotLaunched);
 
         ASSERT_EQ(fw.dialogs.messages.size(), 1u);
         EXPECT_EQ(fw.dialogs.messages[0].kind, MessageKind::Error);
@@ -422,7 +440,7 @@ TEST_F(Startup, LongRegistryFolderIsUsedInFullForTheWholeRun) {
 
     run_startup(state, w.ports, w.front);
 
-    EXPECT_EQ(state.GameDir, longdir);
+    EXPECT_EQ(state.game_folder, longdir);
     EXPECT_TRUE(w.dialogs.browse_prompts.empty());
     EXPECT_EQ(w.files.bytes(kSettingsFile), make_record(100, "E:\\" + std::string(97, 'r'), 2, "en"));
     EXPECT_TRUE(w.files.has_file(longdir + L"\\mods\\bf2\\shaders\\shaders_client.zip"));

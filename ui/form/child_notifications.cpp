@@ -51,6 +51,8 @@ void Form::command(int /*id*/, int code, HWND child) {
             break;
         case Kind::CheckBox:
         case Kind::Button:
+        case Kind::Picture:  // a picture button, pressed from the keyboard
+        case Kind::ClickArea:
             if (code == BN_CLICKED) clicked(index);
             break;
         case Kind::Label:
@@ -59,7 +61,8 @@ void Form::command(int /*id*/, int code, HWND child) {
         case Kind::Edit:
             if (code == EN_UPDATE && s.digits_only) keep_only_digits(child, s.max_length);
             break;
-        default:
+        case Kind::GroupBox:
+        case Kind::ComboBox:
             break;
     }
 }

@@ -2,17 +2,19 @@
 // (made when the pointer first reaches a control that has one).
 //
 // A child window is made when the client area first shows it: what lies below the folded
-// main window's edge waits for the window to unfold. The labels are windows of our own
-// (label.cpp); every other control is one of the common controls, and the folded window
-// shows none, so its first frame is drawn without comctl32 and the theme, which come with
-// the first control that needs them (common_controls.h).
+// main window's edge waits for the window to unfold. The labels and the picture buttons
+// are windows of our own (label.cpp, picture_button.cpp); every other control is one of the
+// common controls, and the folded window shows none, so its first frame is drawn without
+// comctl32 and the theme, which come with the first control that needs them
+// (common_controls.h).
 #include "ui/form/form.h"
 
 #include "ui/common_controls.h"
 #include "ui/form/digits_edit.h"
 #include "ui/form/group_box.h"
 #include "ui/form/label.h"
-#include "ui/system_library.h"
+#include "common/system_library.h"
+#include "ui/form/picture_button.h"
 
 namespace varnhold::ui {
 
@@ -30,6 +32,8 @@ bool has_own_colours(const ControlDesign& s) {
     return s.colour != Colour::Inherit || s.background != Colour::Inherit;
 }
 
+bool needs_common_controls(const ControlDesign& s) { return is_windowed(s.kind) && s.kind != Kind::Label; }
+
 }  // namespace
 
 void Form::create_controls() {
@@ -44,26 +48,40 @@ bool Form::shown_in_client(int index) const {
     return r.left < client_.width && r.top < client_.height && r.right() > 0 && r.bottom() > 0;
 }
 
+bool Form::window_shown(int index) const {
+    return state_[static_cast<std::size_t>(index)].visible && shown_in_client(index);
+}
+
 bool Form::create_shown_controls() {
     bool made = false;
     for (std::size_t i = 0; i < controls_.size(); ++i) {
-        if (!is_windowed(controls_[i].kind) || state_[i].hwnd || !shown_in_client(static_cast<int>(i))) continue;
-        if (controls_[i].kind != Kind::Label && !load_common_controls()) continue;
+        if (!has_window(controls_[i]) || state_[i].hwnd || !shown_in_client(static_cast<int>(i))) continue;
+        if (needs_common_controls(controls_[i]) && !load_common_controls()) continue;
         create_child(static_cast<int>(i));
         made = true;
     }
     if (!made) return false;
-    // Whenever they are made, the controls one works with lie above the labels, in their
-    // tab order (which is the window order); the labels follow.
-    for (std::size_t i = controls_.size(); i-- > 0;)
-        if (state_[i].hwnd && controls_[i].kind != Kind::Label)
-            SetWindowPos(state_[i].hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    // A group box lies under its items: it is drawn first and never takes their clicks.
+    // A child window is made below its siblings; the table stacks each label above those
+    // before it, where two overlap.
     for (std::size_t i = 0; i < controls_.size(); ++i)
-        if (controls_[i].kind == Kind::GroupBox && state_[i].hwnd)
-            SetWindowPos(state_[i].hwnd, HWND_BOTTOM, 0, 0, 0, 0,
-                         SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        if (state_[i].hwnd && controls_[i].kind == Kind::Label)
+            SetWindowPos(state_[i].hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    // Whenever they are made, the controls one works with lie above the labels, in their
+    // tab order (which is the window order).
+    arrange_in_tab_order();
     return true;
+}
+
+// Growing, the window first shows the windows of what it will show; shrunk, it hides those
+// of what it no longer shows.
+void Form::show_windows_in_client(bool showing) {
+    for (std::size_t i = 0; i < controls_.size(); ++i) {
+        const HWND h = state_[i].hwnd;
+        if (!h) continue;
+        const bool shown = window_shown(static_cast<int>(i));
+        const bool is_shown = (GetWindowLongPtrW(h, GWL_STYLE) & WS_VISIBLE) != 0;
+        if (shown == showing && is_shown != shown) ShowWindow(h, shown ? SW_SHOWNA : SW_HIDE);
+    }
 }
 
 void Form::create_child(int index) {
@@ -72,7 +90,7 @@ void Form::create_child(int index) {
     const wchar_t* window_class = L"BUTTON";
     // Children are stacked (and tabbed) in the order created; WS_GROUP ends any radio
     // group before the control, so only the items of one radio group exclude each other.
-    DWORD style = WS_CHILD | WS_CLIPSIBLINGS | (st.visible ? WS_VISIBLE : 0) | (st.enabled ? 0 : WS_DISABLED);
+    DWORD style = WS_CHILD | WS_CLIPSIBLINGS | (window_shown(index) ? WS_VISIBLE : 0) | (st.enabled ? 0 : WS_DISABLED);
     DWORD ex_style = 0;
     bool first_item = false;
     if (s.kind == Kind::RadioItem) {
@@ -82,7 +100,8 @@ void Form::create_child(int index) {
         case Kind::Label:
             window_class = kLabelClass;
             // A label without SS_NOTIFY lets clicks through to what lies beneath it.
-            style |= SS_LEFT | SS_NOPREFIX | WS_GROUP | (s.takes_clicks ? SS_NOTIFY : 0);
+            style |= SS_LEFT | SS_NOPREFIX | WS_GROUP | (s.takes_clicks ? SS_NOTIFY : 0) |
+                     (is_link(s) ? WS_TABSTOP : 0);
             break;
         case Kind::GroupBox:
             style |= BS_GROUPBOX | WS_GROUP;
@@ -110,7 +129,12 @@ void Form::create_child(int index) {
             break;
         case Kind::Picture:
         case Kind::ClickArea:
-            return;
+            if (!is_picture_button(s)) return;
+            window_class = kPictureButtonClass;
+            style |= BS_PUSHBUTTON | WS_GROUP | WS_TABSTOP;
+            // Not clipped out of the form and the labels, which draw what it shows.
+            ex_style |= WS_EX_TRANSPARENT;
+            break;
     }
     st.hwnd = CreateWindowExW(ex_style, window_class, st.text.c_str(), style, 0, 0, 0, 0, hwnd_,
                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(s.id)), instance_, nullptr);

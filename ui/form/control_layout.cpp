@@ -85,7 +85,8 @@ void Form::layout() {
     for (std::size_t i = 0; i < controls_.size(); ++i) {
         ControlState& st = state_[i];
         if (!st.hwnd) continue;
-        SendMessageW(st.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font(font_of(static_cast<int>(i)))), FALSE);
+        if (!is_picture_button(controls_[i]))
+            SendMessageW(st.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font(font_of(static_cast<int>(i)))), FALSE);
         // A drop-down combo box's window also holds its list, below the field.
         const int list = controls_[i].kind == Kind::ComboBox ? st.placed.height * (controls_[i].item_count + 1) : 0;
         SetWindowPos(st.hwnd, nullptr, st.placed.left, st.placed.top, st.placed.width, st.placed.height + list,

@@ -30,17 +30,26 @@ bool Form::visible(int index) const { return state_.at(static_cast<std::size_t>(
 void Form::set_visible(int index, bool visible) {
     ControlState& st = state_.at(static_cast<std::size_t>(index));
     st.visible = visible;
-    if (st.hwnd) ShowWindow(st.hwnd, visible ? SW_SHOWNA : SW_HIDE);
+    if (st.hwnd) ShowWindow(st.hwnd, window_shown(index) ? SW_SHOWNA : SW_HIDE);
     // Controls beside it may have to make room for it, or may take the room back.
-    if (st.hwnd) {
+    if (st.hwnd && is_windowed(design(index).kind)) {
         layout();
         return;
     }
+    // What the form draws itself.
     update_tooltips();
     if (hwnd_) {
         RECT r{st.placed.left, st.placed.top, st.placed.right(), st.placed.bottom()};
         InvalidateRect(hwnd_, &r, FALSE);
     }
+}
+
+void Form::swap_shown(int from, int to) {
+    const HWND had = state_.at(static_cast<std::size_t>(from)).hwnd;
+    const bool focused = had && GetFocus() == had;
+    set_visible(to, true);
+    if (const HWND h = state_.at(static_cast<std::size_t>(to)).hwnd; h && focused) SetFocus(h);
+    set_visible(from, false);
 }
 
 Rect Form::bounds(int index) const { return state_.at(static_cast<std::size_t>(index)).rect; }

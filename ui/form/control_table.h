@@ -17,7 +17,7 @@ namespace varnhold::ui {
 enum class Kind {
     Picture,      // drawn by the form, from an RCDATA picture
     ClickArea,    // drawn as nothing; only takes clicks
-    Label,        // STATIC child window, lets clicks through unless it is a link
+    Label,        // child window drawn as STATIC, lets clicks through unless it is a link
     GroupBox,     // frame and caption of a radio group; its items follow it in the table
     RadioItem,    // one item of the radio group listed before it; placed by the group
     RadioButton,  // a radio button of its own, excluded from any group
@@ -65,15 +65,16 @@ struct MethodOf<void (F::*)()> {
     using Class = F;
 };
 
-// A form's own method as a click handler: on<&TForm1::Image8Click>.
+// A form's own method as a click handler: on<&MainWindow::Image8Click>.
 template <auto Method>
 inline constexpr Handler on = &call_method<typename MethodOf<decltype(Method)>::Class, Method>;
 
 struct ControlDesign {
     int name = -1;  // the window's enumerator for the control, which is also its row
     Kind kind = Kind::Picture;
-    int id = 0;  // child window identifier; 0 for what the form draws itself
+    int id = 0;  // child window identifier; 0 for a picture without a window
     Rect rect;
+    // A picture's or click area's text is its name for screen readers (its hint when empty).
     const wchar_t* text = L"";
     int picture = 0;  // RCDATA resource identifier
     Fit fit = Fit::Clip;
@@ -113,6 +114,18 @@ struct ControlDesign {
     constexpr ControlDesign on_click(Handler handler) const {
         ControlDesign c = *this;
         c.click = handler;
+        return c;
+    }
+    // A picture or click area that takes clicks is also a button for the keyboard and for
+    // screen readers: a window of its own, which needs an identifier.
+    constexpr ControlDesign with_id(int identifier) const {
+        ControlDesign c = *this;
+        c.id = identifier;
+        return c;
+    }
+    constexpr ControlDesign named(const wchar_t* name) const {
+        ControlDesign c = *this;
+        c.text = name;
         return c;
     }
     constexpr ControlDesign with_font(int height, bool bold = false, bool underline = false) const {
@@ -203,6 +216,31 @@ constexpr bool rows_follow_names(const ControlDesign (&table)[N], int count) {
 
 // Pictures and click areas are drawn by the form itself; every other kind is a child window.
 constexpr bool is_windowed(Kind kind) { return kind != Kind::Picture && kind != Kind::ClickArea; }
+
+// A picture or click area that takes clicks gets a window of its own as well, which draws
+// nothing but the focus: the keyboard reaches it, and screen readers meet it as a button.
+// The form still draws it and takes its mouse clicks.
+constexpr bool is_picture_button(const ControlDesign& c) { return !is_windowed(c.kind) && c.click; }
+
+// A label that is a link with something to do.
+constexpr bool is_link(const ControlDesign& c) { return c.kind == Kind::Label && c.takes_clicks && c.click; }
+
+constexpr bool has_window(const ControlDesign& c) { return is_windowed(c.kind) || is_picture_button(c); }
+
+// What Tab stops at (a radio group: at its items).
+constexpr bool takes_focus(const ControlDesign& c) {
+    return is_picture_button(c) || is_link(c) ||
+           (is_windowed(c.kind) && c.kind != Kind::Label && c.kind != Kind::GroupBox);
+}
+
+// True when every picture button of `table` has its window identifier, which its clicks
+// from the keyboard name.
+template <std::size_t N>
+constexpr bool picture_buttons_have_ids(const ControlDesign (&table)[N]) {
+    for (std::size_t i = 0; i < N; ++i)
+        if (is_picture_button(table[i]) && table[i].id == 0) return false;
+    return true;
+}
 
 // What a window is, apart from its controls.
 struct WindowDesign {

@@ -10,6 +10,10 @@
 //   children.cpp             the child windows and the hints, created from the table: the
 //                            labels at once, the rest when the client area shows them
 //   label.cpp                the labels' own window class
+//   picture_button.cpp       the see-through window that makes a picture a button for the
+//                            keyboard and for screen readers
+//   keyboard.cpp             Tab order, focus and its cues, Escape: the keyboard as in a
+//                            dialog box
 //   child_notifications.cpp  what the children report: clicks, and the colours they ask for
 //   digits_edit.cpp          the port box that takes digits only, and the clipboard it reads
 //   group_box.cpp            the group box drawn in the form's colours
@@ -57,6 +61,12 @@ public:
     void show_modal(HWND owner);
     void end_modal() { modal_ = false; }
 
+    // A message of a message loop, with the keyboard handled as in a dialog box: Tab and
+    // Shift+Tab through the controls in tab order, the arrow keys within a radio group,
+    // Escape as the title bar's close button in a dialog; the focus rectangle shows once
+    // Tab or an arrow key was pressed. False when it is not for this window.
+    bool dialog_message(MSG& msg);
+
     void destroy();
 
     // While one lives, the controls are not placed again at each change: a window filled in
@@ -100,8 +110,14 @@ protected:
     bool checked(int index) const;
     void set_checked(int index, bool checked);
     void set_enabled(int index, bool enabled);
-    // The control that has the focus when the window is first shown; none (-1): the window.
-    void set_initial_focus(int index) { initial_focus_ = index; }
+    // Shows `to` in place of `from`, the focus going with it: one control for the keyboard
+    // that shows another picture.
+    void swap_shown(int from, int to);
+
+    // The order Tab goes through the controls that take the focus (a group box stands for
+    // its items); those not named follow in table order. Without it: the table order. The
+    // window opens with the focus on the first.
+    void set_tab_order(std::vector<int> order) { tab_order_ = std::move(order); }
 
     const ControlDesign& design(int index) const { return controls_[static_cast<std::size_t>(index)]; }
 
@@ -121,15 +137,29 @@ private:
     // window_class.cpp
     static LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
     static ATOM register_class(HINSTANCE instance, const WindowDesign& window);
-    bool track_focus(WPARAM activation);
 
     // children.cpp
     void create_controls();
     // Makes the controls the client area has grown to show; true when it made any.
     bool create_shown_controls();
     bool shown_in_client(int index) const;
+    // A control's window is shown while the control is visible and the client area shows
+    // it: Tab reaches nothing the window does not show.
+    bool window_shown(int index) const;
+    void show_windows_in_client(bool showing);
     void create_child(int index);
     void create_tooltips();
+
+    // keyboard.cpp
+    std::vector<int> tab_order() const;
+    // The window order is the tab order: the controls that take the focus on top, in tab
+    // order; a group box under its items.
+    void arrange_in_tab_order();
+    // WM_NEXTDLGCTL, which the dialog manager sends for the arrow keys.
+    void next_control(WPARAM which, LPARAM by_handle);
+    // The focus comes back to the control that had it when the window was last left; the
+    // first time, to the first control in tab order. False when there is none.
+    bool track_focus(WPARAM activation);
 
     // child_notifications.cpp
     LRESULT control_colour(HDC dc, HWND child);
@@ -184,7 +214,7 @@ private:
     UINT dpi_ = 96;
     Size client_;
     int pressed_ = -1;
-    int initial_focus_ = -1;
+    std::vector<int> tab_order_;
     HWND saved_focus_ = nullptr;
     bool modal_ = false;
     int layout_batches_ = 0;
@@ -211,13 +241,16 @@ public:
     bool checked(Control c) const { return Form::checked(c); }
     void set_checked(Control c, bool value) { Form::set_checked(c, value); }
     void set_enabled(Control c, bool value) { Form::set_enabled(c, value); }
+    void swap_shown(Control from, Control to) { Form::swap_shown(from, to); }
 
 protected:
     template <std::size_t N>
     FormOf(HINSTANCE instance, const WindowDesign& window, const ControlDesign (&controls)[N])
         : Form(instance, window, controls, N) {}
 
-    void set_initial_focus(Control c) { Form::set_initial_focus(c); }
+    void set_tab_order(const std::vector<Control>& order) {
+        Form::set_tab_order(std::vector<int>(order.begin(), order.end()));
+    }
 };
 
 }  // namespace varnhold::ui

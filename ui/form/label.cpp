@@ -3,6 +3,7 @@
 #include <string>
 
 #include "common/win32_handles.h"
+#include "ui/form/focus_cues.h"
 #include "ui/form/window_text.h"
 
 namespace varnhold::ui {
@@ -30,6 +31,15 @@ void paint(HWND label, HDC dc) {
     if (style & SS_NOPREFIX) format |= DT_NOPREFIX;
     if (!IsWindowEnabled(label)) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
     DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &client, format);
+    // A link the keyboard reaches shows where the focus is.
+    if (shows_own_focus(label)) DrawFocusRect(dc, &client);
+}
+
+bool takes_clicks(HWND label) { return (GetWindowLongPtrW(label, GWL_STYLE) & SS_NOTIFY) != 0; }
+
+void notify_click(HWND label) {
+    SendMessageW(GetParent(label), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(label), STN_CLICKED),
+                 reinterpret_cast<LPARAM>(label));
 }
 
 LRESULT CALLBACK label_proc(HWND label, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -61,16 +71,34 @@ LRESULT CALLBACK label_proc(HWND label, UINT message, WPARAM wparam, LPARAM lpar
             paint(label, reinterpret_cast<HDC>(wparam));
             return 0;
         case WM_NCHITTEST:
-            if (!(GetWindowLongPtrW(label, GWL_STYLE) & SS_NOTIFY)) return HTTRANSPARENT;
+            if (!takes_clicks(label)) return HTTRANSPARENT;
             break;
         case WM_LBUTTONDOWN:
         case WM_NCLBUTTONDOWN:
-            if (GetWindowLongPtrW(label, GWL_STYLE) & SS_NOTIFY)
-                SendMessageW(GetParent(label), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(label), STN_CLICKED),
-                             reinterpret_cast<LPARAM>(label));
+            if (takes_clicks(label)) notify_click(label);
             return 0;
+        // A link that Tab stops at (WS_TABSTOP) follows on Enter, and on Space released.
         case WM_GETDLGCODE:
-            return DLGC_STATIC;
+            return DLGC_STATIC | (is_key_down(lparam, VK_RETURN) ? DLGC_WANTMESSAGE : 0);
+        case WM_KEYDOWN:
+            if (wparam == VK_RETURN && !is_repeat(lparam) && takes_clicks(label)) notify_click(label);
+            return 0;
+        case WM_KEYUP:
+            if (wparam == VK_SPACE && takes_clicks(label)) notify_click(label);
+            return 0;
+        case WM_SETFOCUS:
+        case WM_KILLFOCUS:
+            if (shows_focus(label)) InvalidateRect(label, nullptr, TRUE);
+            return 0;
+        case WM_UPDATEUISTATE: {
+            const LRESULT result = DefWindowProcW(label, message, wparam, lparam);
+            if (GetFocus() == label) InvalidateRect(label, nullptr, TRUE);
+            return result;
+        }
+        case WM_GETOBJECT:
+            // Screen readers get the system's own description of a STATIC.
+            if (static_cast<LONG>(lparam) == static_cast<LONG>(OBJID_QUERYCLASSNAMEIDX)) return kStaticClassIndex;
+            break;
     }
     return DefWindowProcW(label, message, wparam, lparam);
 }

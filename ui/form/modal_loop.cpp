@@ -22,7 +22,7 @@ void Form::show_modal(HWND owner) {
             break;
         }
         if (got == -1) break;
-        if (!hwnd_ || !IsDialogMessageW(hwnd_, &msg)) {
+        if (!dialog_message(msg)) {
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
         }

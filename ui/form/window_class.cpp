@@ -5,6 +5,7 @@
 #include "ui/dpi.h"
 #include "ui/form/form.h"
 #include "ui/form/label.h"
+#include "ui/form/picture_button.h"
 
 namespace varnhold::ui {
 
@@ -18,6 +19,8 @@ Form::Form(HINSTANCE instance, const WindowDesign& window, const ControlDesign* 
         s.rect = controls_[i].rect;
         s.visible = controls_[i].visible;
         s.text = controls_[i].text;
+        // A picture button is named by its hint, unless it has a name of its own.
+        if (is_picture_button(controls_[i]) && s.text.empty() && controls_[i].hint) s.text = controls_[i].hint;
         if (controls_[i].kind == Kind::GroupBox) group = static_cast<int>(i);
         if (controls_[i].kind == Kind::RadioItem) s.group = group;
     }
@@ -49,7 +52,7 @@ ATOM Form::register_class(HINSTANCE instance, const WindowDesign& window) {
 bool Form::create(HWND owner) {
     if (!register_class(instance_, window_) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
         return false;
-    if (!register_label_class(instance_)) return false;
+    if (!register_label_class(instance_) || !register_picture_button_class(instance_)) return false;
     // The controls are placed once, with the window made.
     const LayoutBatch once(*this);
     // Centred on one monitor, never across the seam of two: the primary one at start-up, the
@@ -65,6 +68,9 @@ bool Form::create(HWND owner) {
     if (!hwnd_) return false;
     if (window_.colour_keyed)
         SetLayeredWindowAttributes(hwnd_, kTransparentColour, 0, LWA_COLORKEY);
+    // Focus cues as the system rules for a new window: hidden while the mouse was last used
+    // (unless the system shows them always), shown once the keyboard moves the focus.
+    SendMessageW(hwnd_, WM_CHANGEUISTATE, MAKEWPARAM(UIS_INITIALIZE, 0), 0);
     // WM_CREATE took the density of the monitor the window is on (or WM_DPICHANGED a new
     // one): where that is not the one it was measured at, it is sized and centred again.
     if (dpi_ != measured_at) {
@@ -105,25 +111,6 @@ LRESULT CALLBACK Form::window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARA
         for (ControlState& s : self->state_) s.hwnd = nullptr;
     }
     return result;
-}
-
-// The focus comes back to the control that had it when the window was last left; the first
-// time, to the form's initial control. False when the default handling is to set it.
-bool Form::track_focus(WPARAM activation) {
-    if (LOWORD(activation) == WA_INACTIVE) {
-        HWND focus = GetFocus();
-        if (focus && IsChild(hwnd_, focus)) saved_focus_ = focus;
-        return true;
-    }
-    if (saved_focus_ && IsWindow(saved_focus_) && IsChild(hwnd_, saved_focus_)) {
-        SetFocus(saved_focus_);
-        return true;
-    }
-    if (initial_focus_ >= 0 && state_[static_cast<std::size_t>(initial_focus_)].hwnd) {
-        SetFocus(state_[static_cast<std::size_t>(initial_focus_)].hwnd);
-        return true;
-    }
-    return false;
 }
 
 LRESULT Form::handle_message(UINT message, WPARAM wparam, LPARAM lparam) {
@@ -170,6 +157,13 @@ LRESULT Form::handle_message(UINT message, WPARAM wparam, LPARAM lparam) {
 
         case WM_COMMAND:
             if (lparam) command(LOWORD(wparam), HIWORD(wparam), reinterpret_cast<HWND>(lparam));
+            // Escape, as the dialog manager reports it: a dialog closes as by its title bar's
+            // button; the main window does nothing.
+            else if (LOWORD(wparam) == IDCANCEL && modal_) SendMessageW(hwnd_, WM_CLOSE, 0, 0);
+            return 0;
+
+        case WM_NEXTDLGCTL:
+            next_control(wparam, lparam);
             return 0;
 
         case WM_CTLCOLORSTATIC:

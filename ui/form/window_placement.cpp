@@ -61,10 +61,17 @@ void Form::set_client_size(Size client) {
     client_ = client;
     // Unfolded, the window shows controls it had no need of before. They are made before it
     // grows, so that it never shows the new room empty.
-    if (hwnd_ && create_shown_controls()) layout();
+    if (hwnd_) {
+        const bool made = create_shown_controls();
+        show_windows_in_client(true);
+        if (made) layout();
+    }
     resize_to_client();
+    if (!hwnd_) return;
+    // Folded, what lies below the edge is hidden from Tab too.
+    show_windows_in_client(false);
     // Grown downward near the bottom of the screen (unfolded), it moves up to stay whole.
-    if (hwnd_) keep_on_monitor();
+    keep_on_monitor();
 }
 
 Rect Form::centred_place(HMONITOR monitor) const {

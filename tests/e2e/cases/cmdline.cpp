@@ -20,28 +20,6 @@ using namespace varnhold::testing;
 
 namespace {
 
-// Watches the launcher's windows until it ends by itself (or the wait runs out), so that
-// any window it shows on the way is seen. Returns its exit code.
-std::optional<DWORD> watch_until_exit(Launcher& launcher, WindowWatch& watch) {
-    watch.wait_for([](HWND) { return false; }, kExitWait);
-    return launcher.wait_exit(0);
-}
-
-void expect_no_main_window(Context& c, const WindowWatch& watch) {
-    c.check.that(!watch.saw(ids::kMainClass), L"the main window is never shown", L"windows seen: " + watch.seen_text());
-}
-
-// Nothing was started, copied or written: no game start, the archives and the settings as
-// they were.
-void expect_nothing_started(Context& c, const std::string& settings_before) {
-    c.check.that(read_stub_log(c.stub_log()).empty(), L"no game program was started", c.stub_log());
-    c.check.equal_bytes(L"the stock archive is untouched", kStock, file_or_missing(stock_archive(c)));
-    c.check.that(!file_exists(backup_archive(c)), L"no backup is made", backup_archive(c));
-    c.check.that(!file_exists(c.game + L"\\pr.exe"), L"pr.exe is not copied");
-    c.check.equal_bytes(L"the settings file is as it was", settings_before,
-                        read_file(settings_file()).value_or(std::string("(missing)")));
-}
-
 struct CommandLineRow {
     const wchar_t* name;
     const wchar_t* arguments;  // after the program name, as a shortcut holds them
@@ -169,7 +147,15 @@ namespace {
 const wchar_t kBadLead[] = L"Varnhold cannot follow its command line, so it starts nothing.\r\n\r\n";
 const wchar_t kBadTail[] =
     L"\r\n\r\nUsage:\r\nVarnhold.exe --play TARGET [--resolution WxH] [--windowed] [--no-intro] [--multi] "
-    L"[--play-now] [--port N]\r\nVarnhold.exe --help explains each option.";
+    L"[--play-now] [--port N]\r\n"
+    L"Varnhold.exe --play TARGET --join HOST[:PORT] [--password TEXT] [--resolution WxH] [--windowed] [--no-intro] "
+    L"[--multi] [--play-now]\r\n"
+    L"Varnhold.exe \"bf2://HOST[:PORT][/][?mod=NAME][&password=TEXT]\"\r\n"
+    L"Varnhold.exe --register-links | --unregister-links\r\n"
+    L"Varnhold.exe --help explains each option.";
+const wchar_t kValidOptions[] =
+    L"Valid options: --play, --resolution, --windowed, --no-intro, --multi, --play-now, --port, --join, --password, "
+    L"--register-links, --unregister-links, --help, /?.";
 const wchar_t kValidTargets[] = L"Valid targets: bf2, sf, pr, fh2, opk2, sandbox.";
 
 }  // namespace
@@ -192,10 +178,10 @@ E2E_CASE(cmdline, bad) {
          L"A port number is 1 to 5 digits (0 to 9), such as 16567."},
         {L"a missing value", L"--play", L"--play needs a target after it.", kValidTargets},
         {L"an unknown option", L"--play bf2 --fullscreen", L"Varnhold does not know the argument \"--fullscreen\".",
-         L"Valid options: --play, --resolution, --windowed, --no-intro, --multi, --play-now, --port, --help, /?."},
+         kValidOptions},
         {L"a quoted argument is one argument", L"\"--play bf2\"",
          L"Varnhold does not know the argument \"--play bf2\".",
-         L"Valid options: --play, --resolution, --windowed, --no-intro, --multi, --play-now, --port, --help, /?."},
+         kValidOptions},
         {L"options without --play", L"--windowed --multi",
          L"--windowed is given without --play TARGET, so there is nothing to start.", kValidTargets},
     };

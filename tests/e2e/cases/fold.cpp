@@ -61,7 +61,7 @@ E2E_CASE(fold, common_controls_come_with_unfolding) {
     const auto comctl_folded = folded.find(L"comctl32.dll");
     c.check.that(comctl_folded == folded.end(), L"comctl32 is not loaded while the window is folded",
                  comctl_folded == folded.end() ? std::wstring() : comctl_folded->second);
-    c.check.that(control(s.main, ids::CheckBox1) == nullptr, L"CheckBox1 is not made while the window is folded");
+    c.check.that(control(s.main, ids::WindowedBox) == nullptr, L"WindowedBox is not made while the window is folded");
 
     unfold(c, s.main);
     const auto unfolded = loaded_modules(s.launcher->pid());
@@ -71,7 +71,7 @@ E2E_CASE(fold, common_controls_come_with_unfolding) {
                      path.find(L"microsoft.windows.common-controls_") != std::wstring::npos &&
                      path.find(L"_6.") != std::wstring::npos,
                  L"unfolded: comctl32 version 6 from the side-by-side store", path);
-    tick(c, s.main, ids::CheckBox1, L"CheckBox1");
+    tick(c, s.main, ids::WindowedBox, L"WindowedBox");
     close_main_window(c, *s.launcher, s.main);
 }
 
@@ -92,8 +92,8 @@ E2E_CASE(fold, toggle) {
         c.check.that(wait_until(5000, [&] { return client_size(s.main).cy == 426; }), L"unfolded height 426" + n,
                      L"height " + std::to_wstring(client_size(s.main).cy));
         c.check.equal(L"unfolded width" + n, 446, client_size(s.main).cx);
-        HWND edit = control(s.main, ids::Edit1);
-        c.check.that(edit && IsWindowVisible(edit), L"Edit1 is visible unfolded" + n);
+        HWND edit = control(s.main, ids::PortBox);
+        c.check.that(edit && IsWindowVisible(edit), L"PortBox is visible unfolded" + n);
         click_area(s.main, kToggle);
         c.check.that(wait_until(5000, [&] { return client_size(s.main).cy == 253; }), L"folded height 253" + n,
                      L"height " + std::to_wstring(client_size(s.main).cy));

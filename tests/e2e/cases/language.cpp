@@ -30,17 +30,16 @@ E2E_CASE(language, dialog_comes_first) {
     const SIZE size = client_size(dialog);
     c.check.that(size.cx == 162 && size.cy == 79, L"language dialog client area 162x79",
                  std::to_wstring(size.cx) + L"x" + std::to_wstring(size.cy));
-    HWND combo = control(dialog, ids::Form2ComboBox1);
-    c.check.require(combo != nullptr, L"ComboBox1 exists");
+    HWND combo = control(dialog, ids::LanguageList);
+    c.check.require(combo != nullptr, L"LanguageList exists");
     c.check.equal(L"combo items", 2, SendMessageW(combo, CB_GETCOUNT, 0, 0));
-    c.check.that(wait_until(3000, [combo] { return focus_within(combo); }), L"ComboBox1 has the focus at first");
-    // OK is neither the default nor the cancel button: Enter and Esc leave the dialog open.
+    c.check.that(wait_until(3000, [combo] { return focus_within(combo); }), L"LanguageList has the focus at first");
+    // OK is not the default button: Enter in the list leaves the dialog open.
     bring_to_front(dialog);
     press(VK_RETURN);
-    press(VK_ESCAPE);
     DWORD_PTR ignored;
     SendMessageTimeoutW(dialog, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000, &ignored);
-    c.check.that(!wait_until(1000, [dialog] { return gone(dialog); }), L"Enter and Esc do not close the dialog");
+    c.check.that(!wait_until(1000, [dialog] { return gone(dialog); }), L"Enter does not close the dialog");
     answer_language_dialog(c, dialog, 1);
     // Italian is chosen, so the folder texts come in Italian.
     HWND browser = expect_warning_then_browser(c, watch, kWarningIt, kPromptIt);
@@ -91,18 +90,18 @@ void check_texts(Context& c, HWND main, const std::vector<TextRow>& rows) {
 
 // Texts that both languages keep as designed.
 const std::vector<TextRow> kCommonTexts = {
-    {label(3), L"Label3", L"No intro"},
-    {label(7), L"Label7", L"Varnhold"},
-    {label(8), L"Label8", L"Operation"},
-    {label(10), L"Label10", L"Peacekeeper 2"},
-    {label(2), L"Label2", L"Sandbox"},
-    {ids::CheckBox1, L"CheckBox1", L"+fullscreen 0"},
-    {ids::CheckBox1 + 1, L"CheckBox2", L"+restart"},
-    {ids::CheckBox1 + 2, L"CheckBox3", L"+multi"},
-    {ids::CheckBox1 + 3, L"CheckBox4", L"+playNow"},
-    {ids::CheckBox1 + 4, L"CheckBox5", L"+port"},
-    {ids::RadioGroup1Item0, L"RadioGroup1 item 0", L"800x600"},
-    {ids::RadioGroup1Item0 + 4, L"RadioGroup1 item 4", L"1680x1050"},
+    {ids::SkipIntroLabel, L"SkipIntroLabel", L"No intro"},
+    {ids::TitleLabel, L"TitleLabel", L"Varnhold"},
+    {ids::OperationLabel, L"OperationLabel", L"Operation"},
+    {ids::Peacekeeper2Label, L"Peacekeeper2Label", L"Peacekeeper 2"},
+    {ids::SandboxLabel, L"SandboxLabel", L"Sandbox"},
+    {ids::WindowedBox, L"WindowedBox", L"+fullscreen 0"},
+    {ids::SkipIntroBox, L"SkipIntroBox", L"+restart"},
+    {ids::MultiInstanceBox, L"MultiInstanceBox", L"+multi"},
+    {ids::PlayNowBox, L"PlayNowBox", L"+playNow"},
+    {ids::UsePortBox, L"UsePortBox", L"+port"},
+    {ids::FirstPreset, L"ResolutionGroup item 0", L"800x600"},
+    {ids::FirstPreset + 4, L"ResolutionGroup item 4", L"1680x1050"},
 };
 
 }  // namespace
@@ -120,15 +119,15 @@ E2E_CASE(language, italian_texts) {
     unfold(c, main);
     check_texts(c, main,
                 {
-                    {ids::RadioGroup1, L"RadioGroup1 caption", L"Risoluzione"},
-                    {label(1), L"Label1", L"Modalit\u00e0 finestra"},
-                    {label(4), L"Label4", L"Creato da Ferrobruno per il clan Ventara"},
-                    {label(6), L"Label6", L"Multi istanza"},
-                    {label(9), L"Label9", L"Inizia subito una partita"},
-                    {label(11), L"Label11", L"Specifica quale porta\r\ndi rete utilizzare"},
+                    {ids::ResolutionGroup, L"ResolutionGroup caption", L"Risoluzione"},
+                    {ids::WindowedLabel, L"WindowedLabel", L"Modalit\u00e0 finestra"},
+                    {ids::CreditLabel, L"CreditLabel", L"Creato da Ferrobruno per il clan Ventara"},
+                    {ids::MultiInstanceLabel, L"MultiInstanceLabel", L"Multi istanza"},
+                    {ids::PlayNowLabel, L"PlayNowLabel", L"Inizia subito una partita"},
+                    {ids::PortLabel, L"PortLabel", L"Specifica quale porta\r\ndi rete utilizzare"},
                 });
     check_texts(c, main, kCommonTexts);
-    if (HWND l4 = control(main, label(4))) c.check.equal(L"Label4 left edge", 267, client_rect_of(l4).left);
+    if (HWND l4 = control(main, ids::CreditLabel)) c.check.equal(L"CreditLabel left edge", 267, client_rect_of(l4).left);
     close_main_window(c, launcher, main);
 }
 
@@ -139,15 +138,15 @@ E2E_CASE(language, english_texts) {
     unfold(c, s.main);
     check_texts(c, s.main,
                 {
-                    {ids::RadioGroup1, L"RadioGroup1 caption", L"Resolution"},
-                    {label(1), L"Label1", L"Windowed mode"},
-                    {label(4), L"Label4", L"By Ferrobruno for the Ventara clan"},
-                    {label(6), L"Label6", L"Multi instance"},
-                    {label(9), L"Label9", L"Starts playing immediately"},
-                    {label(11), L"Label11", L"Specifies the network\r\nport to be used"},
+                    {ids::ResolutionGroup, L"ResolutionGroup caption", L"Resolution"},
+                    {ids::WindowedLabel, L"WindowedLabel", L"Windowed mode"},
+                    {ids::CreditLabel, L"CreditLabel", L"By Ferrobruno for the Ventara clan"},
+                    {ids::MultiInstanceLabel, L"MultiInstanceLabel", L"Multi instance"},
+                    {ids::PlayNowLabel, L"PlayNowLabel", L"Starts playing immediately"},
+                    {ids::PortLabel, L"PortLabel", L"Specifies the network\r\nport to be used"},
                 });
     check_texts(c, s.main, kCommonTexts);
-    if (HWND l4 = control(s.main, label(4))) c.check.equal(L"Label4 left edge", 290, client_rect_of(l4).left);
+    if (HWND l4 = control(s.main, ids::CreditLabel)) c.check.equal(L"CreditLabel left edge", 290, client_rect_of(l4).left);
     close_main_window(c, *s.launcher, s.main);
 }
 
@@ -180,20 +179,20 @@ E2E_CASE(language, about_box) {
             HWND main = expect_main_window(c, watch);
             for (int opening = 1; opening <= 2; ++opening) {
                 const std::wstring n = L" (opening " + std::to_wstring(opening) + L")";
-                click_area(main, kImage3);
+                click_area(main, kInfoArea);
                 HWND about = watch.wait_class(ids::kAboutClass);
                 c.check.require(about != nullptr, L"the about box opens" + n);
                 c.check.equal(L"about box caption" + n, L"Form3", text_of(about));
                 check_texts(c, about,
-                            {{ids::Form3Label1, L"about Label1", L"Varnhold"},
-                             {ids::Form3Label1 + 1, L"about Label2", row.line2},
-                             {ids::Form3Label1 + 2, L"about Label3", row.line3}});
-                if (HWND l2 = control(about, ids::Form3Label1 + 1))
-                    c.check.equal(L"about Label2 left edge" + n, row.left2, client_rect_of(l2).left);
-                if (HWND l3 = control(about, ids::Form3Label1 + 2))
-                    c.check.equal(L"about Label3 left edge" + n, row.left3, client_rect_of(l3).left);
+                            {{ids::AboutTitle, L"about TitleLabel", L"Varnhold"},
+                             {ids::AboutUtilityLine, L"about UtilityLine", row.line2},
+                             {ids::AboutAuthorLine, L"about AuthorLine", row.line3}});
+                if (HWND l2 = control(about, ids::AboutUtilityLine))
+                    c.check.equal(L"about UtilityLine left edge" + n, row.left2, client_rect_of(l2).left);
+                if (HWND l3 = control(about, ids::AboutAuthorLine))
+                    c.check.equal(L"about AuthorLine left edge" + n, row.left3, client_rect_of(l3).left);
                 if (opening == 1) {
-                    HWND ok = control(about, ids::Form3Button1);
+                    HWND ok = control(about, ids::AboutOk);
                     c.check.require(ok != nullptr, L"about box OK button exists");
                     click_control(ok);
                     c.check.require(wait_until(kWindowWait, [about] { return gone(about); }),
@@ -225,9 +224,9 @@ E2E_CASE(language, dialog_closed) {
         HWND main = expect_main_window(c, watch);
         expect_settings(c, L"after closing the dialog", record("C:\\game", ""));
         unfold(c, main);
-        c.check.equal(L"Label1 stays English", L"Windowed mode", text_of(control(main, label(1))));
-        c.check.equal(L"Label11 gets its English text", L"Specifies the network\r\nport to be used",
-                      text_of(control(main, label(11))));
+        c.check.equal(L"WindowedLabel stays English", L"Windowed mode", text_of(control(main, ids::WindowedLabel)));
+        c.check.equal(L"PortLabel gets its English text", L"Specifies the network\r\nport to be used",
+                      text_of(control(main, ids::PortLabel)));
         close_main_window(c, launcher, main);
     }
 }
@@ -239,8 +238,8 @@ E2E_CASE(language, typed_text_stores_en) {
     WindowWatch watch(launcher);
     HWND dialog = watch.wait_class(ids::kLanguageClass);
     c.check.require(dialog != nullptr, L"the language dialog appears");
-    HWND combo = control(dialog, ids::Form2ComboBox1);
-    c.check.require(combo != nullptr, L"ComboBox1 exists");
+    HWND combo = control(dialog, ids::LanguageList);
+    c.check.require(combo != nullptr, L"LanguageList exists");
     bring_to_front(dialog);
     press(VK_DOWN);  // "Italiano" first, so a wrong "it" would show
     wait_until(3000, [combo] { return SendMessageW(combo, CB_GETCURSEL, 0, 0) == 1; });
@@ -250,7 +249,7 @@ E2E_CASE(language, typed_text_stores_en) {
     c.check.that(wait_until(3000, [combo] { return text_of(combo) == L"xyz"; }), L"the typed text is in the box",
                  L"box holds " + shown(text_of(combo)));
     c.check.note(L"selected item after typing: " + std::to_wstring(SendMessageW(combo, CB_GETCURSEL, 0, 0)));
-    click_control(control(dialog, ids::Form2Button1));
+    click_control(control(dialog, ids::LanguageOk));
     HWND main = expect_main_window(c, watch);
     expect_settings(c, L"after OK with typed text", record("C:\\game", "en"));
     close_main_window(c, launcher, main);

@@ -32,17 +32,21 @@ struct TileRow {
 // The backup holds "BACKUP", so a copy from it shows; the modification archives show
 // their own names.
 const TileRow kTiles[] = {
-    {kImage10, L"bf2.exe", L" +fullscreen 1'", kBackup},
-    {kImage11, L"bf2.exe", L" +modPath mods/xpack +ignoreAsserts 1  +fullscreen 1'", kBackup},
-    {kImage9, L"pr.exe", L" +modPath mods/pr +restart 1 +fullscreen 1'", kPrArchive},
-    {kImage8, L"fh2.exe", L" +restart 1 +fullscreen 1'", kFh2Archive},
-    {kImage19, L"bf2.exe", L" +modPath mods/opk2 +fullscreen 1  +fullscreen 1'", kOpk2Archive},
-    {kImage25, L"bf2.exe", L" +modPath mods/sandbox +fullscreen 1  +fullscreen 1'", kBackup},
+    {kStockGameTile, L"bf2.exe", L" +fullscreen 1'", kBackup},
+    {kSpecialForcesTile, L"bf2.exe", L" +modPath mods/xpack +ignoreAsserts 1  +fullscreen 1'", kBackup},
+    {kProjectRealityTile, L"pr.exe", L" +modPath mods/pr +restart 1 +fullscreen 1'", kPrArchive},
+    {kForgottenHope2Tile, L"fh2.exe", L" +restart 1 +fullscreen 1'", kFh2Archive},
+    {kPeacekeeper2Tile, L"bf2.exe", L" +modPath mods/opk2 +fullscreen 1  +fullscreen 1'", kOpk2Archive},
+    {kSandboxTile, L"bf2.exe", L" +modPath mods/sandbox +fullscreen 1  +fullscreen 1'", kBackup},
 };
 
 }  // namespace
 
-E2E_CASE(launch, tiles) {
+namespace {
+
+// Each tile in turn, from a fresh layout of the case's game folder with a backup: its
+// program gets its line and its copies are made.
+void launch_every_tile(Context& c) {
     for (const TileRow& row : kTiles) {
         run_row(row.tile.name, [&] {
             Layout layout;
@@ -65,6 +69,52 @@ E2E_CASE(launch, tiles) {
     }
 }
 
+}  // namespace
+
+E2E_CASE(launch, tiles) { launch_every_tile(c); }
+
+// A game folder of 225 characters: the destinations fit in MAX_PATH, the temporary files
+// beside them (14 characters longer) and the backup do not. Every tile still gets its
+// copies and starts its program.
+E2E_CASE(launch, long_game_folder) {
+    c.game = L"C:\\long\\" + std::wstring(100, L'a') + L"\\" + std::wstring(225 - 8 - 100 - 1, L'b');
+    c.check.equal(L"the game folder's length", static_cast<std::size_t>(225), c.game.size());
+    set_install_dir(c.game);
+    launch_every_tile(c);
+    delete_tree(L"C:\\long");
+}
+
+// A read-only modification archive makes a read-only copy; in the stock archive's place it
+// would refuse every later copy, and the stock game would start with the modification's
+// shaders for good. The copy is made writable before it takes the place.
+E2E_CASE(launch, read_only_mod_archive) {
+    Layout layout;
+    layout.backup = kBackup;
+    lay_out_game(c.paths, c.game, layout);
+    const std::wstring pr_archive = c.game + L"\\mods\\pr\\shaders_client.zip";
+    c.check.require(SetFileAttributesW(pr_archive.c_str(), FILE_ATTRIBUTE_READONLY) != 0,
+                    L"the Project Reality archive is made read-only");
+    {
+        Started s = start_to_main(c);
+        click_area(s.main, kProjectRealityTile);
+        expect_game_started(c, *s.launcher, L"Project Reality", L"pr.exe", L" +modPath mods/pr +restart 1 +fullscreen 1'");
+        c.check.equal_bytes(L"stock archive after Project Reality", kPrArchive, file_or_missing(stock_archive(c)));
+        const DWORD attributes = GetFileAttributesW(stock_archive(c).c_str());
+        c.check.that(attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_READONLY),
+                     L"the stock archive is left writable");
+    }
+    DeleteFileW(c.stub_log().c_str());
+    {
+        Started s = start_to_main(c);
+        click_area(s.main, kStockGameTile);
+        c.check.that(s.watch->wait_message_box(1500) == nullptr, L"no warning on the stock game's launch",
+                     L"windows seen: " + s.watch->seen_text());
+        expect_game_started(c, *s.launcher, L"stock game", L"bf2.exe", L" +fullscreen 1'");
+        c.check.equal_bytes(L"the stock archive comes back", kBackup, file_or_missing(stock_archive(c)));
+    }
+    SetFileAttributesW(pr_archive.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
 // The backup is made at the first start and then never refreshed.
 E2E_CASE(launch, backup_made_once) {
     lay_out_game(c.paths, c.game);
@@ -72,7 +122,7 @@ E2E_CASE(launch, backup_made_once) {
         Started s = start_to_main(c);
         c.check.equal_bytes(L"the first start backs up the stock archive", kStock,
                             file_or_missing(backup_archive(c)));
-        click_area(s.main, kImage9);
+        click_area(s.main, kProjectRealityTile);
         expect_game_started(c, *s.launcher, L"Project Reality", L"pr.exe",
                             L" +modPath mods/pr +restart 1 +fullscreen 1'");
         c.check.equal_bytes(L"stock archive after Project Reality", kPrArchive, file_or_missing(stock_archive(c)));
@@ -83,7 +133,7 @@ E2E_CASE(launch, backup_made_once) {
         Started s = start_to_main(c);
         c.check.equal_bytes(L"the second start leaves the backup as it was", kStock,
                             file_or_missing(backup_archive(c)));
-        click_area(s.main, kImage10);
+        click_area(s.main, kStockGameTile);
         expect_game_started(c, *s.launcher, L"stock game", L"bf2.exe", L" +fullscreen 1'");
         c.check.equal_bytes(L"the stock game gets the backed-up archive back", kStock,
                             file_or_missing(stock_archive(c)));
@@ -99,14 +149,14 @@ E2E_CASE(launch, no_backup_folder) {
     lay_out_game(c.paths, c.game, layout);
     {
         Started s = start_to_main(c);
-        click_area(s.main, kImage8);
+        click_area(s.main, kForgottenHope2Tile);
         expect_game_started(c, *s.launcher, L"Forgotten Hope 2", L"fh2.exe", L" +restart 1 +fullscreen 1'");
     }
     c.check.that(!folder_exists(c.game + L"\\mods\\bf2\\shaders"), L"the backup folder is not created");
     DeleteFileW(c.stub_log().c_str());
     {
         Started s = start_to_main(c);
-        click_area(s.main, kImage10);
+        click_area(s.main, kStockGameTile);
         expect_game_started(c, *s.launcher, L"stock game", L"bf2.exe", L" +fullscreen 1'");
     }
     c.check.equal_bytes(L"the stock archive keeps the last modification's", kFh2Archive,
@@ -120,43 +170,43 @@ namespace {
 struct OptionRow {
     const wchar_t* name;
     std::vector<int> boxes;  // check box ids, ticked in this order
-    const wchar_t* port_keys;  // typed into Edit1 (nullptr: untouched)
-    int preset;                // RadioGroup1 item to click, -1 for none
+    const wchar_t* port_keys;  // typed into the port box (nullptr: untouched)
+    int preset;                // resolution preset to click, -1 for none
     Area tile;
     const wchar_t* program;
     const wchar_t* arguments;
 };
 
 const OptionRow kOptionRows[] = {
-    {L"windowed, preset 1280x1024, stock game", {ids::CheckBox1}, nullptr, 2, kImage10, L"bf2.exe",
+    {L"windowed, preset 1280x1024, stock game", {ids::WindowedBox}, nullptr, 2, kStockGameTile, L"bf2.exe",
      L"' +menu 1 +szx 1280 +szy 1024 +fullscreen 0'"},
-    {L"windowed, preset 1280x1024, Project Reality", {ids::CheckBox1}, nullptr, 2, kImage9, L"pr.exe",
+    {L"windowed, preset 1280x1024, Project Reality", {ids::WindowedBox}, nullptr, 2, kProjectRealityTile, L"pr.exe",
      L" +modPath mods/pr +restart 1' +menu 1 +szx 1280 +szy 1024 +fullscreen 0'"},
     {L"every box and a port, stock game",
-     {ids::CheckBox1, ids::CheckBox1 + 1, ids::CheckBox1 + 2, ids::CheckBox1 + 3, ids::CheckBox1 + 4},
-     L"12345", -1, kImage10, L"bf2.exe", L" +fullscreen 0 +restart 1 +multi 1 +playNow 1 +port 12345'"},
-    {L"no intro and multi instance, Forgotten Hope 2", {ids::CheckBox1 + 1, ids::CheckBox1 + 2}, nullptr, -1,
-     kImage8, L"fh2.exe", L" +restart 1 +fullscreen 1 +restart 1 +multi 1'"},
-    {L"play now, preset 800x600, Operation Peacekeeper 2", {ids::CheckBox1 + 3}, nullptr, 0, kImage19,
+     {ids::WindowedBox, ids::SkipIntroBox, ids::MultiInstanceBox, ids::PlayNowBox, ids::UsePortBox},
+     L"12345", -1, kStockGameTile, L"bf2.exe", L" +fullscreen 0 +restart 1 +multi 1 +playNow 1 +port 12345'"},
+    {L"no intro and multi instance, Forgotten Hope 2", {ids::SkipIntroBox, ids::MultiInstanceBox}, nullptr, -1,
+     kForgottenHope2Tile, L"fh2.exe", L" +restart 1 +fullscreen 1 +restart 1 +multi 1'"},
+    {L"play now, preset 800x600, Operation Peacekeeper 2", {ids::PlayNowBox}, nullptr, 0, kPeacekeeper2Tile,
      L"bf2.exe", L" +modPath mods/opk2 +fullscreen 1 ' +menu 1 +szx 800 +szy 600 +fullscreen 1 +playNow 1'"},
-    {L"windowed, preset 1680x1050, Sandbox", {ids::CheckBox1}, nullptr, 4, kImage25, L"bf2.exe",
+    {L"windowed, preset 1680x1050, Sandbox", {ids::WindowedBox}, nullptr, 4, kSandboxTile, L"bf2.exe",
      L" +modPath mods/sandbox +fullscreen 1 ' +menu 1 +szx 1680 +szy 1050 +fullscreen 0'"},
-    {L"preset 1440x900, Special Forces", {}, nullptr, 3, kImage11, L"bf2.exe",
+    {L"preset 1440x900, Special Forces", {}, nullptr, 3, kSpecialForcesTile, L"bf2.exe",
      L" +modPath mods/xpack +ignoreAsserts 1 ' +menu 1 +szx 1440 +szy 900 +fullscreen 1'"},
-    {L"preset 1024x768, stock game", {}, nullptr, 1, kImage10, L"bf2.exe",
+    {L"preset 1024x768, stock game", {}, nullptr, 1, kStockGameTile, L"bf2.exe",
      L"' +menu 1 +szx 1024 +szy 768 +fullscreen 1'"},
-    {L"port box ticked but empty", {ids::CheckBox1 + 4}, nullptr, -1, kImage10, L"bf2.exe",
+    {L"port box ticked but empty", {ids::UsePortBox}, nullptr, -1, kStockGameTile, L"bf2.exe",
      L" +fullscreen 1 +port '"},
-    {L"port typed with seven digits keeps five", {ids::CheckBox1 + 4}, L"1234567", -1, kImage10, L"bf2.exe",
+    {L"port typed with seven digits keeps five", {ids::UsePortBox}, L"1234567", -1, kStockGameTile, L"bf2.exe",
      L" +fullscreen 1 +port 12345'"},
-    {L"a typed letter does not enter the port", {ids::CheckBox1 + 4}, L"12a45", -1, kImage10, L"bf2.exe",
+    {L"a typed letter does not enter the port", {ids::UsePortBox}, L"12a45", -1, kStockGameTile, L"bf2.exe",
      L" +fullscreen 1 +port 1245'"},
-    {L"a port typed but its box not ticked", {}, L"27015", -1, kImage10, L"bf2.exe", L" +fullscreen 1'"},
+    {L"a port typed but its box not ticked", {}, L"27015", -1, kStockGameTile, L"bf2.exe", L" +fullscreen 1'"},
 };
 
 const wchar_t* box_name(int id) {
-    static const wchar_t* names[] = {L"CheckBox1", L"CheckBox2", L"CheckBox3", L"CheckBox4", L"CheckBox5"};
-    return names[id - ids::CheckBox1];
+    static const wchar_t* names[] = {L"WindowedBox", L"SkipIntroBox", L"MultiInstanceBox", L"PlayNowBox", L"UsePortBox"};
+    return names[id - ids::WindowedBox];
 }
 
 }  // namespace
@@ -171,7 +221,7 @@ E2E_CASE(launch, options) {
             for (int id : row.boxes) tick(c, s.main, id, box_name(id));
             if (row.port_keys) {
                 type_port(c, s.main, row.port_keys);
-                HWND edit = control(s.main, ids::Edit1);
+                HWND edit = control(s.main, ids::PortBox);
                 // Wait for the typing to be processed before the tile click reads the box.
                 wait_until(3000, [&] {
                     const std::wstring t = text_of(edit);
@@ -180,7 +230,7 @@ E2E_CASE(launch, options) {
                         if (iswdigit(ch)) digits += ch;
                     return t == digits.substr(0, 5);
                 });
-                c.check.note(L"Edit1 holds " + shown(text_of(edit)));
+                c.check.note(L"PortBox holds " + shown(text_of(edit)));
             }
             click_area(s.main, row.tile);
             expect_game_started(c, *s.launcher, row.name, row.program, row.arguments);
@@ -193,14 +243,14 @@ E2E_CASE(launch, port_paste) {
     lay_out_game(c.paths, c.game);
     Started s = start_to_main(c);
     unfold(c, s.main);
-    tick(c, s.main, ids::CheckBox1 + 4, L"CheckBox5");
+    tick(c, s.main, ids::UsePortBox, L"UsePortBox");
     c.check.require(put_on_clipboard(L"12a45"), L"\"12a45\" is on the clipboard");
     type_port(c, s.main, L"");
-    HWND edit = control(s.main, ids::Edit1);
+    HWND edit = control(s.main, ids::PortBox);
     press_with(VK_CONTROL, 'V');
     const std::wstring port = text_after_input(edit, L"");
-    c.check.note(L"Edit1 after the paste: " + shown(port));
-    click_area(s.main, kImage10);
+    c.check.note(L"PortBox after the paste: " + shown(port));
+    click_area(s.main, kStockGameTile);
     const auto code = s.launcher->wait_exit(kExitWait);
     c.check.that(code && *code == 0, L"the launcher ends with code 0 after the click");
     c.check.require(wait_until(kExitWait, [&] { return !read_stub_log(c.stub_log()).empty(); }),
@@ -221,7 +271,7 @@ E2E_CASE(launch, missing_program) {
     layout.bf2 = false;
     lay_out_game(c.paths, c.game, layout);
     Started s = start_to_main(c);
-    click_area(s.main, kImage10);
+    click_area(s.main, kStockGameTile);
     HWND box = s.watch->wait_message_box();
     c.check.require(box != nullptr, L"an error box tells the start failed", L"windows seen: " + s.watch->seen_text());
     const std::wstring text = message_text(box);
@@ -240,7 +290,7 @@ E2E_CASE(launch, folder_with_spaces) {
     lay_out_game(c.paths, c.game);
     set_install_dir(c.game);
     Started s = start_to_main(c);
-    click_area(s.main, kImage9);
+    click_area(s.main, kProjectRealityTile);
     expect_game_started(c, *s.launcher, L"Project Reality in a folder with blanks", L"pr.exe",
                         L" +modPath mods/pr +restart 1 +fullscreen 1'");
     c.check.equal_bytes(L"stock archive", kPrArchive, file_or_missing(stock_archive(c)));
@@ -255,7 +305,7 @@ E2E_CASE(launch, folder_trailing_backslash) {
     set_install_dir(c.game);
     Started s = start_to_main(c);
     expect_settings(c, L"the folder is stored as registered", record("C:\\game\\", "en"));
-    click_area(s.main, kImage9);
+    click_area(s.main, kProjectRealityTile);
     expect_game_started(c, *s.launcher, L"Project Reality from C:\\game\\", L"pr.exe",
                         L" +modPath mods/pr +restart 1 +fullscreen 1'");
     c.check.equal_bytes(L"stock archive", kPrArchive, file_or_missing(stock_archive(c)));
@@ -267,7 +317,7 @@ E2E_CASE(launch, mod_without_archive) {
     lay_out_game(c.paths, c.game);
     DeleteFileW((c.game + L"\\mods\\opk2\\shaders_client.zip").c_str());
     Started s = start_to_main(c);
-    click_area(s.main, kImage19);
+    click_area(s.main, kPeacekeeper2Tile);
     expect_game_started(c, *s.launcher, L"Operation Peacekeeper 2 without its archive", L"bf2.exe",
                         L" +modPath mods/opk2 +fullscreen 1  +fullscreen 1'");
     c.check.equal_bytes(L"the stock archive is unchanged", kStock, file_or_missing(stock_archive(c)));
@@ -294,13 +344,13 @@ E2E_CASE(launch, archive_locked) {
         const char* stock_after;
     };
     const Row rows[] = {
-        {L"stock archive held, Project Reality", L"\\mods\\bf2\\shaders_client.zip", kImage9, L"pr.exe",
+        {L"stock archive held, Project Reality", L"\\mods\\bf2\\shaders_client.zip", kProjectRealityTile, L"pr.exe",
          L" +modPath mods/pr +restart 1 +fullscreen 1'", kStock, kStock},
-        {L"stock archive held, stock game", L"\\mods\\bf2\\shaders_client.zip", kImage10, L"bf2.exe",
+        {L"stock archive held, stock game", L"\\mods\\bf2\\shaders_client.zip", kStockGameTile, L"bf2.exe",
          L" +fullscreen 1'", kStock, kStock},
-        {L"Project Reality archive held", L"\\mods\\pr\\shaders_client.zip", kImage9, L"pr.exe",
+        {L"Project Reality archive held", L"\\mods\\pr\\shaders_client.zip", kProjectRealityTile, L"pr.exe",
          L" +modPath mods/pr +restart 1 +fullscreen 1'", kPrArchive, kStock},
-        {L"backup held, Special Forces", L"\\mods\\bf2\\shaders\\shaders_client.zip", kImage11, L"bf2.exe",
+        {L"backup held, Special Forces", L"\\mods\\bf2\\shaders\\shaders_client.zip", kSpecialForcesTile, L"bf2.exe",
          L" +modPath mods/xpack +ignoreAsserts 1  +fullscreen 1'", kBackup, kStock},
     };
     for (const Row& row : rows) {
@@ -337,11 +387,11 @@ E2E_CASE(launch, archive_copy_denied) {
         const wchar_t* arguments;
     };
     const Row rows[] = {
-        {L"Project Reality", kImage9, L"\\mods\\pr\\shaders_client.zip", kPrArchive, L"pr.exe",
+        {L"Project Reality", kProjectRealityTile, L"\\mods\\pr\\shaders_client.zip", kPrArchive, L"pr.exe",
          L" +modPath mods/pr +restart 1 +fullscreen 1'"},
-        {L"stock game", kImage10, L"\\mods\\bf2\\shaders\\shaders_client.zip", kBackup, L"bf2.exe",
+        {L"stock game", kStockGameTile, L"\\mods\\bf2\\shaders\\shaders_client.zip", kBackup, L"bf2.exe",
          L" +fullscreen 1'"},
-        {L"Forgotten Hope 2", kImage8, L"\\mods\\fh2\\shaders_client.zip", kFh2Archive, L"fh2.exe",
+        {L"Forgotten Hope 2", kForgottenHope2Tile, L"\\mods\\fh2\\shaders_client.zip", kFh2Archive, L"fh2.exe",
          L" +restart 1 +fullscreen 1'"},
     };
     for (const Row& row : rows) {
@@ -417,7 +467,7 @@ E2E_CASE(launch, disk_full_copy) {
         Launcher launcher(c.paths.launcher);
         WindowWatch watch(launcher);
         HWND main = expect_main_window(c, watch);
-        click_area(main, kImage9);
+        click_area(main, kProjectRealityTile);
         HWND box = box_before_exit(watch);
         c.check.require(box != nullptr, L"a warning box appears", L"windows seen: " + watch.seen_text());
         const std::wstring text = message_text(box);
@@ -466,7 +516,7 @@ E2E_CASE(launch, archive_read_only) {
     const std::wstring to = stock_archive(c);
     c.check.require(SetFileAttributesW(to.c_str(), FILE_ATTRIBUTE_READONLY) != 0, L"the stock archive is made read-only");
     Started s = start_to_main(c, "it");
-    click_area(s.main, kImage9);
+    click_area(s.main, kProjectRealityTile);
     HWND box = box_before_exit(*s.watch);
     c.check.require(box != nullptr, L"a warning box appears", L"windows seen: " + s.watch->seen_text());
     const std::wstring text = message_text(box);
@@ -483,7 +533,8 @@ E2E_CASE(launch, archive_read_only) {
     const DWORD attributes = GetFileAttributesW(to.c_str());
     c.check.that(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY),
                  L"the stock archive is still read-only");
-    c.check.that(!file_exists(to + L".varnhold-copy"), L"no temporary file is left");
+    c.check.that(!file_exists(to + L".varnhold-copy") && !file_exists(c.game + L"\\mods\\bf2\\shaders_client.varnhold-copy.zip"),
+                 L"no temporary file is left");
     SetFileAttributesW(to.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 

@@ -28,21 +28,21 @@ void check_screen(Context& c, int width, int height, const bool enabled[5], std:
     Started s = start_to_main(c);
     unfold(c, s.main);
     for (int item = 0; item < 5; ++item) {
-        HWND radio = control(s.main, ids::RadioGroup1Item0 + item);
-        c.check.require(radio != nullptr, L"RadioGroup1 item " + std::to_wstring(item) + L" exists");
-        c.check.equal(L"RadioGroup1 item " + std::to_wstring(item) + L" (" + text_of(radio) + L") enabled",
+        HWND radio = control(s.main, ids::FirstPreset + item);
+        c.check.require(radio != nullptr, L"ResolutionGroup item " + std::to_wstring(item) + L" exists");
+        c.check.equal(L"ResolutionGroup item " + std::to_wstring(item) + L" (" + text_of(radio) + L") enabled",
                       enabled[item], IsWindowEnabled(radio) != FALSE);
-        c.check.that(!checked(radio), L"RadioGroup1 item " + std::to_wstring(item) + L" not chosen at start");
+        c.check.that(!checked(radio), L"ResolutionGroup item " + std::to_wstring(item) + L" not chosen at start");
     }
-    HWND button = control(s.main, ids::RadioButton1);
-    c.check.require(button != nullptr, L"RadioButton1 exists");
+    HWND button = control(s.main, ids::NativeResolution);
+    c.check.require(button != nullptr, L"NativeResolution exists");
     const bool shown_native = IsWindowVisible(button) != FALSE;
-    if (native) c.check.equal(L"RadioButton1 visible", *native, shown_native);
+    if (native) c.check.equal(L"NativeResolution visible", *native, shown_native);
     // With the native choice the group widens to take the button into its frame.
-    if (HWND group = control(s.main, ids::RadioGroup1)) {
+    if (HWND group = control(s.main, ids::ResolutionGroup)) {
         const RECT r = client_rect_of(group);
         const RECT want = shown_native ? RECT{8, 285, 8 + 195, 285 + 114} : RECT{24, 285, 24 + 120, 285 + 114};
-        c.check.that(EqualRect(&r, &want), L"RadioGroup1 placement",
+        c.check.that(EqualRect(&r, &want), L"ResolutionGroup placement",
                      L"expected " + std::to_wstring(want.left) + L"," + std::to_wstring(want.top) + L" " +
                          std::to_wstring(want.right - want.left) + L"x" + std::to_wstring(want.bottom - want.top) +
                          L", actual " + std::to_wstring(r.left) + L"," + std::to_wstring(r.top) + L" " +
@@ -51,12 +51,12 @@ void check_screen(Context& c, int width, int height, const bool enabled[5], std:
     const std::wstring size = std::to_wstring(width) + L"x" + std::to_wstring(height);
     std::wstring expected = L" +fullscreen 1'";
     if (shown_native) {
-        c.check.equal(L"RadioButton1 caption", size, text_of(button));
-        c.check.that(!checked(button), L"RadioButton1 itself is not checked");
+        c.check.equal(L"NativeResolution caption", size, text_of(button));
+        c.check.that(!checked(button), L"NativeResolution itself is not checked");
         expected = L"' +menu 1 +fullscreen 1 +szx " + std::to_wstring(width) + L" +szy " +
                    std::to_wstring(height) + L" +fullscreen 1'";
     }
-    click_area(s.main, kImage10);
+    click_area(s.main, kStockGameTile);
     expect_game_started(c, *s.launcher, L"stock game without a choice on " + size, L"bf2.exe", expected);
 }
 
@@ -82,14 +82,14 @@ E2E_CASE(screen, disabled_item_not_chosen) {
     lay_out_game(c.paths, c.game);
     Started s = start_to_main(c);
     unfold(c, s.main);
-    HWND item4 = control(s.main, ids::RadioGroup1Item0 + 4);
+    HWND item4 = control(s.main, ids::FirstPreset + 4);
     c.check.require(item4 && !IsWindowEnabled(item4), L"item 4 (1680x1050) is disabled on 1024x768");
     click_control(item4);
-    HWND button = control(s.main, ids::RadioButton1);
+    HWND button = control(s.main, ids::NativeResolution);
     const std::wstring expected = button && IsWindowVisible(button)
                                       ? L"' +menu 1 +fullscreen 1 +szx 1024 +szy 768 +fullscreen 1'"
                                       : L" +fullscreen 1'";
-    click_area(s.main, kImage10);
+    click_area(s.main, kStockGameTile);
     c.check.that(!checked(item4), L"the disabled item did not become chosen");
     expect_game_started(c, *s.launcher, L"stock game after clicking a disabled item", L"bf2.exe", expected);
 }
@@ -110,21 +110,21 @@ E2E_CASE(screen, native_choice) {
             lay_out_game(c.paths, c.game);
             Started s = start_to_main(c);
             unfold(c, s.main);
-            HWND button = control(s.main, ids::RadioButton1);
-            c.check.require(button && IsWindowVisible(button), L"RadioButton1 is shown on 1280x800");
+            HWND button = control(s.main, ids::NativeResolution);
+            c.check.require(button && IsWindowVisible(button), L"NativeResolution is shown on 1280x800");
             click_control(button);
             c.check.require(wait_until(5000, [button] { return checked(button); }),
-                            L"RadioButton1 is checked by a click");
+                            L"NativeResolution is checked by a click");
             if (row.preset_after >= 0) {
                 choose_preset(c, s.main, row.preset_after);
                 c.check.that(wait_until(3000, [button] { return !checked(button); }),
                              L"choosing a preset unchecks the native choice");
             } else {
                 for (int item = 0; item < 5; ++item)
-                    c.check.that(!checked(control(s.main, ids::RadioGroup1Item0 + item)),
+                    c.check.that(!checked(control(s.main, ids::FirstPreset + item)),
                                  L"item " + std::to_wstring(item) + L" unchecked after the native choice");
             }
-            click_area(s.main, kImage10);
+            click_area(s.main, kStockGameTile);
             expect_game_started(c, *s.launcher, row.name, L"bf2.exe", row.arguments);
         });
     }
@@ -135,15 +135,15 @@ E2E_CASE(screen, native_choice) {
 E2E_CASE(screen, 144dpi) {
     struct Row {
         const wchar_t* name;
-        int preset;               // RadioGroup1 item, -1 for none
-        bool windowed;            // CheckBox1 ticked
+        int preset;               // resolution preset, -1 for none
+        bool windowed;            // WindowedBox ticked
         Area tile;
         const wchar_t* program;
         const wchar_t* arguments;
     };
     const Row rows[] = {
-        {L"stock game, nothing chosen", -1, false, kImage10, L"bf2.exe", L" +fullscreen 1'"},
-        {L"windowed, preset 1280x1024, Project Reality", 2, true, kImage9, L"pr.exe",
+        {L"stock game, nothing chosen", -1, false, kStockGameTile, L"bf2.exe", L" +fullscreen 1'"},
+        {L"windowed, preset 1280x1024, Project Reality", 2, true, kProjectRealityTile, L"pr.exe",
          L" +modPath mods/pr +restart 1' +menu 1 +szx 1280 +szy 1024 +fullscreen 0'"},
     };
     struct Place {
@@ -153,11 +153,11 @@ E2E_CASE(screen, 144dpi) {
         bool whole;     // the size is fixed too (a label's may grow with the system's font)
     };
     const Place places[] = {
-        {ids::CheckBox1, L"CheckBox1", {216, 335, 216 + 97, 335 + 17}, true},
-        {ids::Edit1, L"Edit1", {266, 397, 266 + 49, 397 + 21}, true},
-        {ids::RadioGroup1, L"RadioGroup1", {24, 285, 24 + 120, 285 + 114}, true},
-        {label(4), L"Label4", {290, 236, 290 + 148, 236 + 13}, false},
-        {label(1), L"Label1", {319, 336, 319 + 79, 336 + 13}, false},
+        {ids::WindowedBox, L"WindowedBox", {216, 335, 216 + 97, 335 + 17}, true},
+        {ids::PortBox, L"PortBox", {266, 397, 266 + 49, 397 + 21}, true},
+        {ids::ResolutionGroup, L"ResolutionGroup", {24, 285, 24 + 120, 285 + 114}, true},
+        {ids::CreditLabel, L"CreditLabel", {290, 236, 290 + 148, 236 + 13}, false},
+        {ids::WindowedLabel, L"WindowedLabel", {319, 336, 319 + 79, 336 + 13}, false},
     };
     auto size_text = [](SIZE s) { return std::to_wstring(s.cx) + L"x" + std::to_wstring(s.cy); };
     for (const Row& row : rows) {
@@ -185,7 +185,7 @@ E2E_CASE(screen, 144dpi) {
                     c.check.that(r.left == want.left && r.top == want.top, std::wstring(p.name) + L" place", detail);
             }
             if (row.preset >= 0) choose_preset(c, s.main, row.preset);
-            if (row.windowed) tick(c, s.main, ids::CheckBox1, L"CheckBox1");
+            if (row.windowed) tick(c, s.main, ids::WindowedBox, L"WindowedBox");
             click_area(s.main, row.tile);
             expect_game_started(c, *s.launcher, row.name, row.program, row.arguments);
         });
@@ -252,7 +252,7 @@ E2E_CASE(screen, window_whole_1366x768_120dpi) {
     c.check.equal(L"the unfolded window moves up only as far as needed",
                   fits_below ? folded.top : work.bottom - (unfolded.bottom - unfolded.top), unfolded.top);
 
-    click_area(s.main, kImage3);
+    click_area(s.main, kInfoArea);
     HWND about = s.watch->wait_class(ids::kAboutClass);
     c.check.require(about != nullptr, L"the about box opens");
     expect_centred_inside(c, L"the about box", about);

@@ -47,7 +47,7 @@ E2E_CASE(startup, registry_first_run) {
                   watch.seen().empty() ? L"" : watch.seen().front());
     expect_settings(c, L"while the language dialog is open", record("C:\\game", ""));
 
-    click_control(control(dialog, ids::Form2Button1));  // OK with "Inglese"
+    click_control(control(dialog, ids::LanguageOk));  // OK with "Inglese"
     HWND main = expect_main_window(c, watch);
     c.check.that(!watch.saw(L"folder browser") && !watch.saw(L"message box"),
                  L"no warning and no folder browser", L"windows seen: " + watch.seen_text());
@@ -177,8 +177,8 @@ E2E_CASE(startup, registry_wrong_type) {
                          L"windows seen: " + watch.seen_text());
             if (row.stored == Stored::Italian) {
                 unfold(c, main);
-                c.check.equal(L"Label1 keeps its designed text (the language is never applied)", L"Windowed mode",
-                              text_of(control(main, label(1))));
+                c.check.equal(L"WindowedLabel keeps its designed text (the language is never applied)", L"Windowed mode",
+                              text_of(control(main, ids::WindowedLabel)));
             }
             close_main_window(c, launcher, main);
             if (row.stored == Stored::None) {
@@ -249,12 +249,13 @@ E2E_CASE(startup, registry_folder_forms) {
         HWND main = expect_main_window(c, watch);
         c.check.equal(L"windows seen before the main window", L"TForm1", watch.seen_text());
         expect_settings(c, L"the folder is stored as registered", record(narrow(game), "en"));
-        click_area(main, kImage10);
+        click_area(main, kStockGameTile);
         expect_game_started(c, launcher, L"stock game", L"bf2.exe", L" +fullscreen 1'");
     });
 
-    // An expandable string counts as text, and is taken as stored: C:\game itself, where
-    // %SystemDrive%\game would lead if it were expanded, sees nothing.
+    // An expandable string counts as text (no error about its type) and is taken as stored:
+    // "%SystemDrive%\game" unexpanded names no folder in full, so the player is asked for
+    // the folder, and C:\game, where it would lead if it were expanded, is never used.
     run_row(L"REG_EXPAND_SZ is not expanded", [&] {
         reset_machine(game);
         lay_out_game(c.paths, game);
@@ -263,12 +264,15 @@ E2E_CASE(startup, registry_folder_forms) {
         set_install_dir_raw(REG_EXPAND_SZ, folder.c_str(), static_cast<DWORD>((folder.size() + 1) * sizeof(wchar_t)));
         Launcher launcher(c.paths.launcher);
         WindowWatch watch(launcher);
-        HWND main = expect_main_window(c, watch);
-        c.check.equal(L"windows seen before the main window", L"TForm1", watch.seen_text());
-        expect_settings(c, L"the folder is stored unexpanded", record(narrow(folder), "en"));
+        HWND browser = expect_warning_then_browser(c, watch, kWarningEn, kPromptEn);
+        expect_settings(c, L"nothing is stored from the unexpanded value", record("", "en"));
         c.check.that(!file_exists(backup_archive(c)), L"no backup is made in C:\\game",
                      L"the backup step used the expanded folder");
-        close_main_window(c, launcher, main);
+        cancel_browser(c, browser);
+        HWND box = watch.wait_message_box();
+        c.check.require(box != nullptr, L"an error box follows the cancel", L"windows seen: " + watch.seen_text());
+        dismiss_message_box(c, box);
+        c.check.that(launcher.wait_exit(10000).has_value(), L"the launcher ends after the closing box");
     });
 
     // Longer than the record, short enough for every path under it to stay below MAX_PATH.
@@ -285,7 +289,7 @@ E2E_CASE(startup, registry_folder_forms) {
         c.check.equal(L"windows seen before the main window", L"TForm1", watch.seen_text());
         expect_settings(c, L"the first 100 characters are stored", record(narrow(c.game.substr(0, 100)), "en"));
         c.check.equal_bytes(L"the backup is made in the whole folder", kStock, file_or_missing(backup_archive(c)));
-        click_area(main, kImage9);
+        click_area(main, kProjectRealityTile);
         expect_game_started(c, launcher, L"Project Reality", L"pr.exe", L" +modPath mods/pr +restart 1 +fullscreen 1'");
         c.check.equal_bytes(L"stock archive", kPrArchive, file_or_missing(stock_archive(c)));
     });
@@ -320,8 +324,25 @@ E2E_CASE(startup, no_folder_choose) {
     HWND main = expect_main_window(c, watch);
     expect_settings(c, L"after choosing " + c.game, record(narrow(c.game), "en"));
     // The chosen folder is the one the launch uses.
-    click_area(main, kImage10);
+    click_area(main, kStockGameTile);
     expect_game_started(c, launcher, L"stock game after choosing the folder", L"bf2.exe", L" +fullscreen 1'");
+}
+
+// A registry value that names the folder only relative to the current one ("Games\BF2")
+// would start whatever bf2.exe lies under the folder Varnhold was started from: it counts
+// as no value, the player is asked, and the chosen folder is the one launched from.
+E2E_CASE(startup, relative_registry_folder) {
+    lay_out_game(c.paths, c.game);
+    write_settings(record("", "en"));
+    set_install_dir(L"game");
+    Launcher launcher(c.paths.launcher);
+    WindowWatch watch(launcher);
+    HWND browser = expect_warning_then_browser(c, watch, kWarningEn, kPromptEn);
+    choose_in_browser(c, launcher, browser, c.game);
+    HWND main = expect_main_window(c, watch);
+    expect_settings(c, L"only the chosen folder is stored", record(narrow(c.game), "en"));
+    click_area(main, kStockGameTile);
+    expect_game_started(c, launcher, L"stock game from the chosen folder", L"bf2.exe", L" +fullscreen 1'");
 }
 
 // A settings file shorter than a record: an error naming the file and code 100, then the
@@ -452,8 +473,8 @@ E2E_CASE(startup, settings_file_read_only) {
         c.check.that(!watch.saw(L"TForm2") && !watch.saw(L"folder browser"),
                      L"no language dialog and no folder browser", L"windows seen: " + watch.seen_text());
         unfold(c, main);
-        c.check.equal(L"the stored language is applied (Label1)", L"Modalit\u00e0 finestra",
-                      text_of(control(main, label(1))));
+        c.check.equal(L"the stored language is applied (WindowedLabel)", L"Modalit\u00e0 finestra",
+                      text_of(control(main, ids::WindowedLabel)));
     }
     const DWORD attributes = GetFileAttributesW(settings_file().c_str());
     c.check.that(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY),
@@ -463,7 +484,7 @@ E2E_CASE(startup, settings_file_read_only) {
         close_main_window(c, launcher, main);
     } else {
         // The folder was found: the launch works from it.
-        click_area(main, kImage10);
+        click_area(main, kStockGameTile);
         expect_game_started(c, launcher, L"stock game", L"bf2.exe", L" +fullscreen 1'");
     }
     SetFileAttributesW(settings_file().c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -522,7 +543,7 @@ E2E_CASE(startup, wrong_type_tile_starts_nothing) {
             dismiss_message_box(c, error);
             HWND main = expect_main_window(c, watch);
 
-            click_area(main, kImage10);
+            click_area(main, kStockGameTile);
             HWND box = watch.wait_message_box();
             c.check.require(box != nullptr, L"a box tells that the game folder is unknown",
                             L"windows seen: " + watch.seen_text() + L"; " + g_last_click);

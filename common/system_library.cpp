@@ -1,4 +1,4 @@
-#include "ui/system_library.h"
+#include "common/system_library.h"
 
 #include <string>
 
@@ -6,7 +6,7 @@
 #define LOAD_LIBRARY_SEARCH_SYSTEM32 0x00000800
 #endif
 
-namespace varnhold::ui {
+namespace varnhold {
 
 namespace {
 
@@ -33,4 +33,4 @@ HMODULE load_system_library(const wchar_t* name) {
     return LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
 }
 
-}  // namespace varnhold::ui
+}  // namespace varnhold

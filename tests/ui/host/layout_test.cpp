@@ -92,6 +92,30 @@ TEST(TopmostAt, EdgesBelongToTheBoxOnTheirLeftAndTop) {
     EXPECT_EQ(-1, topmost_at(entries, 10, 15));
 }
 
+TEST(ReadingOrder, RowsFromTheTopEachLeftToRight) {
+    struct Case {
+        const char* name;
+        std::vector<Rect> boxes;
+        std::vector<std::size_t> expected;
+    };
+    const Case cases[] = {
+        {"nothing", {}, {}},
+        // The main window's tiles, listed as its table stacks them: tops of one row differ
+        // by a few pixels, and a row's right tile may begin lower than its left one.
+        {"the six tiles",
+         {{215, 77, 120, 64}, {224, 4, 100, 63}, {352, 5, 86, 64}, {347, 77, 93, 56}, {347, 157, 97, 73},
+          {216, 152, 121, 73}},
+         {1, 2, 0, 3, 5, 4}},
+        {"a row's right box higher than its left", {{0, 10, 50, 20}, {60, 0, 50, 20}}, {0, 1}},
+        {"a box that begins where the row ends starts the next row", {{60, 0, 50, 20}, {0, 20, 50, 20}}, {0, 1}},
+        // The second box begins beside the first; the third only beside the second, which
+        // reaches lower: all three share a row.
+        {"a tall box carries its row down", {{0, 0, 50, 20}, {100, 10, 50, 40}, {50, 30, 40, 10}}, {0, 2, 1}},
+        {"equal places keep their listed order", {{5, 5, 10, 10}, {5, 5, 10, 10}}, {0, 1}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.expected, reading_order(c.boxes)) << c.name;
+}
+
 TEST(AllDigits, OnlyAsciiDigits) {
     EXPECT_TRUE(all_digits(L""));
     EXPECT_TRUE(all_digits(L"27015"));

@@ -1,8 +1,9 @@
 #pragma once
-// DLLs that are not KnownDLLs, loaded from the system folder only.
+// DLLs that are not KnownDLLs, loaded from the system folder only: the windows' theme
+// (ui/), the data protection of the ports (win32/).
 #include <windows.h>
 
-namespace varnhold::ui {
+namespace varnhold {
 
 // Loads `name` (a bare file name such as L"uxtheme.dll") from System32, never from the
 // exe's folder or the current one, where a planted copy could wait. Null when it cannot.
@@ -17,4 +18,4 @@ Fn system_function(const wchar_t* library, const char* name) {
     return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
 }
 
-}  // namespace varnhold::ui
+}  // namespace varnhold

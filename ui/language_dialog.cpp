@@ -1,18 +1,13 @@
-#include "ui/Unit2.h"
+#include "ui/language_dialog.h"
 
 #include "ui/control_ids.h"
 #include "core/errors.h"
 #include "core/language.h"
 #include "core/launcher_state.h"
-#include "core/settings_file.h"
 
 namespace varnhold::ui {
 
 namespace {
-
-// The dialog's own copy of the settings record, apart from the main window's: storing
-// the language reads the file into it first, so the stored folder stays as it was.
-TSettingsRecord language_record;
 
 const WindowDesign kWindow{
     ids::kLanguageClass,
@@ -31,33 +26,29 @@ const WindowDesign kWindow{
 
 // Neither the default nor the cancel button: Enter and Esc leave the dialog open.
 constexpr ControlDesign kControls[] = {
-    combo_box(form2::ComboBox1, ids::Form2ComboBox1, {8, 16, 145, 21}).with_items(kLanguageItems, 2),
-    push_button(form2::Button1, ids::Form2Button1, {39, 43, 75, 28}, L"OK").on_click(on<&TForm2::Button1Click>),
+    combo_box(language_controls::LanguageList, ids::LanguageList, {8, 16, 145, 21}).with_items(kLanguageItems, 2),
+    push_button(language_controls::OkButton, ids::LanguageOk, {39, 43, 75, 28}, L"OK").on_click(on<&LanguageDialog::on_ok>),
 };
-static_assert(rows_follow_names(kControls, form2::kControlCount), "one row per name, in the order of form2::Control");
+static_assert(rows_follow_names(kControls, language_controls::kControlCount), "one row per name, in the order of language_controls::Control");
 
 }  // namespace
 
-TForm2::TForm2(HINSTANCE instance, Platform& platform)
+LanguageDialog::LanguageDialog(HINSTANCE instance, Platform& platform)
     : FormOf(instance, kWindow, kControls),
-      platform_(platform) {
-    set_initial_focus(form2::ComboBox1);
-}
+      platform_(platform) {}
 
-TForm2::~TForm2() { destroy(); }
+LanguageDialog::~LanguageDialog() { destroy(); }
 
-bool TForm2::create(HWND owner) {
+bool LanguageDialog::create(HWND owner) {
     if (!Form::create(owner)) return false;
-    FormCreate();
+    settings_file_ = settings_file_path(platform_.ports.system);
     return true;
 }
 
-void TForm2::FormCreate() { settings_file_ = settings_file_path(platform_.ports.system); }
-
-void TForm2::Button1Click() {
-    const auto item = static_cast<int>(SendMessageW(control(form2::ComboBox1), CB_GETCURSEL, 0, 0));
+void LanguageDialog::on_ok() {
+    const auto item = static_cast<int>(SendMessageW(control(language_controls::LanguageList), CB_GETCURSEL, 0, 0));
     try {
-        store_language(platform_.ports.files, settings_file_, language_record,
+        store_language(platform_.ports.files, settings_file_, record_,
                        language_code_for_item(item));
     } catch (const LauncherError& e) {
         // The box belongs to this dialog, which stays open for another try or a close.

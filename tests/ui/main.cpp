@@ -1,0 +1,54 @@
+// The three windows, built for real over Win32 and driven through their messages, with the
+// ports replaced by the in-memory fakes of the unit tests. Runs on Windows or under Wine
+// (a display is needed: Xvfb will do). Prints each failed check, then "N passed, N failed".
+#include <objbase.h>
+
+#include "tests/ui/harness.h"
+
+using namespace varnhold::ui_test;
+namespace ui = varnhold::ui;
+
+int wmain() {
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    dpi = static_cast<int>(ui::dpi_for_system());
+    std::printf("windows at %d DPI\n", dpi);
+
+    const struct {
+        const char* name;
+        void (*run)();
+    } tests[] = {
+        {"main_window_as_designed", main_window_as_designed},
+        {"fold_and_unfold", fold_and_unfold},
+        {"hints_come_with_the_pointer", hints_come_with_the_pointer},
+        {"tiles_take_their_clicks", tiles_take_their_clicks},
+        {"a_click_during_a_launch_is_ignored", a_click_during_a_launch_is_ignored},
+        {"labels_let_clicks_through", labels_let_clicks_through},
+        {"resolution_choices_on_a_small_screen", resolution_choices_on_a_small_screen},
+        {"native_choice_and_presets", native_choice_and_presets},
+        {"texts_by_language", texts_by_language},
+        {"port_box_takes_digits_only", port_box_takes_digits_only},
+        {"link_opens_the_web_page", link_opens_the_web_page},
+        {"startup_error_still_opens", startup_error_still_opens},
+        {"language_dialog_stores_the_choice", language_dialog_stores_the_choice},
+        {"language_dialog_error_keeps_it_open", language_dialog_error_keeps_it_open},
+        {"about_box", about_box},
+        {"artwork_decodes", artwork_decodes},
+        {"port_box_ime_digits_and_pastes_without_text", port_box_ime_digits_and_pastes_without_text},
+        {"tab_order_of_the_main_window", tab_order_of_the_main_window},
+        {"focusable_windows_declare_themselves", focusable_windows_declare_themselves},
+        {"keys_press_what_has_the_focus", keys_press_what_has_the_focus},
+        {"arrow_keys_within_the_resolution_choices", arrow_keys_within_the_resolution_choices},
+        {"focus_rectangle_comes_and_goes", focus_rectangle_comes_and_goes},
+        {"escape_closes_the_dialogs", escape_closes_the_dialogs},
+    };
+    for (const auto& t : tests) {
+        const int before = checks.failures();
+        t.run();
+        pump();
+        std::printf("%s %s\n", checks.failures() == before ? "ok  " : "FAIL", t.name);
+        std::fflush(stdout);
+    }
+    std::printf("%d passed, %d failed\n", checks.passes(), checks.failures());
+    CoUninitialize();
+    return checks.failures() == 0 ? 0 : 1;
+}
