@@ -123,9 +123,41 @@ void tab_order_of_the_main_window() {
     }
 }
 
+// The picture buttons show nothing until the keyboard moves the focus, so the window's first
+// frame is drawn without them; they come right after it, and the focus with them to the
+// first tile, in the folded window as in one unfolded before it was first drawn.
+void picture_buttons_come_after_the_first_frame() {
+    for (const bool unfold_first : {false, true}) {
+        const std::string name = unfold_first ? "unfolded before the first frame" : "folded";
+        Launcher l("en");
+        l.create();
+        if (unfold_first) l.unfold();
+        check(l.control(ids::ProjectRealityTile) == nullptr && l.control(ids::InfoArea) == nullptr,
+              name + ": no picture button before the first frame");
+        if (unfold_first)
+            check(l.control(ids::WindowedBox) != nullptr, name + ": the options are made with the unfolding");
+        show_and_activate(l);
+        for (const int id : {ids::ProjectRealityTile, ids::SandboxTile, ids::InfoArea,
+                             unfold_first ? ids::FoldToggle : ids::UnfoldToggle})
+            check(l.control(id) != nullptr, name + ": " + name_of(id) + " has a window after the first frame");
+        same(name + ": the focus then on", name_of(ids::ProjectRealityTile), name_of(focused_id()));
+        // Made late, they still lie in tab order above everything else.
+        std::vector<int> reached;
+        for (int i = 0; i < 7; ++i) {
+            press_keys(*l.form, {VK_TAB});
+            reached.push_back(focused_id());
+        }
+        same(name + ": Tab goes",
+             names_of(joined({kTilesInReadingOrder.begin() + 1, kTilesInReadingOrder.end()},
+                             {unfold_first ? ids::FoldToggle : ids::UnfoldToggle, ids::InfoArea})),
+             names_of(reached));
+    }
+}
+
 void focusable_windows_declare_themselves() {
     Launcher l("en");
     l.create();
+    show_and_activate(l);
     l.unfold();
     struct Button {
         int id;

@@ -2,7 +2,8 @@
 // (made when the pointer first reaches a control that has one).
 //
 // A child window is made when the client area first shows it: what lies below the folded
-// main window's edge waits for the window to unfold. The labels and the picture buttons
+// main window's edge waits for the window to unfold, and the picture buttons, which show
+// nothing of their own, wait for the first frame to be drawn. The labels and the picture buttons
 // are windows of our own (label.cpp, picture_button.cpp); every other control is one of the
 // common controls, and the folded window shows none, so its first frame is drawn without
 // comctl32 and the theme, which come with the first control that needs them
@@ -56,6 +57,7 @@ bool Form::create_shown_controls() {
     bool made = false;
     for (std::size_t i = 0; i < controls_.size(); ++i) {
         if (!has_window(controls_[i]) || state_[i].hwnd || !shown_in_client(static_cast<int>(i))) continue;
+        if (is_picture_button(controls_[i]) && !picture_buttons_due_) continue;
         if (needs_common_controls(controls_[i]) && !load_common_controls()) continue;
         create_child(static_cast<int>(i));
         made = true;
@@ -70,6 +72,26 @@ bool Form::create_shown_controls() {
     // tab order (which is the window order).
     arrange_in_tab_order();
     return true;
+}
+
+void Form::make_picture_buttons() {
+    picture_buttons_due_ = true;
+    bool made = false;
+    for (std::size_t i = 0; i < controls_.size(); ++i) {
+        if (!is_picture_button(controls_[i]) || state_[i].hwnd || !shown_in_client(static_cast<int>(i))) continue;
+        create_child(static_cast<int>(i));
+        made = true;
+    }
+    if (!made) return;
+    // Nothing on screen changes, so nothing is drawn again: the buttons go above the labels
+    // in tab order without a redraw.
+    arrange_in_tab_order(SWP_NOREDRAW);
+    // Where the window opened, the focus went to the first control there was, or to the
+    // window itself; unless it has moved since, it goes to the first control now, as it
+    // would have on activation had the buttons been there.
+    const HWND focus = GetFocus();
+    if (focus != hwnd_ && (!focus || focus != opening_focus_)) return;
+    if (const HWND first = GetNextDlgTabItem(hwnd_, nullptr, FALSE)) SetFocus(first);
 }
 
 // Growing, the window first shows the windows of what it will show; shrunk, it hides those
@@ -136,9 +158,18 @@ void Form::create_child(int index) {
             ex_style |= WS_EX_TRANSPARENT;
             break;
     }
-    st.hwnd = CreateWindowExW(ex_style, window_class, st.text.c_str(), style, 0, 0, 0, 0, hwnd_,
-                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(s.id)), instance_, nullptr);
+    // A picture button draws nothing but the focus rectangle, which it cannot have yet: it is
+    // made where its picture was placed and shown without a redraw, and the form's frame
+    // stays as it was drawn.
+    const bool shown_quietly = is_picture_button(s) && (style & WS_VISIBLE);
+    const Rect at = is_picture_button(s) ? st.placed : Rect{0, 0, 0, 0};
+    if (shown_quietly) style &= ~WS_VISIBLE;
+    st.hwnd = CreateWindowExW(ex_style, window_class, st.text.c_str(), style, at.left, at.top, at.width, at.height,
+                              hwnd_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(s.id)), instance_, nullptr);
     if (!st.hwnd) return;
+    if (shown_quietly)
+        SetWindowPos(st.hwnd, nullptr, 0, 0, 0, 0,
+                     SWP_SHOWWINDOW | SWP_NOREDRAW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 
     const bool button_kind = s.kind == Kind::GroupBox || s.kind == Kind::RadioItem ||
                              s.kind == Kind::RadioButton || s.kind == Kind::CheckBox;

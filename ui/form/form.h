@@ -142,6 +142,11 @@ private:
     void create_controls();
     // Makes the controls the client area has grown to show; true when it made any.
     bool create_shown_controls();
+    // The picture buttons are for the keyboard and screen readers and show nothing until
+    // the keyboard moves the focus, so they wait for the first frame (WM_PAINT posts
+    // kMakePictureButtons); the focus then goes to the first of them.
+    void make_picture_buttons();
+    static constexpr UINT kMakePictureButtons = WM_APP + 0x56;
     bool shown_in_client(int index) const;
     // A control's window is shown while the control is visible and the client area shows
     // it: Tab reaches nothing the window does not show.
@@ -154,7 +159,8 @@ private:
     std::vector<int> tab_order() const;
     // The window order is the tab order: the controls that take the focus on top, in tab
     // order; a group box under its items.
-    void arrange_in_tab_order();
+    // `redraw`: SWP_NOREDRAW where nothing shown changes.
+    void arrange_in_tab_order(UINT redraw = 0);
     // WM_NEXTDLGCTL, which the dialog manager sends for the arrow keys.
     void next_control(WPARAM which, LPARAM by_handle);
     // The focus comes back to the control that had it when the window was last left; the
@@ -211,11 +217,13 @@ private:
     HWND hwnd_ = nullptr;
     HWND tooltip_ = nullptr;
     bool hints_created_ = false;  // when the pointer first reaches a control with a hint
+    bool picture_buttons_due_ = false;  // from the first frame on
     UINT dpi_ = 96;
     Size client_;
     int pressed_ = -1;
     std::vector<int> tab_order_;
     HWND saved_focus_ = nullptr;
+    HWND opening_focus_ = nullptr;  // where activation put the focus, having none to bring back
     bool modal_ = false;
     int layout_batches_ = 0;
     bool layout_pending_ = false;

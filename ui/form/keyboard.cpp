@@ -25,15 +25,15 @@ std::vector<int> Form::tab_order() const {
     return order;
 }
 
-void Form::arrange_in_tab_order() {
+void Form::arrange_in_tab_order(UINT redraw) {
+    const UINT flags = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | redraw;
     const std::vector<int> order = tab_order();
     for (auto i = order.rbegin(); i != order.rend(); ++i)
-        if (const HWND h = state_[static_cast<std::size_t>(*i)].hwnd)
-            SetWindowPos(h, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        if (const HWND h = state_[static_cast<std::size_t>(*i)].hwnd) SetWindowPos(h, HWND_TOP, 0, 0, 0, 0, flags);
     // A group box lies under its items: it is drawn first and never takes their clicks.
     for (std::size_t i = 0; i < controls_.size(); ++i)
         if (controls_[i].kind == Kind::GroupBox && state_[i].hwnd)
-            SetWindowPos(state_[i].hwnd, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+            SetWindowPos(state_[i].hwnd, HWND_BOTTOM, 0, 0, 0, 0, flags);
 }
 
 bool Form::dialog_message(MSG& msg) {
@@ -77,7 +77,7 @@ bool Form::track_focus(WPARAM activation) {
     }
     HWND focus = saved_focus_;
     if (!focus || !IsWindow(focus) || !IsChild(hwnd_, focus) || !IsWindowVisible(focus) || !IsWindowEnabled(focus))
-        focus = GetNextDlgTabItem(hwnd_, nullptr, FALSE);
+        focus = opening_focus_ = GetNextDlgTabItem(hwnd_, nullptr, FALSE);
     if (!focus) return false;
     SetFocus(focus);
     return true;

@@ -107,6 +107,7 @@ LRESULT CALLBACK Form::window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARA
         self->hwnd_ = nullptr;
         self->tooltip_ = nullptr;
         self->hints_created_ = false;
+        self->picture_buttons_due_ = false;
         self->modal_ = false;
         for (ControlState& s : self->state_) s.hwnd = nullptr;
     }
@@ -129,8 +130,15 @@ LRESULT Form::handle_message(UINT message, WPARAM wparam, LPARAM lparam) {
             HDC dc = BeginPaint(hwnd_, &ps);
             paint(dc, ps.rcPaint);
             EndPaint(hwnd_, &ps);
+            if (!picture_buttons_due_) {
+                picture_buttons_due_ = true;
+                PostMessageW(hwnd_, kMakePictureButtons, 0, 0);
+            }
             return 0;
         }
+        case kMakePictureButtons:
+            make_picture_buttons();
+            return 0;
         case WM_PRINTCLIENT: {
             RECT client;
             GetClientRect(hwnd_, &client);
