@@ -112,13 +112,34 @@ void answer_language_dialog(Context& c, HWND dialog, int item) {
 
 namespace {
 
+// The program's shown top-level windows, topmost first, with where they stand.
+std::wstring stacking_of(HWND box) {
+    const DWORD pid = [box] {
+        DWORD id = 0;
+        GetWindowThreadProcessId(box, &id);
+        return id;
+    }();
+    std::wstring text;
+    for (HWND h = GetTopWindow(nullptr); h; h = GetWindow(h, GW_HWNDNEXT)) {
+        DWORD id = 0;
+        GetWindowThreadProcessId(h, &id);
+        if (id != pid || !IsWindowVisible(h)) continue;
+        RECT r;
+        GetWindowRect(h, &r);
+        text += (text.empty() ? L"" : L" > ") + (h == box ? std::wstring(L"the box") : class_of(h)) + L" " +
+                std::to_wstring(r.left) + L"," + std::to_wstring(r.top) + L"-" + std::to_wstring(r.right) + L"," +
+                std::to_wstring(r.bottom) + ((GetWindowLongW(h, GWL_EXSTYLE) & WS_EX_TOPMOST) ? L" topmost" : L"");
+    }
+    return text;
+}
+
 std::wstring input_state(HWND box) {
     POINT cursor{};
     GetCursorPos(&cursor);
     HWND foreground = GetForegroundWindow();
     return L"pointer at " + std::to_wstring(cursor.x) + L"," + std::to_wstring(cursor.y) + L", foreground " +
            (foreground == box ? std::wstring(L"the box") : class_of(foreground) + L" " + shown(text_of(foreground))) +
-           (IsWindowEnabled(box) ? L"" : L", the box disabled");
+           (IsWindowEnabled(box) ? L"" : L", the box disabled") + L"; windows, top first: " + stacking_of(box);
 }
 
 }  // namespace

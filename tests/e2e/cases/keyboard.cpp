@@ -40,10 +40,24 @@ constexpr Stop kFirstPreset{ids::FirstPreset, L"800x600"};
 constexpr Stop kWindowedBox{ids::WindowedBox, L"WindowedBox"};
 
 // Waits for the focus to come to `stop`; false, with the case failed, when it does not.
+std::wstring focus_description(HWND window) {
+    GUITHREADINFO gi = {};
+    gi.cbSize = sizeof gi;
+    if (!GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &gi) || !gi.hwndFocus) return L"nothing";
+    if (gi.hwndFocus == window) return L"the window itself";
+    return class_of(gi.hwndFocus) + L" " + std::to_wstring(GetDlgCtrlID(gi.hwndFocus)) + L" " +
+           shown(text_of(gi.hwndFocus));
+}
+
+// The control is looked for while waiting: the window's first frame comes before the
+// windows that only the keyboard and screen readers use.
 bool focus_reaches(Context& c, HWND window, const Stop& stop, const std::wstring& after) {
-    HWND ctl = control(window, stop.id);
-    return c.check.that(ctl && wait_until(3000, [ctl] { return focus_within(ctl); }),
-                        std::wstring(stop.name) + L" has the focus " + after);
+    const bool reached = wait_until(3000, [window, &stop] {
+        const HWND ctl = control(window, stop.id);
+        return ctl && focus_within(ctl);
+    });
+    return c.check.that(reached, std::wstring(stop.name) + L" has the focus " + after,
+                        L"the focus is on " + focus_description(window));
 }
 
 // One key at a time, each followed by where the focus should be.
