@@ -147,17 +147,9 @@ std::wstring input_state(HWND box) {
 void dismiss_message_box(Context& c, HWND box) {
     HWND ok = visible_button(box);
     c.check.require(ok != nullptr, L"the message box has a button");
-    // A box that is still being shown can miss a press that Wine's X11 driver delivers to
-    // the window beneath; once it is in front and enabled it takes its clicks.
-    wait_until(5000, [box, ok] { return GetForegroundWindow() == box && IsWindowEnabled(ok); });
     click_control(ok);
-    if (!wait_until(10000, [box] { return gone(box); })) {
-        // Seen once in a CI run of hundreds of boxes: the press never reached the box. Say
-        // so, and click as a player would once more; a box that ignores both still fails.
-        c.check.note(L"the first click left the box open (" + g_last_click + L"; " + input_state(box) +
-                     L"); clicking once more");
-        click_control(ok);
-    }
+    // Should the click be lost, the report says where the pointer was, what was in front
+    // and how the program's windows stood.
     c.check.require(wait_until(kWindowWait, [box] { return gone(box); }),
                     L"the message box closes when its button is clicked", g_last_click + L"; " + input_state(box));
 }
