@@ -123,17 +123,18 @@ void tab_order_of_the_main_window() {
     }
 }
 
-// The picture buttons show nothing until the keyboard moves the focus, so the window's first
-// frame is drawn without them; they come right after it, and the focus with them to the
-// first tile, in the folded window as in one unfolded before it was first drawn.
+// The picture buttons show nothing but the focus rectangle, so the window's first frame is
+// drawn with only the first tile's, which takes the focus; the others come right after it,
+// in the folded window as in one unfolded before it was first drawn.
 void picture_buttons_come_after_the_first_frame() {
     for (const bool unfold_first : {false, true}) {
         const std::string name = unfold_first ? "unfolded before the first frame" : "folded";
         Launcher l("en");
         l.create();
         if (unfold_first) l.unfold();
-        check(l.control(ids::ProjectRealityTile) == nullptr && l.control(ids::InfoArea) == nullptr,
-              name + ": no picture button before the first frame");
+        check(l.control(ids::ProjectRealityTile) != nullptr, name + ": the first tile has a window before the first frame");
+        for (const int id : {ids::StockGameTile, ids::SandboxTile, ids::InfoArea, ids::UnfoldToggle, ids::FoldToggle})
+            check(l.control(id) == nullptr, name + ": " + name_of(id) + " has no window before the first frame");
         if (unfold_first)
             check(l.control(ids::WindowedBox) != nullptr, name + ": the options are made with the unfolding");
         show_and_activate(l);

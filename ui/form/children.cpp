@@ -3,7 +3,8 @@
 //
 // A child window is made when the client area first shows it: what lies below the folded
 // main window's edge waits for the window to unfold, and the picture buttons, which show
-// nothing of their own, wait for the first frame to be drawn. The labels and the picture buttons
+// nothing of their own but the focus rectangle, wait for the first frame to be drawn: all
+// but the one that takes the focus when the window opens. The labels and the picture buttons
 // are windows of our own (label.cpp, picture_button.cpp); every other control is one of the
 // common controls, and the folded window shows none, so its first frame is drawn without
 // comctl32 and the theme, which come with the first control that needs them
@@ -54,10 +55,15 @@ bool Form::window_shown(int index) const {
 }
 
 bool Form::create_shown_controls() {
+    // Before the first frame, of the picture buttons only the one that takes the focus when
+    // the window opens: its focus rectangle, where the system shows one, is drawn with the
+    // frame rather than in a second one.
+    const std::vector<int> order = picture_buttons_due_ ? std::vector<int>{} : tab_order();
+    const int opening = order.empty() ? -1 : order.front();
     bool made = false;
     for (std::size_t i = 0; i < controls_.size(); ++i) {
         if (!has_window(controls_[i]) || state_[i].hwnd || !shown_in_client(static_cast<int>(i))) continue;
-        if (is_picture_button(controls_[i]) && !picture_buttons_due_) continue;
+        if (is_picture_button(controls_[i]) && !picture_buttons_due_ && static_cast<int>(i) != opening) continue;
         if (needs_common_controls(controls_[i]) && !load_common_controls()) continue;
         create_child(static_cast<int>(i));
         made = true;
@@ -91,7 +97,8 @@ void Form::make_picture_buttons() {
     // would have on activation had the buttons been there.
     const HWND focus = GetFocus();
     if (focus != hwnd_ && (!focus || focus != opening_focus_)) return;
-    if (const HWND first = GetNextDlgTabItem(hwnd_, nullptr, FALSE)) SetFocus(first);
+    const HWND first = GetNextDlgTabItem(hwnd_, nullptr, FALSE);
+    if (first && first != focus) SetFocus(first);
 }
 
 // Growing, the window first shows the windows of what it will show; shrunk, it hides those

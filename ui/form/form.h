@@ -142,9 +142,9 @@ private:
     void create_controls();
     // Makes the controls the client area has grown to show; true when it made any.
     bool create_shown_controls();
-    // The picture buttons are for the keyboard and screen readers and show nothing until
-    // the keyboard moves the focus, so they wait for the first frame (WM_PAINT posts
-    // kMakePictureButtons); the focus then goes to the first of them.
+    // The picture buttons are for the keyboard and screen readers and show nothing but the
+    // focus rectangle, so all but the one that takes the focus first wait for the first
+    // frame (WM_PAINT posts kMakePictureButtons), and come without a redraw.
     void make_picture_buttons();
     static constexpr UINT kMakePictureButtons = WM_APP + 0x56;
     bool shown_in_client(int index) const;
