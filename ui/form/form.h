@@ -144,9 +144,9 @@ private:
     bool create_shown_controls();
     // The picture buttons are for the keyboard and screen readers and show nothing but the
     // focus rectangle, so all but the one that takes the focus first wait for the first
-    // frame (WM_PAINT posts kMakePictureButtons), and come without a redraw.
+    // frame (the first WM_PAINT starts kPictureButtonsTimer), and come without a redraw.
     void make_picture_buttons();
-    static constexpr UINT kMakePictureButtons = WM_APP + 0x56;
+    static constexpr UINT_PTR kPictureButtonsTimer = 0x5642;
     bool shown_in_client(int index) const;
     // A control's window is shown while the control is visible and the client area shows
     // it: Tab reaches nothing the window does not show.

@@ -130,13 +130,18 @@ LRESULT Form::handle_message(UINT message, WPARAM wparam, LPARAM lparam) {
             HDC dc = BeginPaint(hwnd_, &ps);
             paint(dc, ps.rcPaint);
             EndPaint(hwnd_, &ps);
+            // A timer's message comes once nothing is left to paint, the labels included: the
+            // rest of the picture buttons wait for the whole first frame.
             if (!picture_buttons_due_) {
                 picture_buttons_due_ = true;
-                PostMessageW(hwnd_, kMakePictureButtons, 0, 0);
+                if (!SetTimer(hwnd_, kPictureButtonsTimer, USER_TIMER_MINIMUM, nullptr))
+                    make_picture_buttons();
             }
             return 0;
         }
-        case kMakePictureButtons:
+        case WM_TIMER:
+            if (wparam != kPictureButtonsTimer) break;
+            KillTimer(hwnd_, kPictureButtonsTimer);
             make_picture_buttons();
             return 0;
         case WM_PRINTCLIENT: {
