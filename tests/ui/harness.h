@@ -132,6 +132,7 @@ struct Launcher {
 // keyboard_test.cpp
 void tab_order_of_the_main_window();
 void picture_buttons_come_after_the_first_frame();
+void typed_ahead_tab_reaches_the_second_tile();
 void focusable_windows_declare_themselves();
 void keys_press_what_has_the_focus();
 void arrow_keys_within_the_resolution_choices();

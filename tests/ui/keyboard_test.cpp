@@ -155,6 +155,19 @@ void picture_buttons_come_after_the_first_frame() {
     }
 }
 
+// Keys typed while the program starts come before the first frame's timer: the first Tab
+// still goes to the second tile, not round the one button made so far.
+void typed_ahead_tab_reaches_the_second_tile() {
+    Launcher l("en");
+    l.create();
+    l.form->show();
+    SetForegroundWindow(l.main());
+    // No pump: the Tab is the first message the window takes after showing.
+    press_keys(*l.form, {VK_TAB});
+    same("a Tab typed ahead goes to", name_of(ids::StockGameTile), name_of(focused_id()));
+    check(l.control(ids::InfoArea) != nullptr, "a Tab typed ahead brings every picture button");
+}
+
 void focusable_windows_declare_themselves() {
     Launcher l("en");
     l.create();

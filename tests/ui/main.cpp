@@ -36,6 +36,7 @@ int wmain() {
         {"port_box_ime_digits_and_pastes_without_text", port_box_ime_digits_and_pastes_without_text},
         {"tab_order_of_the_main_window", tab_order_of_the_main_window},
         {"picture_buttons_come_after_the_first_frame", picture_buttons_come_after_the_first_frame},
+        {"typed_ahead_tab_reaches_the_second_tile", typed_ahead_tab_reaches_the_second_tile},
         {"focusable_windows_declare_themselves", focusable_windows_declare_themselves},
         {"keys_press_what_has_the_focus", keys_press_what_has_the_focus},
         {"arrow_keys_within_the_resolution_choices", arrow_keys_within_the_resolution_choices},

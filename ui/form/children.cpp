@@ -81,6 +81,7 @@ bool Form::create_shown_controls() {
 }
 
 void Form::make_picture_buttons() {
+    if (picture_buttons_due_) return;
     picture_buttons_due_ = true;
     bool made = false;
     for (std::size_t i = 0; i < controls_.size(); ++i) {

@@ -144,7 +144,8 @@ private:
     bool create_shown_controls();
     // The picture buttons are for the keyboard and screen readers and show nothing but the
     // focus rectangle, so all but the one that takes the focus first wait for the first
-    // frame (the first WM_PAINT starts kPictureButtonsTimer), and come without a redraw.
+    // frame (the first WM_PAINT starts kPictureButtonsTimer), and come without a redraw; a
+    // key that comes sooner (typed ahead while the program started) brings them at once.
     void make_picture_buttons();
     static constexpr UINT_PTR kPictureButtonsTimer = 0x5642;
     bool shown_in_client(int index) const;
@@ -217,7 +218,8 @@ private:
     HWND hwnd_ = nullptr;
     HWND tooltip_ = nullptr;
     bool hints_created_ = false;  // when the pointer first reaches a control with a hint
-    bool picture_buttons_due_ = false;  // from the first frame on
+    bool picture_buttons_due_ = false;    // all made, or made as they come into view
+    bool picture_buttons_timer_ = false;  // started by the first frame
     UINT dpi_ = 96;
     Size client_;
     int pressed_ = -1;

@@ -38,6 +38,9 @@ void Form::arrange_in_tab_order(UINT redraw) {
 
 bool Form::dialog_message(MSG& msg) {
     if (!hwnd_ || (msg.hwnd != hwnd_ && !IsChild(hwnd_, msg.hwnd))) return false;
+    // The keyboard finds every control that takes the focus, even before the first frame's
+    // timer brought them.
+    if (msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST) make_picture_buttons();
     if (msg.message == WM_KEYDOWN) {
         switch (msg.wParam) {
             case VK_TAB:

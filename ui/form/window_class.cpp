@@ -108,6 +108,7 @@ LRESULT CALLBACK Form::window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARA
         self->tooltip_ = nullptr;
         self->hints_created_ = false;
         self->picture_buttons_due_ = false;
+        self->picture_buttons_timer_ = false;
         self->modal_ = false;
         for (ControlState& s : self->state_) s.hwnd = nullptr;
     }
@@ -132,10 +133,9 @@ LRESULT Form::handle_message(UINT message, WPARAM wparam, LPARAM lparam) {
             EndPaint(hwnd_, &ps);
             // A timer's message comes once nothing is left to paint, the labels included: the
             // rest of the picture buttons wait for the whole first frame.
-            if (!picture_buttons_due_) {
-                picture_buttons_due_ = true;
-                if (!SetTimer(hwnd_, kPictureButtonsTimer, USER_TIMER_MINIMUM, nullptr))
-                    make_picture_buttons();
+            if (!picture_buttons_due_ && !picture_buttons_timer_) {
+                picture_buttons_timer_ = SetTimer(hwnd_, kPictureButtonsTimer, USER_TIMER_MINIMUM, nullptr) != 0;
+                if (!picture_buttons_timer_) make_picture_buttons();
             }
             return 0;
         }
