@@ -153,15 +153,6 @@ CommandLineRequest invalid_link(const std::wstring& problem, const std::wstring&
     return r;
 }
 
-bool same_ignoring_case(const std::wstring& a, const wchar_t* b) {
-    std::size_t i = 0;
-    for (; i < a.size() && b[i]; ++i) {
-        const wchar_t x = a[i] >= L'A' && a[i] <= L'Z' ? static_cast<wchar_t>(a[i] - L'A' + L'a') : a[i];
-        if (x != b[i]) return false;
-    }
-    return i == a.size() && !b[i];
-}
-
 CommandLineRequest read_link(const std::wstring& link, int screen_width, int screen_height) {
     const LinkReading reading = read_server_link(link);
     if (!reading.link) return invalid_link(reading.problem, link);
@@ -174,7 +165,7 @@ CommandLineRequest read_link(const std::wstring& link, int screen_width, int scr
     if (!reading.link->mod.empty()) {
         const LinkMod* known = nullptr;
         for (const LinkMod& m : kLinkMods)
-            if (same_ignoring_case(reading.link->mod, m.name)) known = &m;
+            if (equal_ignoring_case(reading.link->mod, m.name)) known = &m;
         if (known) request.target = known->target;
         else request.other_mod = reading.link->mod;
     }
@@ -268,7 +259,7 @@ CommandLineRequest read_arguments(const std::vector<std::wstring>& arguments, in
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::wstring& a = arguments[i];
         const OptionName* option = find_option(a);
-        if (!option && same_ignoring_case(a.substr(0, 10), L"--password"))
+        if (!option && equal_ignoring_case(a.substr(0, 10), L"--password"))
             return invalid(L"Varnhold does not know the argument that starts with --password (not shown, as it may "
                            L"hold the password). Give the password as the argument after --password.",
                            valid_options());

@@ -30,17 +30,6 @@ std::optional<std::wstring> user_string(Registry& registry, const std::wstring& 
     return read.text;
 }
 
-bool same_ignoring_case(const std::wstring& a, const std::wstring& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        wchar_t x = a[i], y = b[i];
-        if (x >= L'A' && x <= L'Z') x = static_cast<wchar_t>(x - L'A' + L'a');
-        if (y >= L'A' && y <= L'Z') y = static_cast<wchar_t>(y - L'A' + L'a');
-        if (x != y) return false;
-    }
-    return true;
-}
-
 // Who opens bf2:// links for this user now.
 struct Handler {
     enum class Owner { None, Varnhold, UserProgram, MachineProgram };
@@ -54,7 +43,7 @@ Handler current_handler(Registry& registry, const std::wstring& program) {
     if (command && !command->empty()) {
         // Ours when unchanged since Varnhold wrote it, even by a copy of Varnhold elsewhere.
         const std::optional<std::wstring> written = user_string(registry, kLinkKey, kOwnCommandValue);
-        if (same_ignoring_case(*command, own_command(program)) || (written && *written == *command)) {
+        if (equal_ignoring_case(*command, own_command(program)) || (written && *written == *command)) {
             handler.owner = Handler::Owner::Varnhold;
         } else {
             handler.owner = Handler::Owner::UserProgram;
@@ -92,7 +81,7 @@ std::wstring program_of_command(const std::wstring& command) {
         return command.substr(start + 1, close == std::wstring::npos ? std::wstring::npos : close - start - 1);
     }
     for (std::size_t i = start; i + 4 <= command.size(); ++i)
-        if (same_ignoring_case(command.substr(i, 4), L".exe") &&
+        if (equal_ignoring_case(command.substr(i, 4), L".exe") &&
             (i + 4 == command.size() || command[i + 4] == L' '))
             return command.substr(start, i + 4 - start);
     const std::size_t space = command.find(L' ', start);

@@ -13,13 +13,6 @@ bool is_printable_ascii(wchar_t c) { return c > L' ' && c < 0x7F; }
 
 wchar_t lower(wchar_t c) { return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c; }
 
-bool equal_ignoring_case(const std::wstring& a, const wchar_t* b) {
-    std::size_t i = 0;
-    for (; i < a.size() && b[i]; ++i)
-        if (lower(a[i]) != lower(b[i])) return false;
-    return i == a.size() && !b[i];
-}
-
 std::wstring quoted(const std::wstring& text) { return L"\"" + shown_value(text) + L"\""; }
 
 std::vector<std::wstring> split(const std::wstring& text, wchar_t separator) {
@@ -78,6 +71,13 @@ bool is_ipv4(const std::wstring& host) {
 }
 
 }  // namespace
+
+bool equal_ignoring_case(const std::wstring& a, const std::wstring& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (lower(a[i]) != lower(b[i])) return false;
+    return true;
+}
 
 bool passes_game_command_line(const std::wstring& value, std::size_t max_length) {
     if (value.empty() || value.size() > max_length) return false;

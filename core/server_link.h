@@ -22,6 +22,9 @@ constexpr std::size_t kMaxModNameLength = 32;
 // (which closes the option fragment) or a '+' (which starts the game's next option).
 bool passes_game_command_line(const std::wstring& value, std::size_t max_length);
 
+// Whether `a` is `b`, letters A to Z taken as a to z (the names of links and options).
+bool equal_ignoring_case(const std::wstring& a, const std::wstring& b);
+
 // Each check returns what is wrong, in a sentence for the refusal box, or an empty text
 // when the value is good. No sentence ever quotes a password.
 std::wstring host_problem(const std::wstring& host);

@@ -108,26 +108,30 @@ std::optional<std::string> Win32System::unprotect_for_user(const std::string& pr
 
 namespace {
 
+// What a call that fills a buffer gives, where it answers the size it needs when the buffer
+// is too small (GetFullPathNameW, GetLongPathNameW); nullopt when it fails.
+template <typename Fill>
+std::optional<std::wstring> filled(Fill fill) {
+    std::wstring text(MAX_PATH, L'\0');
+    DWORD length = fill(&text[0], static_cast<DWORD>(text.size()));
+    if (length >= text.size()) {
+        text.resize(length);
+        length = fill(&text[0], static_cast<DWORD>(text.size()));
+    }
+    if (length == 0 || length >= text.size()) return std::nullopt;
+    text.resize(length);
+    return text;
+}
+
 // The file's full, long name, as a process's image name is given; the path as given when
 // the system cannot tell.
 std::wstring full_long_path(const std::wstring& path) {
-    std::wstring full(MAX_PATH, L'\0');
-    DWORD length = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), &full[0], nullptr);
-    if (length >= full.size()) {
-        full.resize(length);
-        length = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), &full[0], nullptr);
-    }
-    if (length == 0 || length >= full.size()) return path;
-    full.resize(length);
-    std::wstring longer(MAX_PATH, L'\0');
-    length = GetLongPathNameW(full.c_str(), &longer[0], static_cast<DWORD>(longer.size()));
-    if (length >= longer.size()) {
-        longer.resize(length);
-        length = GetLongPathNameW(full.c_str(), &longer[0], static_cast<DWORD>(longer.size()));
-    }
-    if (length == 0 || length >= longer.size()) return full;
-    longer.resize(length);
-    return longer;
+    const auto full = filled([&](wchar_t* buffer, DWORD size) {
+        return GetFullPathNameW(path.c_str(), size, buffer, nullptr);
+    });
+    if (!full) return path;
+    const auto longer = filled([&](wchar_t* buffer, DWORD size) { return GetLongPathNameW(full->c_str(), buffer, size); });
+    return longer ? *longer : *full;
 }
 
 bool same_path(const std::wstring& a, const std::wstring& b) {

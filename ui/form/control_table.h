@@ -65,7 +65,7 @@ struct MethodOf<void (F::*)()> {
     using Class = F;
 };
 
-// A form's own method as a click handler: on<&MainWindow::Image8Click>.
+// A form's own method as a click handler: on<&MainWindow::on_about>.
 template <auto Method>
 inline constexpr Handler on = &call_method<typename MethodOf<decltype(Method)>::Class, Method>;
 
