@@ -1,0 +1,93 @@
+#pragma once
+// The network, as the server list reaches it: one HTTP GET, one TCP exchange with a master
+// server, one UDP socket for the servers' own answers, and a clock. win32/ carries them out
+// over WinHTTP and Winsock (loaded from System32 at first use); tests/unit fakes them.
+//
+// Every call that waits is bounded by its own timeout and gives up within 100 ms of
+// `cancel` becoming true, so a refresh stops within 200 ms of being cancelled.
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace varnhold {
+
+using CancelFlag = std::atomic<bool>;
+
+struct HttpReply {
+    // False when no answer came (no network, name not found, TLS refused, timeout,
+    // cancelled, a body over the limit); `error` then says which, in a few words.
+    bool answered = false;
+    int status = 0;  // the HTTP status when answered
+    std::string body;
+    std::string error;
+};
+
+class HttpClient {
+public:
+    virtual ~HttpClient() = default;
+    // GET `url` (http:// or https://; https with TLS 1.2 or later), sending `user_agent`.
+    // A body over `body_limit` bytes is not kept: answered is false, error says so.
+    virtual HttpReply get(const std::string& url, const std::string& user_agent, std::size_t body_limit,
+                          int timeout_ms, const CancelFlag& cancel) = 0;
+};
+
+struct TcpReply {
+    bool answered = false;
+    std::string bytes;  // everything the peer sent until it closed, or until the limit
+    std::string error;
+};
+
+class TcpClient {
+public:
+    virtual ~TcpClient() = default;
+    // Connects to `host` (a name or dotted IPv4) on `port`, sends `request`, and reads
+    // until the peer closes, `reply_limit` bytes have come, or `timeout_ms` has passed
+    // since the connection was asked for. A reply cut by the timeout or the limit is
+    // returned as far as it came, with error set.
+    virtual TcpReply exchange(const std::string& host, std::uint16_t port, const std::string& request,
+                              std::size_t reply_limit, int timeout_ms, const CancelFlag& cancel) = 0;
+};
+
+// An IPv4 address in host byte order (1.2.3.4 is 0x01020304) and a port.
+struct Endpoint {
+    std::uint32_t ip = 0;
+    std::uint16_t port = 0;
+    bool operator==(const Endpoint& other) const { return ip == other.ip && port == other.port; }
+    bool operator!=(const Endpoint& other) const { return !(*this == other); }
+};
+
+struct Datagram {
+    Endpoint from;
+    std::string bytes;           // at most 1400 bytes are kept of a larger datagram, and
+    bool truncated = false;      // truncated says that it was larger
+    std::uint64_t received_ms = 0;  // on the same clock as DatagramSocket::now_ms
+};
+
+// One UDP socket, bound to an ephemeral port on every local address.
+class DatagramSocket {
+public:
+    virtual ~DatagramSocket() = default;
+    virtual bool send_to(const Endpoint& to, const std::string& bytes) = 0;
+    // The next datagram, waiting up to `timeout_ms`; nullopt when none came or on cancel.
+    virtual std::optional<Datagram> receive(int timeout_ms, const CancelFlag& cancel) = 0;
+    // A monotonic clock in milliseconds.
+    virtual std::uint64_t now_ms() = 0;
+};
+
+// Resolves a host name to one IPv4 address; nullopt when it cannot.
+class NameResolver {
+public:
+    virtual ~NameResolver() = default;
+    virtual std::optional<std::uint32_t> resolve_ipv4(const std::string& host) = 0;
+};
+
+struct NetworkPorts {
+    HttpClient& http;
+    TcpClient& tcp;
+    DatagramSocket& udp;
+    NameResolver& resolver;
+};
+
+}  // namespace varnhold
