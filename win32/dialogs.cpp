@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "common/pending_input.h"
 #include "common/win32_handles.h"
 #include "win32/com_apartment.h"
 
@@ -42,6 +43,7 @@ void centre_on_primary_monitor(HWND window) {
 
 void Win32Dialogs::message_box(const std::wstring& text, MessageKind kind) {
     const UINT icon = kind == MessageKind::Error ? MB_ICONERROR : MB_ICONWARNING;
+    take_in_pending_input();
     MessageBoxW(owner_, text.c_str(), kTitle, MB_OK | icon);
 }
 
@@ -56,6 +58,7 @@ std::optional<std::wstring> Win32Dialogs::browse_for_folder(const std::wstring& 
     info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE | BIF_NONEWFOLDERBUTTON;
     info.lpfn = browse_callback;
 
+    take_in_pending_input();
     const ScopedPidl chosen(SHBrowseForFolderW(&info));
     if (!chosen) return std::nullopt;
 

@@ -14,11 +14,9 @@ HWND expect_main_window(Context& c, WindowWatch& watch) {
     HWND main = watch.wait_class(ids::kMainClass);
     c.check.require(main != nullptr, L"the main window (TForm1) opens",
                     L"windows seen: " + watch.seen_text());
-    // A player meets the window once it has opened, with the focus on its first tile. Under
-    // Wine, a message box opened within a few milliseconds of that focus landing can end up
-    // beneath the window and never get its click (an X focus race no hand is quick enough
-    // for), so the cases wait for it as well. A window that is not in front gets no focus:
-    // the wait then ends at its deadline.
+    // A player meets the window once it has opened, with the focus on its first tile; the
+    // keyboard cases start from there. A window that is not in front gets no focus: the
+    // wait then ends at its deadline.
     wait_until(2000, [main] {
         const HWND tile = control(main, ids::ProjectRealityTile);
         return tile && focus_within(tile);

@@ -62,4 +62,59 @@ void about_box() {
     check(en.world.system.shell_calls.empty(), "the badge starts nothing");
 }
 
+
+namespace {
+
+// Which of two top-level windows lies above the other.
+bool lies_above_window(HWND upper, HWND lower) {
+    for (HWND h = GetTopWindow(nullptr); h; h = GetWindow(h, GW_HWNDNEXT)) {
+        if (h == upper) return true;
+        if (h == lower) return false;
+    }
+    return false;
+}
+
+}  // namespace
+
+// The pointer comes onto the main window where the box will open, and the click that opens
+// the box is handled before the thread has read the system's report of that move: the box
+// must still lie above its window, and take the mouse, once the report is read.
+void a_box_lies_above_its_window() {
+    Launcher l("en");
+    l.create();
+    l.form->show();
+    pump(300);
+    RECT frame;
+    GetWindowRect(l.main(), &frame);
+    const POINT middle{(frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2};
+    for (int round = 0; round < 3; ++round) {
+        SetForegroundWindow(l.main());
+        pump(100);
+        // From outside the window onto its middle, with nothing read meanwhile.
+        const LONG w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+        for (const POINT p : {POINT{1, 1}, middle}) {
+            INPUT move{};
+            move.type = INPUT_MOUSE;
+            move.mi.dx = static_cast<LONG>((p.x * 65536LL + w - 1) / w);
+            move.mi.dy = static_cast<LONG>((p.y * 65536LL + h - 1) / h);
+            move.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+            SendInput(1, &move, sizeof move);
+            Sleep(60);
+        }
+        bool above = false, under_pointer = false, shown = false;
+        shown = when_shown(
+            ids::kAboutClass,
+            [&](HWND box) {
+                pump(100);  // every report there was has been read by now
+                above = lies_above_window(box, l.main());
+                under_pointer = GetAncestor(WindowFromPoint(middle), GA_ROOT) == box;
+                PostMessageW(box, WM_CLOSE, 0, 0);
+            },
+            [&] { l.form->on_about(); });
+        check(shown, "the about box opens (round " + std::to_string(round) + ")");
+        check(above, "the about box lies above the main window (round " + std::to_string(round) + ")");
+        check(under_pointer, "the about box is the window under the pointer (round " + std::to_string(round) + ")");
+    }
+}
+
 }  // namespace varnhold::ui_test

@@ -158,6 +158,7 @@ void language_dialog_stores_the_choice();
 void language_dialog_error_keeps_it_open();
 // about_box_test.cpp
 void about_box();
+void a_box_lies_above_its_window();
 // artwork_test.cpp
 void artwork_decodes();
 

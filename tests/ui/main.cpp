@@ -32,6 +32,7 @@ int wmain() {
         {"language_dialog_stores_the_choice", language_dialog_stores_the_choice},
         {"language_dialog_error_keeps_it_open", language_dialog_error_keeps_it_open},
         {"about_box", about_box},
+        {"a_box_lies_above_its_window", a_box_lies_above_its_window},
         {"artwork_decodes", artwork_decodes},
         {"port_box_ime_digits_and_pastes_without_text", port_box_ime_digits_and_pastes_without_text},
         {"tab_order_of_the_main_window", tab_order_of_the_main_window},

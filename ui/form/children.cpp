@@ -83,6 +83,7 @@ bool Form::create_shown_controls() {
 void Form::make_picture_buttons() {
     if (picture_buttons_due_) return;
     picture_buttons_due_ = true;
+    if (picture_buttons_timer_ && hwnd_) KillTimer(hwnd_, kPictureButtonsTimer);
     bool made = false;
     for (std::size_t i = 0; i < controls_.size(); ++i) {
         if (!is_picture_button(controls_[i]) || state_[i].hwnd || !shown_in_client(static_cast<int>(i))) continue;
@@ -96,6 +97,10 @@ void Form::make_picture_buttons() {
     // Where the window opened, the focus went to the first control there was, or to the
     // window itself; unless it has moved since, it goes to the first control now, as it
     // would have on activation had the buttons been there.
+    // Never while a box or dialog of ours is up (the window is disabled then) or the window
+    // is not the active one: setting the focus would activate it, and so raise it, above
+    // its own box. Its next activation puts the focus on the first control anyway.
+    if (!IsWindowEnabled(hwnd_) || GetActiveWindow() != hwnd_) return;
     const HWND focus = GetFocus();
     if (focus != hwnd_ && (!focus || focus != opening_focus_)) return;
     const HWND first = GetNextDlgTabItem(hwnd_, nullptr, FALSE);

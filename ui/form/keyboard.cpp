@@ -78,6 +78,8 @@ bool Form::track_focus(WPARAM activation) {
         if (focus && IsChild(hwnd_, focus)) saved_focus_ = focus;
         return true;
     }
+    // A disabled window has a box or dialog of its own above it, which keeps the focus.
+    if (!IsWindowEnabled(hwnd_)) return true;
     HWND focus = saved_focus_;
     if (!focus || !IsWindow(focus) || !IsChild(hwnd_, focus) || !IsWindowVisible(focus) || !IsWindowEnabled(focus))
         focus = opening_focus_ = GetNextDlgTabItem(hwnd_, nullptr, FALSE);

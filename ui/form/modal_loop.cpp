@@ -2,6 +2,8 @@
 // handled as in a dialog box.
 #include "ui/form/form.h"
 
+#include "common/pending_input.h"
+
 namespace varnhold::ui {
 
 void Form::show_modal(HWND owner) {
@@ -12,6 +14,7 @@ void Form::show_modal(HWND owner) {
         disabled = owner;
     }
     modal_ = true;
+    take_in_pending_input();
     ShowWindow(hwnd_, SW_SHOWNORMAL);
     SetForegroundWindow(hwnd_);
     MSG msg;

@@ -54,6 +54,10 @@ int Form::hit(int x, int y) const {
 }
 
 void Form::mouse_down(int x, int y) {
+    // A click that comes before the first frame's timer brings the picture buttons at once,
+    // as a key does: what the click opens (a box, a dialog) must not find start-up work
+    // still due, to run in its own message loop.
+    make_picture_buttons();
     pressed_ = hit(x, y);
     if (pressed_ >= 0) SetCapture(hwnd_);
 }
