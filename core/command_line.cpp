@@ -60,7 +60,7 @@ const wchar_t kValidPassword[] =
     L"A server password is 1 to 64 characters of printable ASCII without spaces, quotes, apostrophes or '+'.";
 const wchar_t kValidModName[] =
     L"NAME is bf2 (the same as none), xpack, pr, fh2, opk2, sandbox, or a modification installed in the game "
-    L"folder's mods folder: 1 to 32 letters, digits, '_' or '-'.";
+    L"folder's mods folder: 1 to 32 letters, digits, '_' or '-', and no device name such as CON, NUL or COM1.";
 const wchar_t kMaskedPassword[] = L"***";
 
 bool is_help(const std::wstring& a) { return a == L"--help" || a == L"/?"; }
