@@ -1,6 +1,6 @@
 // Joining servers: Varnhold registered as the user's handler of bf2:// links and taken back,
 // a link opened through the shell as a browser opens it, the default profile's login, links
-// refused, and a game that runs already.
+// refused, and a game that runs already (the target's own, or another of the folder).
 #include <windows.h>
 
 #include <shlobj.h>
@@ -400,6 +400,30 @@ E2E_CASE(join, game_running) {
                       received_arguments(read_stub_log(c.stub_log())[1]));
         DeleteFileW(hold.c_str());
         c.check.that(game.wait_exit(kExitWait).has_value(), L"the first game ends when let go");
+    }
+    DeleteFileW(hold.c_str());
+}
+
+// A join looks for every game program of the folder, not only its target's: while Project
+// Reality runs from the game folder, a link of the stock game (which would copy the stock
+// archive under it) starts nothing, and the box names pr.exe.
+E2E_CASE(join, other_game_running) {
+    const std::string stored = lay_out_player(c);
+    copy_stub(c.paths, c.game + L"\\pr.exe");
+    const std::wstring hold = c.game + L"\\varnhold_stub.hold";
+    write_file(hold, "");
+    {
+        Launcher game(c.game + L"\\pr.exe");
+        const bool started = wait_until(kExitWait, [&] { return read_stub_log(c.stub_log()).size() == 1; });
+        c.check.require(started, L"Project Reality runs", c.stub_log());
+
+        const std::wstring text = run_to_box(c, L"bf2://203.0.113.7?mod=bf2", 1);
+        expect_said(c, text, L"The game is running already (pr.exe in C:\\game)");
+        Sleep(200);
+        c.check.equal(L"no second game started", 1, static_cast<long long>(read_stub_log(c.stub_log()).size()));
+        expect_settings(c, L"after the refusal", stored);
+        DeleteFileW(hold.c_str());
+        c.check.that(game.wait_exit(kExitWait).has_value(), L"Project Reality ends when let go");
     }
     DeleteFileW(hold.c_str());
 }
