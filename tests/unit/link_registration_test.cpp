@@ -68,24 +68,21 @@ const Classes kOtherOverOwn = {
     {L"bf2\\shell\\open\\command", {{L"", kOtherCommand}}},
 };
 
+Classes without_key(Classes classes, const std::wstring& key) {
+    classes.erase(key);
+    return classes;
+}
+
+Classes with_value(Classes classes, const std::wstring& key, const std::wstring& value, const std::wstring& text) {
+    classes[key][value] = text;
+    return classes;
+}
+
 // Varnhold's entry over another program's whose uninstaller has since removed its open
 // command: the kept handler names a program that is gone.
-const Classes kOwnOverRemoved = {
-    {L"bf2",
-     {{L"", L"URL:Linker"},
-      {L"URL Protocol", L""},
-      {L"VarnholdCommand", kOwnCommand},
-      {L"VarnholdPreviousCommand", kOtherCommand},
-      {L"VarnholdPreviousIcon", kOtherIcon}}},
-    {L"bf2\\DefaultIcon", {{L"", kOwnIcon}}},
-};
-
-// Registered again there: Varnhold's entry alone, the description left as it was.
-const Classes kOwnAfterRemoved = {
-    {L"bf2", {{L"", L"URL:Linker"}, {L"URL Protocol", L""}, {L"VarnholdCommand", kOwnCommand}}},
-    {L"bf2\\DefaultIcon", {{L"", kOwnIcon}}},
-    {L"bf2\\shell\\open\\command", {{L"", kOwnCommand}}},
-};
+const Classes kOwnOverRemoved = without_key(kOwnOverOther, L"bf2\\shell\\open\\command");
+// Registered again there: Varnhold's entry alone, the other program's description kept.
+const Classes kOwnAfterRemoved = with_value(kOwn, L"bf2", L"", L"URL:Linker");
 
 const std::wstring kPercentProgram = L"C:\\Games\\100%1 off\\Varnhold.exe";
 

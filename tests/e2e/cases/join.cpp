@@ -6,6 +6,7 @@
 #include <shlobj.h>
 #include <wincrypt.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -208,6 +209,31 @@ std::string lay_out_player(Context& c) {
     const std::string stored = record(narrow(c.game), "en");
     write_settings(stored);
     return stored;
+}
+
+// While `body` runs, the stub game started as `program` of the game folder keeps running
+// (held by its hold file); then it is let go, and ends.
+void with_game_running(Context& c, const wchar_t* program, const std::function<void()>& body) {
+    const std::wstring hold = c.game + L"\\varnhold_stub.hold";
+    write_file(hold, "");
+    {
+        Launcher game(c.game + L"\\" + program);
+        const bool started = wait_until(kExitWait, [&] { return read_stub_log(c.stub_log()).size() == 1; });
+        c.check.require(started, std::wstring(program) + L" runs", c.stub_log());
+        body();
+        DeleteFileW(hold.c_str());
+        c.check.that(game.wait_exit(kExitWait).has_value(), std::wstring(program) + L" ends when let go");
+    }
+    DeleteFileW(hold.c_str());
+}
+
+// A join while the game runs: one box that names the running `program`, exit code 1, and
+// no second game.
+void expect_refused_as_running(Context& c, const std::wstring& link, const wchar_t* program) {
+    const std::wstring text = run_to_box(c, link, 1);
+    expect_said(c, text, L"The game is running already (" + std::wstring(program) + L" in C:\\game)");
+    Sleep(200);
+    c.check.equal(L"no second game started", 1, static_cast<long long>(read_stub_log(c.stub_log()).size()));
 }
 
 }  // namespace
@@ -414,17 +440,8 @@ E2E_CASE(join, refused_link) {
 // unless --multi asks for a second game.
 E2E_CASE(join, game_running) {
     lay_out_player(c);
-    const std::wstring hold = c.game + L"\\varnhold_stub.hold";
-    write_file(hold, "");
-    {
-        Launcher game(c.game + L"\\bf2.exe");
-        const bool started = wait_until(kExitWait, [&] { return read_stub_log(c.stub_log()).size() == 1; });
-        c.check.require(started, L"the game runs", c.stub_log());
-
-        const std::wstring text = run_to_box(c, L"bf2://203.0.113.7:16567", 1);
-        expect_said(c, text, L"The game is running already (bf2.exe in C:\\game)");
-        Sleep(200);
-        c.check.equal(L"no second game started", 1, static_cast<long long>(read_stub_log(c.stub_log()).size()));
+    with_game_running(c, L"bf2.exe", [&] {
+        expect_refused_as_running(c, L"bf2://203.0.113.7:16567", L"bf2.exe");
 
         Launcher second(c.paths.launcher, L"--play bf2 --join 203.0.113.7 --multi");
         WindowWatch watch(second);
@@ -436,10 +453,7 @@ E2E_CASE(join, game_running) {
         c.check.equal(L"--multi: the second game's arguments", L" +fullscreen 1 +multi 1 +joinServer 203.0.113.7 "
                                                                L"+port 16567'",
                       received_arguments(read_stub_log(c.stub_log())[1]));
-        DeleteFileW(hold.c_str());
-        c.check.that(game.wait_exit(kExitWait).has_value(), L"the first game ends when let go");
-    }
-    DeleteFileW(hold.c_str());
+    });
 }
 
 // A join looks for every game program of the folder, not only its target's: while Project
@@ -448,22 +462,10 @@ E2E_CASE(join, game_running) {
 E2E_CASE(join, other_game_running) {
     const std::string stored = lay_out_player(c);
     copy_stub(c.paths, c.game + L"\\pr.exe");
-    const std::wstring hold = c.game + L"\\varnhold_stub.hold";
-    write_file(hold, "");
-    {
-        Launcher game(c.game + L"\\pr.exe");
-        const bool started = wait_until(kExitWait, [&] { return read_stub_log(c.stub_log()).size() == 1; });
-        c.check.require(started, L"Project Reality runs", c.stub_log());
-
-        const std::wstring text = run_to_box(c, L"bf2://203.0.113.7?mod=bf2", 1);
-        expect_said(c, text, L"The game is running already (pr.exe in C:\\game)");
-        Sleep(200);
-        c.check.equal(L"no second game started", 1, static_cast<long long>(read_stub_log(c.stub_log()).size()));
+    with_game_running(c, L"pr.exe", [&] {
+        expect_refused_as_running(c, L"bf2://203.0.113.7?mod=bf2", L"pr.exe");
         expect_settings(c, L"after the refusal", stored);
-        DeleteFileW(hold.c_str());
-        c.check.that(game.wait_exit(kExitWait).has_value(), L"Project Reality ends when let go");
-    }
-    DeleteFileW(hold.c_str());
+    });
 }
 
 }  // namespace varnhold::e2e
