@@ -60,7 +60,7 @@ const wchar_t kValidPassword[] =
     L"A server password is 1 to 64 characters of printable ASCII without spaces, quotes, apostrophes or '+'.";
 const wchar_t kValidModName[] =
     L"NAME is bf2 (the same as none), xpack, pr, fh2, opk2, sandbox, or a modification installed in the game "
-    L"folder's mods folder: 1 to 32 letters, digits, '_' or '-'.";
+    L"folder's mods folder: 1 to 32 letters, digits, '_' or '-', and no device name such as CON, NUL or COM1.";
 const wchar_t kMaskedPassword[] = L"***";
 
 bool is_help(const std::wstring& a) { return a == L"--help" || a == L"/?"; }
@@ -175,6 +175,18 @@ CommandLineRequest read_link(const std::wstring& link, int screen_width, int scr
 CommandLineRequest read_arguments(const std::vector<std::wstring>& arguments, int screen_width,
                                   int screen_height);
 
+// The first program of the game folder that runs: the row's own, then every other program
+// the launch table starts from the folder; null when none runs.
+const wchar_t* game_program_running(const std::wstring& game_folder, const LaunchRow& row, System& system) {
+    if (system.program_running(game_folder + L"\\" + row.program)) return row.program;
+    std::set<std::wstring> asked{row.program};
+    for (const LaunchRow& other : kLaunchTable) {
+        if (!asked.insert(other.program).second) continue;
+        if (system.program_running(game_folder + L"\\" + other.program)) return other.program;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 std::wstring join_fragment(const ServerAddress& server, const std::wstring& password,
@@ -228,18 +240,28 @@ CommandLineRequest read_command_line(const std::vector<std::wstring>& arguments,
             request.text = command_line_usage(screen_width, screen_height);
             return request;
         }
-    for (const std::wstring& a : arguments)
-        if (is_server_link(a)) {
-            if (arguments.size() == 1) return read_link(a, screen_width, screen_height);
-            return invalid_link(L"A bf2:// link is given with other arguments; it comes alone.", a);
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        // The value of --password is a password even where it starts with "bf2:", and is
+        // never quoted as a link (read_arguments takes it by the same rule).
+        if (arguments[i] == L"--password" && i + 1 < arguments.size() && !find_option(arguments[i + 1])) {
+            ++i;
+            continue;
         }
+        if (!is_server_link(arguments[i])) continue;
+        if (arguments.size() == 1) return read_link(arguments[i], screen_width, screen_height);
+        return invalid_link(L"A bf2:// link is given with other arguments; it comes alone.", arguments[i]);
+    }
     request = read_arguments(arguments, screen_width, screen_height);
-    // A refusal never shows the password, wherever in the command line it stood.
+    // A refusal never shows the password, wherever in the command line it stood. The search
+    // goes on after the mask it has written, which may hold the password itself ("***").
+    const std::wstring mask = std::wstring(L"\"") + kMaskedPassword + L"\"";
     for (std::size_t i = 0; request.kind == CommandLineRequest::Kind::Invalid && i + 1 < arguments.size(); ++i) {
         if (arguments[i] != L"--password" || arguments[i + 1].empty()) continue;
         const std::wstring secret = L"\"" + arguments[i + 1] + L"\"";
-        for (std::size_t at = request.text.find(secret); at != std::wstring::npos; at = request.text.find(secret, at))
-            request.text.replace(at, secret.size(), std::wstring(L"\"") + kMaskedPassword + L"\"");
+        for (std::size_t at = request.text.find(secret); at != std::wstring::npos;
+             at = request.text.find(secret, at + mask.size())) {
+            request.text.replace(at, secret.size(), mask);
+        }
     }
     return request;
 }
@@ -372,14 +394,17 @@ int play_from_command_line(LauncherState& state, const CommandLineRequest& reque
                                   MessageKind::Error);
         return kExitInvalidCommandLine;
     }
-    // The game would take no join, and the copies would swap archives under it.
-    if (!request.options.multi_instance && ports.system.program_running(state.game_folder + L"\\" + row.program)) {
-        ports.dialogs.message_box(L"The game is running already (" + std::wstring(row.program) + L" in " +
-                                      state.game_folder +
-                                      L"), and a running game cannot join another server. Varnhold starts nothing: "
-                                      L"close the game, then join again.",
-                                  MessageKind::Error);
-        return kExitGameRunning;
+    // The game would take no join, and the copies would swap archives under it: under any
+    // of the folder's games, since every target copies over the same mods folders.
+    if (!request.options.multi_instance) {
+        if (const wchar_t* running = game_program_running(state.game_folder, row, ports.system)) {
+            ports.dialogs.message_box(L"The game is running already (" + std::wstring(running) + L" in " +
+                                          state.game_folder +
+                                          L"), and a running game cannot join another server. Varnhold starts "
+                                          L"nothing: close the game, then join again.",
+                                      MessageKind::Error);
+            return kExitGameRunning;
+        }
     }
     LaunchOptions options = request.options;
     options.join = join_fragment(request.join->server, request.join->password,

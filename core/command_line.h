@@ -75,8 +75,8 @@ CommandLineRequest read_command_line(const std::vector<std::wstring>& arguments,
 // After a start-up sequence that went through: what a click on the request's tile does with
 // the request's choices. Without a game folder nothing is started. Returns the exit code.
 //
-// A join first makes sure that a link's other modification is installed and that the
-// target's program is not running from the game folder already (unless --multi), telling
+// A join first makes sure that a link's other modification is installed and that no game
+// program of the launch table runs from the game folder already (unless --multi), telling
 // the player and starting nothing otherwise; then the option fragment carries the join
 // fragment, with the default profile's login when it has one.
 int play_from_command_line(LauncherState& state, const CommandLineRequest& request, Ports& ports);

@@ -24,10 +24,28 @@ const wchar_t kUserEntry[] = L"HKEY_CURRENT_USER\\Software\\Classes\\bf2";
 std::wstring own_command(const std::wstring& program) { return L"\"" + program + L"\" \"%1\""; }
 std::wstring own_icon(const std::wstring& program) { return L"\"" + program + L"\",0"; }
 
-std::optional<std::wstring> user_string(Registry& registry, const std::wstring& key, const std::wstring& value) {
+// A string value of the user's entry, with its type.
+struct UserString {
+    std::wstring text;
+    bool expandable = false;
+};
+
+std::optional<UserString> user_value(Registry& registry, const std::wstring& key, const std::wstring& value) {
     const RegistryRead read = registry.read_user_class(key, value);
     if (read.kind != RegistryRead::Kind::String) return std::nullopt;
-    return read.text;
+    return UserString{read.text, read.expandable};
+}
+
+std::optional<std::wstring> user_string(Registry& registry, const std::wstring& key, const std::wstring& value) {
+    const std::optional<UserString> read = user_value(registry, key, value);
+    if (!read) return std::nullopt;
+    return read->text;
+}
+
+// Another program's value, written elsewhere with the type it had.
+bool write_as_found(Registry& registry, const std::wstring& key, const std::wstring& value, const UserString& found) {
+    return found.expandable ? registry.write_user_class_expandable(key, value, found.text)
+                            : registry.write_user_class(key, value, found.text);
 }
 
 // Who opens bf2:// links for this user now.
@@ -35,19 +53,21 @@ struct Handler {
     enum class Owner { None, Varnhold, UserProgram, MachineProgram };
     Owner owner = Owner::None;
     std::wstring command;  // the other program's open command
+    bool expandable = false;  // a user program's command is an expandable string
 };
 
 Handler current_handler(Registry& registry, const std::wstring& program) {
     Handler handler;
-    const std::optional<std::wstring> command = user_string(registry, kLinkCommandKey, L"");
-    if (command && !command->empty()) {
+    const std::optional<UserString> command = user_value(registry, kLinkCommandKey, L"");
+    if (command && !command->text.empty()) {
         // Ours when unchanged since Varnhold wrote it, even by a copy of Varnhold elsewhere.
         const std::optional<std::wstring> written = user_string(registry, kLinkKey, kOwnCommandValue);
-        if (equal_ignoring_case(*command, own_command(program)) || (written && *written == *command)) {
+        if (equal_ignoring_case(command->text, own_command(program)) || (written && *written == command->text)) {
             handler.owner = Handler::Owner::Varnhold;
         } else {
             handler.owner = Handler::Owner::UserProgram;
-            handler.command = *command;
+            handler.command = command->text;
+            handler.expandable = command->expandable;
         }
         return handler;
     }
@@ -91,12 +111,27 @@ std::wstring program_of_command(const std::wstring& command) {
 LinkRegistration register_links(Registry& registry, const std::wstring& program) {
     if (program.empty())
         return {false, L"Varnhold cannot tell where its own program file is, so it cannot register for links."};
+    // The shell puts the link in place of %1, %L or %* wherever they stand in the command,
+    // the program's path included, and no quoting keeps it out.
+    if (program.find(L'%') != std::wstring::npos)
+        return {false, L"Varnhold cannot register for bf2:// links from a folder whose path holds a '%': Windows "
+                       L"would put each link into that path, so no link would reach Varnhold. Move Varnhold.exe "
+                       L"to a folder without '%' in its path, then register again from there.\r\n\r\n"
+                       L"Varnhold.exe: " +
+                           shown_value(program, 260) + L"\r\n\r\nNothing was changed."};
     const Handler before = current_handler(registry, program);
     if (before.owner == Handler::Owner::UserProgram) {
-        const std::optional<std::wstring> icon = user_string(registry, kLinkIconKey, L"");
-        if (!registry.write_user_class(kLinkKey, kPreviousCommandValue, before.command)) return write_failed(L"write");
-        if (icon ? !registry.write_user_class(kLinkKey, kPreviousIconValue, *icon)
+        const std::optional<UserString> icon = user_value(registry, kLinkIconKey, L"");
+        if (!write_as_found(registry, kLinkKey, kPreviousCommandValue, {before.command, before.expandable}))
+            return write_failed(L"write");
+        if (icon ? !write_as_found(registry, kLinkKey, kPreviousIconValue, *icon)
                  : !registry.delete_user_class_value(kLinkKey, kPreviousIconValue))
+            return write_failed(L"write");
+    } else if (before.owner != Handler::Owner::Varnhold) {
+        // A handler kept from before is gone from the user's entry (its uninstaller removed
+        // it), and unregistering must not bring back the command of a removed program.
+        if (!registry.delete_user_class_value(kLinkKey, kPreviousCommandValue) ||
+            !registry.delete_user_class_value(kLinkKey, kPreviousIconValue))
             return write_failed(L"write");
     }
     // The description is the other program's, where it wrote one.
@@ -143,17 +178,17 @@ LinkRegistration unregister_links(Registry& registry, const std::wstring& progra
         case Handler::Owner::Varnhold: break;
     }
 
-    const std::optional<std::wstring> previous = user_string(registry, kLinkKey, kPreviousCommandValue);
-    if (previous && !previous->empty()) {
-        const std::optional<std::wstring> icon = user_string(registry, kLinkKey, kPreviousIconValue);
-        const bool restored = registry.write_user_class(kLinkCommandKey, L"", *previous) &&
-                              (icon ? registry.write_user_class(kLinkIconKey, L"", *icon)
+    const std::optional<UserString> previous = user_value(registry, kLinkKey, kPreviousCommandValue);
+    if (previous && !previous->text.empty()) {
+        const std::optional<UserString> icon = user_value(registry, kLinkKey, kPreviousIconValue);
+        const bool restored = write_as_found(registry, kLinkCommandKey, L"", *previous) &&
+                              (icon ? write_as_found(registry, kLinkIconKey, L"", *icon)
                                     : registry.delete_user_class_value(kLinkIconKey, L"")) &&
                               registry.delete_user_class_value(kLinkKey, kOwnCommandValue) &&
                               registry.delete_user_class_value(kLinkKey, kPreviousCommandValue) &&
                               registry.delete_user_class_value(kLinkKey, kPreviousIconValue);
         if (!restored) return write_failed(L"restore");
-        return {true, L"Varnhold no longer opens bf2:// links. " + program_name(*previous) +
+        return {true, L"Varnhold no longer opens bf2:// links. " + program_name(previous->text) +
                           L", which opened them before, opens them again."};
     }
     if (!registry.delete_user_class_tree(kLinkKey)) return write_failed(L"remove");

@@ -15,7 +15,7 @@ namespace varnhold {
 
 // What registering or unregistering did, for its one box.
 struct LinkRegistration {
-    bool done = false;  // false: a registry write failed
+    bool done = false;  // false: refused, or a registry write failed; the box is an error
     std::wstring text;
 };
 

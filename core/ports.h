@@ -84,6 +84,9 @@ struct RegistryRead {
     Kind kind = Kind::Missing;
     std::wstring text;       // String: up to the first NUL, not expanded
     std::uint32_t type = 0;  // WrongType: the registry type found
+    // String: stored as an expandable string (REG_EXPAND_SZ), whose %NAME% parts its
+    // reader replaces; given back with the same type, it means what it meant.
+    bool expandable = false;
 };
 
 class Registry {
@@ -97,6 +100,9 @@ public:
     // the key; removing a value or a key that is not there is no failure.
     virtual RegistryRead read_user_class(const std::wstring& key, const std::wstring& value) = 0;
     virtual bool write_user_class(const std::wstring& key, const std::wstring& value, const std::wstring& text) = 0;
+    // The same, as an expandable string (REG_EXPAND_SZ).
+    virtual bool write_user_class_expandable(const std::wstring& key, const std::wstring& value,
+                                             const std::wstring& text) = 0;
     virtual bool delete_user_class_value(const std::wstring& key, const std::wstring& value) = 0;
     // The key with everything below it.
     virtual bool delete_user_class_tree(const std::wstring& key) = 0;

@@ -8,6 +8,7 @@ namespace varnhold {
 namespace {
 
 bool is_digit(wchar_t c) { return c >= L'0' && c <= L'9'; }
+bool is_hex_digit(wchar_t c) { return is_digit(c) || (c >= L'a' && c <= L'f') || (c >= L'A' && c <= L'F'); }
 bool is_letter(wchar_t c) { return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z'); }
 bool is_printable_ascii(wchar_t c) { return c > L' ' && c < 0x7F; }
 
@@ -51,6 +52,35 @@ std::optional<std::wstring> percent_decoded(const std::wstring& text) {
         i += 2;
     }
     return out;
+}
+
+bool all_digits(const std::wstring& text) {
+    if (text.empty()) return false;
+    for (wchar_t c : text)
+        if (!is_digit(c)) return false;
+    return true;
+}
+
+// A part that the address readers of Windows and the C libraries (inet_addr, inet_aton)
+// take as a number in another base: "0x" and hexadecimal digits, or digits after a leading
+// zero (octal). A name made of such parts is an IPv4 address in a form that programs read
+// differently ("0x7f.1" is 127.0.0.1 to them), never the name it looks like.
+bool reads_as_other_base(const std::wstring& label) {
+    if (label.size() >= 2 && label[0] == L'0' && (label[1] == L'x' || label[1] == L'X')) {
+        for (std::size_t i = 2; i < label.size(); ++i)
+            if (!is_hex_digit(label[i])) return false;
+        return true;
+    }
+    return label.size() > 1 && label[0] == L'0' && all_digits(label);
+}
+
+// The device names that Windows finds in any folder, in any case and with any extension.
+bool is_device_name(const std::wstring& name) {
+    const std::wstring stem = name.substr(0, name.find(L'.'));
+    for (const wchar_t* device : {L"CON", L"PRN", L"AUX", L"NUL"})
+        if (equal_ignoring_case(stem, device)) return true;
+    return stem.size() == 4 && is_digit(stem[3]) &&
+           (equal_ignoring_case(stem.substr(0, 3), L"COM") || equal_ignoring_case(stem.substr(0, 3), L"LPT"));
 }
 
 // A dotted IPv4 address as every resolver reads it the same way: four numbers 0 to 255
@@ -116,9 +146,17 @@ std::wstring host_problem(const std::wstring& host) {
             return L"The server address " + quoted(host) +
                    L" has a part that is longer than 63 characters or starts or ends with a hyphen.";
     }
-    if (all_digits_and_dots && !is_ipv4(host))
+    // A name of digits, or one that ends in a number, is read as an IPv4 address (no
+    // top-level domain is a number), so it must be one in the form every reader agrees on.
+    const std::vector<std::wstring> labels = split(host, L'.');
+    if ((all_digits_and_dots || all_digits(labels.back()) || reads_as_other_base(labels.back())) && !is_ipv4(host))
         return L"The server address " + quoted(host) +
                L" is no IPv4 address: that is four numbers from 0 to 255 without leading zeros.";
+    for (const std::wstring& label : labels)
+        if (reads_as_other_base(label))
+            return L"The server address " + quoted(host) + L" has a part, " + quoted(label) +
+                   L", that some programs read as a number in another base (hexadecimal or octal), which makes "
+                   L"the address mean another server to them.";
     return L"";
 }
 
@@ -136,6 +174,12 @@ std::wstring mod_name_problem(const std::wstring& name) {
     bool good = !name.empty() && name.size() <= kMaxModNameLength;
     for (wchar_t c : name)
         if (!is_letter(c) && !is_digit(c) && c != L'_' && c != L'-') good = false;
+    // Checked first, so that "nul.txt" is told as the device it names: a path that ends in
+    // one opens the device, not a folder in mods.
+    if (is_device_name(name))
+        return L"The modification name " + quoted(name) +
+               L" is the name of a Windows device (CON, PRN, AUX, NUL, COM0 to COM9, LPT0 to LPT9), which no "
+               L"modification's folder can have.";
     if (good) return L"";
     return L"The modification name " + quoted(name) + L" is not 1 to " + std::to_wstring(kMaxModNameLength) +
            L" letters, digits, '_' or '-'.";

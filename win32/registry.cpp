@@ -61,11 +61,25 @@ RegistryRead read_string(HKEY root, const std::wstring& key, const std::wstring&
 
     result.kind = RegistryRead::Kind::String;
     result.text = registry_string_text(data.data(), size);
+    result.expandable = type == REG_EXPAND_SZ;
     return result;
 }
 
 bool good_names(const std::wstring& key, const std::wstring& value) {
     return !key.empty() && !has_embedded_nul(key) && !has_embedded_nul(value);
+}
+
+// `type` is REG_SZ or REG_EXPAND_SZ.
+bool write_user_string(const std::wstring& key, const std::wstring& value, const std::wstring& text, DWORD type) {
+    if (!good_names(key, value) || has_embedded_nul(text)) return false;
+    HKEY raw = nullptr;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, (kUserClasses + key).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                        KEY_SET_VALUE, nullptr, &raw, nullptr) != ERROR_SUCCESS)
+        return false;
+    const ScopedKey k(raw);
+    const DWORD bytes = static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t));
+    return RegSetValueExW(k.get(), value.c_str(), 0, type, reinterpret_cast<const BYTE*>(text.c_str()), bytes) ==
+           ERROR_SUCCESS;
 }
 
 }  // namespace
@@ -82,15 +96,12 @@ RegistryRead Win32Registry::read_user_class(const std::wstring& key, const std::
 }
 
 bool Win32Registry::write_user_class(const std::wstring& key, const std::wstring& value, const std::wstring& text) {
-    if (!good_names(key, value) || has_embedded_nul(text)) return false;
-    HKEY raw = nullptr;
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, (kUserClasses + key).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                        KEY_SET_VALUE, nullptr, &raw, nullptr) != ERROR_SUCCESS)
-        return false;
-    const ScopedKey k(raw);
-    const DWORD bytes = static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t));
-    return RegSetValueExW(k.get(), value.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()), bytes) ==
-           ERROR_SUCCESS;
+    return write_user_string(key, value, text, REG_SZ);
+}
+
+bool Win32Registry::write_user_class_expandable(const std::wstring& key, const std::wstring& value,
+                                                const std::wstring& text) {
+    return write_user_string(key, value, text, REG_EXPAND_SZ);
 }
 
 bool Win32Registry::delete_user_class_value(const std::wstring& key, const std::wstring& value) {

@@ -17,6 +17,8 @@ public:
     RegistryRead read_machine_string(const std::wstring& key, const std::wstring& value) override;
     RegistryRead read_user_class(const std::wstring& key, const std::wstring& value) override;
     bool write_user_class(const std::wstring& key, const std::wstring& value, const std::wstring& text) override;
+    bool write_user_class_expandable(const std::wstring& key, const std::wstring& value,
+                                     const std::wstring& text) override;
     bool delete_user_class_value(const std::wstring& key, const std::wstring& value) override;
     bool delete_user_class_tree(const std::wstring& key) override;
 };

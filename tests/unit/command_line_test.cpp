@@ -420,6 +420,12 @@ TEST(CommandLine, JoinRequests) {
          LaunchOptions{}},
         {"link, another modification", {L"bf2://203.0.113.7:16567?mod=Dragon_Fly-2"}, Target::StockGame,
          L"Dragon_Fly-2", L"203.0.113.7", 16567, L"", LaunchOptions{}},
+        {"a password that starts as a link does", {L"--play", L"pr", L"--join", L"203.0.113.7", L"--password",
+                                                    L"bf2:Zq9secret"},
+         Target::ProjectReality, L"", L"203.0.113.7", 16567, L"bf2:Zq9secret", LaunchOptions{}},
+        {"a password that is a whole link", {L"--password", L"bf2://1.2.3.4", L"--join", L"203.0.113.7", L"--play",
+                                              L"bf2"},
+         Target::StockGame, L"", L"203.0.113.7", 16567, L"bf2://1.2.3.4", LaunchOptions{}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -480,6 +486,20 @@ TEST(CommandLine, JoinRefusalsSayWhatIsWrongAndNeverThePassword) {
         {"the password put where a port goes too",
          {L"--play", L"pr", L"--port", L"Zq9p", L"--join", L"1.2.3.4", L"--password", L"Zq9p"},
          {L"\"***\" is not a port number."}},
+        {"a password that starts as a link does, and an unknown argument",
+         {L"--play", L"pr", L"--join", L"203.0.113.7", L"--password", L"bf2:Zq9secret", L"--bogus"},
+         {L"Varnhold does not know the argument \"--bogus\"."}},
+        {"a password that is the mask, given twice", {L"--play", L"pr", L"--join", L"1.2.3.4", L"--password", L"***",
+                                                        L"***"},
+         {L"Varnhold does not know the argument \"***\"."}},
+        {"a password of one star, given twice", {L"--play", L"pr", L"--join", L"1.2.3.4", L"--password", L"*", L"*"},
+         {L"Varnhold does not know the argument \"***\"."}},
+        {"a password of two stars, given twice", {L"--play", L"pr", L"--join", L"1.2.3.4", L"--password", L"**",
+                                                   L"**"},
+         {L"Varnhold does not know the argument \"***\"."}},
+        {"a password that holds the mask, given twice",
+         {L"--play", L"pr", L"--join", L"1.2.3.4", L"--password", L"Zq9***", L"Zq9***"},
+         {L"Varnhold does not know the argument \"***\"."}},
         {"register with more", {L"--register-links", L"--windowed"}, {L"--register-links is given with other arguments"}},
         {"unregister with more", {L"--play", L"bf2", L"--unregister-links"},
          {L"--unregister-links is given with other arguments"}},
@@ -512,6 +532,8 @@ TEST(CommandLine, RefusedLinksShowTheLinkMaskedAndWhatIsAccepted) {
          L"bf2://1.2.3.4?password=***"},
         {"a second mod", {L"bf2://1.2.3.4?mod=pr&password=Zq9&mod=fh2"}, L"names a modification twice",
          L"bf2://1.2.3.4?mod=pr&password=***&mod=fh2"},
+        {"a device as the modification", {L"bf2://1.2.3.4?mod=COM1&password=Zq9"}, L"Windows device",
+         L"bf2://1.2.3.4?mod=COM1&password=***"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -693,6 +715,14 @@ TEST(Join, NothingStartsWhereTheGameRunsOrTheModificationIsMissing) {
          kGame + L"\\pr.exe", kExitGameRunning, L"The game is running already (pr.exe in E:\\Games\\BF2)"},
         {"the stock game runs, a join of Sandbox", {L"--play", L"sandbox", L"--join", L"203.0.113.7"},
          kGame + L"\\bf2.exe", kExitGameRunning, L"a running game cannot join another server"},
+        {"Project Reality runs, a link of the stock game", {L"bf2://203.0.113.7?mod=bf2&password=Zq9"},
+         kGame + L"\\pr.exe", kExitGameRunning, L"The game is running already (pr.exe in E:\\Games\\BF2)"},
+        {"Project Reality runs, a link of Forgotten Hope 2", {L"bf2://203.0.113.7?mod=fh2"}, kGame + L"\\pr.exe",
+         kExitGameRunning, L"(pr.exe in E:\\Games\\BF2)"},
+        {"Forgotten Hope 2 runs, a join of Project Reality", {L"--play", L"pr", L"--join", L"203.0.113.7"},
+         kGame + L"\\fh2.exe", kExitGameRunning, L"(fh2.exe in E:\\Games\\BF2)"},
+        {"Forgotten Hope 2 runs, a link of another modification", {L"bf2://203.0.113.7?mod=Dragon_Fly-2"},
+         kGame + L"\\fh2.exe", kExitGameRunning, L"(fh2.exe in E:\\Games\\BF2)"},
         {"a modification without its folder", {L"bf2://203.0.113.7?mod=nomod&password=Zq9"}, L"",
          kExitInvalidCommandLine,
          L"The link names the modification \"nomod\", which is not installed: the game folder E:\\Games\\BF2 has "
@@ -722,6 +752,9 @@ TEST(Join, MultiStartsBesideARunningGameAndAnotherFoldersGameIsNoMatter) {
     } const cases[] = {
         {"--multi", {L"--play", L"pr", L"--join", L"203.0.113.7", L"--multi"}, kGame + L"\\pr.exe"},
         {"another game folder", {L"bf2://203.0.113.7?mod=pr"}, L"D:\\Other\\BF2\\pr.exe"},
+        {"--multi beside another target's game", {L"--play", L"bf2", L"--join", L"203.0.113.7", L"--multi"},
+         kGame + L"\\pr.exe"},
+        {"another game folder's other program", {L"bf2://203.0.113.7?mod=bf2"}, L"D:\\Other\\BF2\\fh2.exe"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -258,7 +258,23 @@ RegistryRead FakeRegistry::read_user_class(const std::wstring& key, const std::w
     if (k == user_classes.end()) return {};
     const auto v = k->second.find(stored_name(k->second, value));
     if (v == k->second.end()) return {};
-    return {RegistryRead::Kind::String, v->second, 0};
+    RegistryRead read{RegistryRead::Kind::String, v->second, 0};
+    for (const std::wstring& marked : expandable)
+        if (lower_case(marked) == lower_case(key + L" / " + value)) read.expandable = true;
+    return read;
+}
+
+void FakeRegistry::forget_expandable(const std::wstring& key, const std::wstring* value) {
+    const std::wstring one = lower_case(key + L" / " + (value ? *value : L""));
+    const std::wstring below = lower_case(key) + L"\\";
+    for (auto it = expandable.begin(); it != expandable.end();) {
+        const std::wstring marked = lower_case(*it);
+        const bool gone = value ? marked == one
+                                : marked.compare(0, lower_case(key).size() + 3, lower_case(key) + L" / ") == 0 ||
+                                      marked.compare(0, below.size(), below) == 0;
+        if (gone) it = expandable.erase(it);
+        else ++it;
+    }
 }
 
 bool FakeRegistry::may_write(const std::wstring& call) {
@@ -272,15 +288,28 @@ bool FakeRegistry::may_write(const std::wstring& call) {
     return false;
 }
 
-bool FakeRegistry::write_user_class(const std::wstring& key, const std::wstring& value, const std::wstring& text) {
-    if (!may_write(L"write " + key + L" / " + value)) return false;
+bool FakeRegistry::write_string(const std::wstring& call, const std::wstring& key, const std::wstring& value,
+                                const std::wstring& text, bool as_expandable) {
+    if (!may_write(call + L" " + key + L" / " + value)) return false;
     auto& values = user_classes[stored_name(user_classes, key)];
     values[stored_name(values, value)] = text;
+    forget_expandable(key, &value);
+    if (as_expandable) expandable.insert(key + L" / " + value);
     return true;
+}
+
+bool FakeRegistry::write_user_class(const std::wstring& key, const std::wstring& value, const std::wstring& text) {
+    return write_string(L"write", key, value, text, false);
+}
+
+bool FakeRegistry::write_user_class_expandable(const std::wstring& key, const std::wstring& value,
+                                               const std::wstring& text) {
+    return write_string(L"write expandable", key, value, text, true);
 }
 
 bool FakeRegistry::delete_user_class_value(const std::wstring& key, const std::wstring& value) {
     if (!may_write(L"delete " + key + L" / " + value)) return false;
+    forget_expandable(key, &value);
     const auto k = user_classes.find(stored_name(user_classes, key));
     if (k == user_classes.end()) return true;
     k->second.erase(stored_name(k->second, value));
@@ -290,6 +319,7 @@ bool FakeRegistry::delete_user_class_value(const std::wstring& key, const std::w
 
 bool FakeRegistry::delete_user_class_tree(const std::wstring& key) {
     if (!may_write(L"delete tree " + key)) return false;
+    forget_expandable(key, nullptr);
     const std::wstring prefix = lower_case(key) + L"\\";
     for (auto it = user_classes.begin(); it != user_classes.end();) {
         const std::wstring k = lower_case(it->first);

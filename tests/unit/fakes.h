@@ -111,17 +111,27 @@ public:
     // What the machine's classes answer for one key (key and value joined by " / "), before
     // `answer`, which stands for the game's value.
     std::map<std::wstring, std::wstring> machine_classes;
+    // The values of `user_classes` stored as expandable strings: "KEY / VALUE", compared in
+    // any case.
+    std::set<std::wstring> expandable;
     // Every write and delete fails from the `fail_writes_after`th on (0: the first).
     std::optional<int> fail_writes_after;
-    std::vector<std::wstring> class_writes;  // "write K / V", "delete K / V", "delete tree K"
+    std::vector<std::wstring> class_writes;  // "write K / V", "write expandable K / V", "delete K / V",
+                                             // "delete tree K"
 
     RegistryRead read_user_class(const std::wstring& key, const std::wstring& value) override;
     bool write_user_class(const std::wstring& key, const std::wstring& value, const std::wstring& text) override;
+    bool write_user_class_expandable(const std::wstring& key, const std::wstring& value,
+                                     const std::wstring& text) override;
     bool delete_user_class_value(const std::wstring& key, const std::wstring& value) override;
     bool delete_user_class_tree(const std::wstring& key) override;
 
 private:
     bool may_write(const std::wstring& call);
+    bool write_string(const std::wstring& call, const std::wstring& key, const std::wstring& value,
+                      const std::wstring& text, bool as_expandable);
+    // Forgets the expandable marks of one value, or (`value` null) of a key and its subkeys.
+    void forget_expandable(const std::wstring& key, const std::wstring* value);
     Journal* journal_;
 };
 

@@ -3,6 +3,8 @@
 // handler is kept, given back and otherwise left alone.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "core/link_registration.h"
 #include "tests/unit/fakes.h"
 
@@ -66,6 +68,24 @@ const Classes kOtherOverOwn = {
     {L"bf2\\shell\\open\\command", {{L"", kOtherCommand}}},
 };
 
+Classes without_key(Classes classes, const std::wstring& key) {
+    classes.erase(key);
+    return classes;
+}
+
+Classes with_value(Classes classes, const std::wstring& key, const std::wstring& value, const std::wstring& text) {
+    classes[key][value] = text;
+    return classes;
+}
+
+// Varnhold's entry over another program's whose uninstaller has since removed its open
+// command: the kept handler names a program that is gone.
+const Classes kOwnOverRemoved = without_key(kOwnOverOther, L"bf2\\shell\\open\\command");
+// Registered again there: Varnhold's entry alone, the other program's description kept.
+const Classes kOwnAfterRemoved = with_value(kOwn, L"bf2", L"", L"URL:Linker");
+
+const std::wstring kPercentProgram = L"C:\\Games\\100%1 off\\Varnhold.exe";
+
 enum class Action { Register, Unregister };
 
 std::wstring printed(const Classes& classes) {
@@ -83,6 +103,8 @@ TEST(LinkRegistration, WhatEachCaseLeavesAndSays) {
         bool machine_handler;
         Classes after;
         std::vector<const wchar_t*> said;  // parts of the box's text
+        std::wstring program = kProgram;  // the path of Varnhold.exe
+        bool done = true;  // false: an error box
     } const cases[] = {
         {"register, none before", Action::Register, {}, false, kOwn,
          {L"Varnhold now opens bf2:// links for this Windows user", kProgram.c_str(), L"--unregister-links undoes"}},
@@ -105,6 +127,17 @@ TEST(LinkRegistration, WhatEachCaseLeavesAndSays) {
           {L"bf2\\DefaultIcon", {{L"", kOwnIcon}}},
           {L"bf2\\shell\\open\\command", {{L"", kOwnCommand}}}},
          {L"It replaces \"C:\\Program Files\\Linker\\linker.exe\""}},
+        {"register again after the kept handler's program removed its command: the kept one is forgotten",
+         Action::Register, kOwnOverRemoved, false, kOwnAfterRemoved,
+         {L"Varnhold now opens bf2:// links for this Windows user", L"--unregister-links undoes"}},
+        {"the same where the machine has a handler", Action::Register, kOwnOverRemoved, true, kOwnAfterRemoved,
+         {L"takes the place of \"C:\\Program Files\\Machine Linker\\ml.exe\""}},
+        {"register from a path with a '%': refused, nothing written", Action::Register, {}, false, {},
+         {L"from a folder whose path holds a '%'", L"Move Varnhold.exe to a folder without '%'",
+          L"Varnhold.exe: C:\\Games\\100%1 off\\Varnhold.exe", L"Nothing was changed."},
+         kPercentProgram, false},
+        {"register from a path with a '%' over another program's: it keeps the links", Action::Register, kOther,
+         false, kOther, {L"holds a '%'", L"Nothing was changed."}, kPercentProgram, false},
         {"unregister, none before", Action::Unregister, {}, false, {}, {L"Nothing was changed."}},
         {"unregister another program's", Action::Unregister, kOther, false, kOther,
          {L"opened by \"C:\\Program Files\\Linker\\linker.exe\", not by Varnhold. Nothing was changed."}},
@@ -128,8 +161,8 @@ TEST(LinkRegistration, WhatEachCaseLeavesAndSays) {
         registry.user_classes = c.before;
         if (c.machine_handler) registry.machine_classes[kMachineKey] = kMachineCommand;
         const LinkRegistration r =
-            c.action == Action::Register ? register_links(registry, kProgram) : unregister_links(registry, kProgram);
-        EXPECT_TRUE(r.done);
+            c.action == Action::Register ? register_links(registry, c.program) : unregister_links(registry, c.program);
+        EXPECT_EQ(r.done, c.done);
         EXPECT_EQ(printed(registry.user_classes), printed(c.after));
         for (const wchar_t* part : c.said)
             EXPECT_NE(r.text.find(part), std::wstring::npos)
@@ -140,13 +173,39 @@ TEST(LinkRegistration, WhatEachCaseLeavesAndSays) {
     }
 }
 
+std::wstring printed(const std::set<std::wstring>& names) {
+    std::set<std::wstring> lower;
+    for (std::wstring name : names) {
+        for (wchar_t& ch : name)
+            if (ch >= L'A' && ch <= L'Z') ch = static_cast<wchar_t>(ch - L'A' + L'a');
+        lower.insert(name);
+    }
+    std::wstring t;
+    for (const std::wstring& name : lower) t += L"[" + name + L"]";
+    return t;
+}
+
 TEST(LinkRegistration, RegisterThenUnregisterGivesBackWhatWasThere) {
-    for (const Classes& before : {Classes{}, kOther}) {
+    struct Case {
+        const char* name;
+        Classes before;
+        std::set<std::wstring> expandable;  // values stored as REG_EXPAND_SZ
+    } const cases[] = {
+        {"nothing", {}, {}},
+        {"another program's handler", kOther, {}},
+        {"another program's handler in expandable strings, with their type",
+         kOther,
+         {L"bf2\\shell\\open\\command / ", L"bf2\\DefaultIcon / "}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         FakeRegistry registry;
-        registry.user_classes = before;
+        registry.user_classes = c.before;
+        registry.expandable = c.expandable;
         ASSERT_TRUE(register_links(registry, kProgram).done);
         ASSERT_TRUE(unregister_links(registry, kProgram).done);
-        EXPECT_EQ(printed(registry.user_classes), printed(before));
+        EXPECT_EQ(printed(registry.user_classes), printed(c.before));
+        EXPECT_EQ(printed(registry.expandable), printed(c.expandable));
     }
 }
 
@@ -158,7 +217,7 @@ TEST(LinkRegistration, AFailedWriteIsSaid) {
         int writes_that_work;
     } const cases[] = {
         {"register, first write", Action::Register, {}, 0},
-        {"register, last write", Action::Register, {}, 4},
+        {"register, last write", Action::Register, {}, 6},
         {"register over another, keeping it", Action::Register, kOther, 0},
         {"unregister, removing", Action::Unregister, kOwn, 0},
         {"unregister, restoring", Action::Unregister, kOwnOverOther, 1},

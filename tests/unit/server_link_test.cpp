@@ -51,6 +51,12 @@ TEST(ServerLink, AcceptedLinks) {
         {"percent-encoded address and port", L"bf2://%31.2.3.4:%3129", L"1.2.3.4", 129, L"", L""},
         {"encoded mod field name", L"bf2://1.2.3.4?m%6Fd=fh2", L"1.2.3.4", 16567, L"fh2", L""},
         {"port with leading zeros is decimal", L"bf2://1.2.3.4:00080", L"1.2.3.4", 80, L"", L""},
+        {"a name that starts with a number", L"bf2://1.example.com", L"1.example.com", 16567, L"", L""},
+        {"a name with a zero part", L"bf2://0.example.com", L"0.example.com", 16567, L"", L""},
+        {"a modification named like a device, but longer", L"bf2://1.2.3.4?mod=COM10", L"1.2.3.4", 16567, L"COM10",
+         L""},
+        {"a modification that starts like a device", L"bf2://1.2.3.4?mod=console", L"1.2.3.4", 16567, L"console",
+         L""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -102,6 +108,11 @@ TEST(ServerLink, RefusedLinksSayWhyWithoutThePassword) {
         {"IPv4 number above 255", L"bf2://256.1.1.1:16567", L"no IPv4 address"},
         {"IPv4 number with a leading zero", L"bf2://010.1.1.1", L"no IPv4 address"},
         {"three numbers", L"bf2://1.2.3:16567", L"no IPv4 address"},
+        {"a hexadecimal part, read as 127.0.0.1", L"bf2://0x7f.1", L"no IPv4 address"},
+        {"one hexadecimal number", L"bf2://0X7F000001", L"no IPv4 address"},
+        {"a name that ends in a number", L"bf2://example.com.1", L"no IPv4 address"},
+        {"a hexadecimal part in a name", L"bf2://0x7f.example.com", L"another base"},
+        {"an octal part in a name", L"bf2://0177.example.com", L"another base"},
         {"a bad '%' in the address", L"bf2://1.2.3.4%2", L"'%'"},
         {"a '+' in the mod", L"bf2://1.2.3.4:16567?mod=pr+restart", L"modification name"},
         {"an encoded space and '+' in the mod", L"bf2://1.2.3.4:16567?mod=pr%20%2Brestart%201",
@@ -112,6 +123,18 @@ TEST(ServerLink, RefusedLinksSayWhyWithoutThePassword) {
         {"an empty mod", L"bf2://1.2.3.4:16567?mod=", L"modification name"},
         {"a mod field without a value", L"bf2://1.2.3.4:16567?mod", L"modification name"},
         {"a mod of 33", L"bf2://1.2.3.4?mod=" + repeated(L"m", 33), L"modification name"},
+        {"a device as the mod", L"bf2://1.2.3.4?mod=COM1", L"\"COM1\" is the name of a Windows device"},
+        {"NUL", L"bf2://1.2.3.4?mod=NUL", L"Windows device"},
+        {"con, in small letters", L"bf2://1.2.3.4?mod=con", L"Windows device"},
+        {"LPT1", L"bf2://1.2.3.4?mod=LPT1", L"Windows device"},
+        {"AUX", L"bf2://1.2.3.4?mod=AUX", L"Windows device"},
+        {"PRN, in mixed case", L"bf2://1.2.3.4?mod=pRn", L"Windows device"},
+        {"COM0", L"bf2://1.2.3.4?mod=COM0", L"Windows device"},
+        {"com9", L"bf2://1.2.3.4?mod=com9", L"Windows device"},
+        {"LPT0", L"bf2://1.2.3.4?mod=LPT0", L"Windows device"},
+        {"Lpt9", L"bf2://1.2.3.4?mod=Lpt9", L"Windows device"},
+        {"a device with an extension", L"bf2://1.2.3.4?mod=nul.txt", L"Windows device"},
+        {"a device with an encoded extension", L"bf2://1.2.3.4?mod=Com1%2Ezip", L"Windows device"},
         {"a '+' in the password", L"bf2://1.2.3.4:16567?password=Zq9+restart", L"cannot carry"},
         {"an encoded '+' in the password", L"bf2://1.2.3.4:16567?password=Zq9%2Brestart", L"cannot carry"},
         {"a space in the password", L"bf2://1.2.3.4:16567?password=Zq9%20x", L"cannot carry"},
@@ -163,6 +186,13 @@ TEST(ServerLink, JoinAddresses) {
         {L"1.2.3.4 +restart", false, L"", 0},
         {L"1.2.3.4%20", false, L"", 0},  // no percent-decoding outside links
         {L"host_name", false, L"", 0},
+        {L"0x7f.1", false, L"", 0},
+        {L"0x7f.0.0.1:16567", false, L"", 0},
+        {L"2130706433", false, L"", 0},
+        {L"game.0x10", false, L"", 0},
+        {L"08.example.net", false, L"", 0},
+        {L"7.example.net", true, L"7.example.net", 16567},
+        {L"x0x7f.example.net", true, L"x0x7f.example.net", 16567},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.text));

@@ -1,11 +1,12 @@
 // Joining servers: Varnhold registered as the user's handler of bf2:// links and taken back,
 // a link opened through the shell as a browser opens it, the default profile's login, links
-// refused, and a game that runs already.
+// refused, and a game that runs already (the target's own, or another of the folder).
 #include <windows.h>
 
 #include <shlobj.h>
 #include <wincrypt.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,7 +36,9 @@ const wchar_t kIconKey[] = L"Software\\Classes\\bf2\\DefaultIcon";
 const wchar_t kOtherCommand[] = L"\"C:\\Linker\\linker.exe\" \"%1\"";
 const wchar_t kOtherIcon[] = L"C:\\Linker\\linker.exe,0";
 
-std::optional<std::wstring> registry_text(HKEY root, const std::wstring& key, const std::wstring& value) {
+// The value's text when it is a string of `type` (REG_SZ, or REG_EXPAND_SZ).
+std::optional<std::wstring> registry_text(HKEY root, const std::wstring& key, const std::wstring& value,
+                                          DWORD type_wanted = REG_SZ) {
     HKEY raw = nullptr;
     if (RegOpenKeyExW(root, key.c_str(), 0, KEY_QUERY_VALUE, &raw) != ERROR_SUCCESS) return std::nullopt;
     const ScopedKey k(raw);
@@ -44,7 +47,7 @@ std::optional<std::wstring> registry_text(HKEY root, const std::wstring& key, co
     DWORD type = 0;
     if (RegQueryValueExW(k.get(), value.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(data), &size) !=
             ERROR_SUCCESS ||
-        type != REG_SZ)
+        type != type_wanted)
         return std::nullopt;
     return std::wstring(data);
 }
@@ -56,14 +59,15 @@ bool key_exists(HKEY root, const std::wstring& key) {
     return true;
 }
 
-void set_registry_text(HKEY root, const std::wstring& key, const std::wstring& value, const std::wstring& text) {
+void set_registry_text(HKEY root, const std::wstring& key, const std::wstring& value, const std::wstring& text,
+                       DWORD type = REG_SZ) {
     HKEY raw = nullptr;
     if (RegCreateKeyExW(root, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &raw, nullptr) != ERROR_SUCCESS) {
         say(L"ERROR cannot create the key " + key);
         throw Abort{};
     }
     const ScopedKey k(raw);
-    RegSetValueExW(k.get(), value.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+    RegSetValueExW(k.get(), value.c_str(), 0, type, reinterpret_cast<const BYTE*>(text.c_str()),
                    static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
 }
 
@@ -78,11 +82,12 @@ void remove_link_handlers() {
     delete_key_tree(HKEY_LOCAL_MACHINE, kLinkKey);
 }
 
-void put_other_handler() {
+// `type`: of its command and icon.
+void put_other_handler(DWORD type = REG_SZ) {
     set_registry_text(HKEY_CURRENT_USER, kLinkKey, L"", L"URL:Linker");
     set_registry_text(HKEY_CURRENT_USER, kLinkKey, L"URL Protocol", L"");
-    set_registry_text(HKEY_CURRENT_USER, kIconKey, L"", kOtherIcon);
-    set_registry_text(HKEY_CURRENT_USER, kCommandKey, L"", kOtherCommand);
+    set_registry_text(HKEY_CURRENT_USER, kIconKey, L"", kOtherIcon, type);
+    set_registry_text(HKEY_CURRENT_USER, kCommandKey, L"", kOtherCommand, type);
 }
 
 // Windows shows the user's classes in HKEY_CLASSES_ROOT, above the machine's; Wine shows
@@ -114,12 +119,13 @@ void expect_own_command(Context& c, const std::wstring& what, const std::optiona
                      what + L": the open command starts this Varnhold.exe", shown(*command));
 }
 
-// Runs Varnhold with `arguments`, which show one box and end; returns the box's text.
-// `what` names the run in the report (arguments by default: a case's passwords stay out).
+// Runs Varnhold (`program`, or the one under test) with `arguments`, which show one box and
+// end; returns the box's text. `what` names the run in the report (arguments by default: a
+// case's passwords stay out).
 std::wstring run_to_box(Context& c, const std::wstring& arguments, DWORD expected_code,
-                        std::wstring what = L"") {
+                        std::wstring what = L"", const std::wstring& program = L"") {
     if (what.empty()) what = arguments;
-    Launcher launcher(c.paths.launcher, arguments);
+    Launcher launcher(program.empty() ? c.paths.launcher : program, arguments);
     WindowWatch watch(launcher);
     HWND box = watch.wait_message_box();
     c.check.require(box != nullptr, what + L": a box appears", L"windows seen: " + watch.seen_text());
@@ -205,6 +211,31 @@ std::string lay_out_player(Context& c) {
     return stored;
 }
 
+// While `body` runs, the stub game started as `program` of the game folder keeps running
+// (held by its hold file); then it is let go, and ends.
+void with_game_running(Context& c, const wchar_t* program, const std::function<void()>& body) {
+    const std::wstring hold = c.game + L"\\varnhold_stub.hold";
+    write_file(hold, "");
+    {
+        Launcher game(c.game + L"\\" + program);
+        const bool started = wait_until(kExitWait, [&] { return read_stub_log(c.stub_log()).size() == 1; });
+        c.check.require(started, std::wstring(program) + L" runs", c.stub_log());
+        body();
+        DeleteFileW(hold.c_str());
+        c.check.that(game.wait_exit(kExitWait).has_value(), std::wstring(program) + L" ends when let go");
+    }
+    DeleteFileW(hold.c_str());
+}
+
+// A join while the game runs: one box that names the running `program`, exit code 1, and
+// no second game.
+void expect_refused_as_running(Context& c, const std::wstring& link, const wchar_t* program) {
+    const std::wstring text = run_to_box(c, link, 1);
+    expect_said(c, text, L"The game is running already (" + std::wstring(program) + L" in C:\\game)");
+    Sleep(200);
+    c.check.equal(L"no second game started", 1, static_cast<long long>(read_stub_log(c.stub_log()).size()));
+}
+
 }  // namespace
 
 // --register-links makes Varnhold the handler of bf2:// links for this user, under
@@ -246,6 +277,16 @@ E2E_CASE(join, unregister_restores_previous) {
             c.check.that(!registry_text(HKEY_CURRENT_USER, kLinkKey, value).has_value(),
                          std::wstring(L"Varnhold's value ") + value + L" is gone");
     });
+    run_row(L"another program's handler in expandable strings comes back as it was", [&] {
+        remove_link_handlers();
+        put_other_handler(REG_EXPAND_SZ);
+        run_to_box(c, L"--register-links", 0);
+        run_to_box(c, L"--unregister-links", 0);
+        c.check.equal(L"the other program's command is back, an expandable string", kOtherCommand,
+                      registry_text(HKEY_CURRENT_USER, kCommandKey, L"", REG_EXPAND_SZ).value_or(L"(missing)"));
+        c.check.equal(L"its icon is back, an expandable string", kOtherIcon,
+                      registry_text(HKEY_CURRENT_USER, kIconKey, L"", REG_EXPAND_SZ).value_or(L"(missing)"));
+    });
     run_row(L"another program's handler is left alone", [&] {
         remove_link_handlers();
         put_other_handler();
@@ -262,6 +303,29 @@ E2E_CASE(join, unregister_restores_previous) {
         expect_said(c, text, L"Varnhold no longer opens bf2:// links for this Windows user.");
         c.check.that(!key_exists(HKEY_CURRENT_USER, kLinkKey), L"the user's bf2 entry is gone");
     });
+    remove_link_handlers();
+}
+
+// Varnhold in a folder whose path holds a '%' registers nothing, since the shell would put
+// each link into that path: one error box says to move it, exit code 1, and another
+// program's handler stays as it was.
+E2E_CASE(join, register_refused_from_percent_path) {
+    remove_link_handlers();
+    put_other_handler();
+    const std::wstring folder = L"C:\\100%1 off";
+    delete_tree(folder);
+    make_folders(folder);
+    const std::wstring program = folder + L"\\Varnhold.exe";
+    c.check.require(CopyFileW(c.paths.launcher.c_str(), program.c_str(), FALSE) != 0,
+                    L"Varnhold.exe is copied into " + folder);
+    const std::wstring text = run_to_box(c, L"--register-links", 1, L"", program);
+    expect_said(c, text, L"from a folder whose path holds a '%'");
+    expect_said(c, text, L"Move Varnhold.exe to a folder without '%' in its path");
+    c.check.equal(L"the other program's command stays", kOtherCommand,
+                  registry_text(HKEY_CURRENT_USER, kCommandKey, L"").value_or(L"(missing)"));
+    c.check.that(!registry_text(HKEY_CURRENT_USER, kLinkKey, L"VarnholdCommand").has_value(),
+                 L"Varnhold wrote nothing into the entry");
+    delete_tree(folder);
     remove_link_handlers();
 }
 
@@ -376,17 +440,8 @@ E2E_CASE(join, refused_link) {
 // unless --multi asks for a second game.
 E2E_CASE(join, game_running) {
     lay_out_player(c);
-    const std::wstring hold = c.game + L"\\varnhold_stub.hold";
-    write_file(hold, "");
-    {
-        Launcher game(c.game + L"\\bf2.exe");
-        const bool started = wait_until(kExitWait, [&] { return read_stub_log(c.stub_log()).size() == 1; });
-        c.check.require(started, L"the game runs", c.stub_log());
-
-        const std::wstring text = run_to_box(c, L"bf2://203.0.113.7:16567", 1);
-        expect_said(c, text, L"The game is running already (bf2.exe in C:\\game)");
-        Sleep(200);
-        c.check.equal(L"no second game started", 1, static_cast<long long>(read_stub_log(c.stub_log()).size()));
+    with_game_running(c, L"bf2.exe", [&] {
+        expect_refused_as_running(c, L"bf2://203.0.113.7:16567", L"bf2.exe");
 
         Launcher second(c.paths.launcher, L"--play bf2 --join 203.0.113.7 --multi");
         WindowWatch watch(second);
@@ -398,10 +453,19 @@ E2E_CASE(join, game_running) {
         c.check.equal(L"--multi: the second game's arguments", L" +fullscreen 1 +multi 1 +joinServer 203.0.113.7 "
                                                                L"+port 16567'",
                       received_arguments(read_stub_log(c.stub_log())[1]));
-        DeleteFileW(hold.c_str());
-        c.check.that(game.wait_exit(kExitWait).has_value(), L"the first game ends when let go");
-    }
-    DeleteFileW(hold.c_str());
+    });
+}
+
+// A join looks for every game program of the folder, not only its target's: while Project
+// Reality runs from the game folder, a link of the stock game (which would copy the stock
+// archive under it) starts nothing, and the box names pr.exe.
+E2E_CASE(join, other_game_running) {
+    const std::string stored = lay_out_player(c);
+    copy_stub(c.paths, c.game + L"\\pr.exe");
+    with_game_running(c, L"pr.exe", [&] {
+        expect_refused_as_running(c, L"bf2://203.0.113.7?mod=bf2", L"pr.exe");
+        expect_settings(c, L"after the refusal", stored);
+    });
 }
 
 }  // namespace varnhold::e2e
