@@ -16,7 +16,7 @@ if ! grep -qx i386 <<<"$foreign"; then
   updated_arch=1
 fi
 
-for p in cmake make g++ googletest libgtest-dev libstb-dev g++-mingw-w64-i686 binutils-mingw-w64-i686 g++-mingw-w64-x86-64-win32 \
+for p in cmake make g++ googletest libgtest-dev libstb-dev rapidjson-dev g++-mingw-w64-i686 binutils-mingw-w64-i686 g++-mingw-w64-x86-64-win32 \
          wine wine32:i386 wine64 xvfb xauth zip unzip; do
   have_pkg "$p" || need+=("$p")
 done
