@@ -79,6 +79,8 @@ protected:
         files.add_folder(kGame + L"\\mods\\aix2");
         settings.user_agent = "Varnhold/2.0.1";
         settings.list_url = "https://list.test/v2/bf2/";
+        ASSERT_EQ(settings.masters.size(), 5u) << "every master is asked unless replaced";
+        settings.masters.clear();
         place.settings_folder = kFolder;
         place.game_folder = kGame;
         udp.on_send = [this](FakeDatagramSocket& socket, const FakeDatagramSocket::Sent& sent) {
@@ -460,7 +462,7 @@ TEST_F(Refresh, ExportHasEveryKeyAndEscapesTexts) {
     ServerRow silent;
     silent.ip = 0x01020304;
     result.rows = {row, silent};
-    result.sources = {SourceOutcome{"list", true, 2, ""}, SourceOutcome{"master:x", false, 0, "bad \xFF byte"}};
+    result.sources = {SourceOutcome{"list", true, 2, ""}, SourceOutcome{"master:x", false, 0, "bad \xFF byte\n\x01"}};
     const std::string json = servers_json(result);
     rapidjson::Document doc;
     ASSERT_FALSE(doc.Parse<rapidjson::kParseValidateEncodingFlag>(json.c_str()).HasParseError()) << json;
@@ -490,7 +492,7 @@ TEST_F(Refresh, ExportHasEveryKeyAndEscapesTexts) {
     EXPECT_TRUE(sources[0]["ok"].GetBool());
     EXPECT_EQ(sources[0]["servers"].GetInt(), 2);
     EXPECT_TRUE(sources[0]["error"].IsNull());
-    EXPECT_STREQ(sources[1]["error"].GetString(), "bad \xEF\xBF\xBD byte");
+    EXPECT_STREQ(sources[1]["error"].GetString(), "bad \xEF\xBF\xBD byte\n\x01");
 }
 
 }  // namespace
