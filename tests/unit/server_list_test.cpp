@@ -192,6 +192,30 @@ TEST_F(Refresh, TooManyRequestsAndServerErrorsEndTheListAtOnce) {
     }
 }
 
+TEST_F(Refresh, MoreThanFourThousandRowsInAllAreRefusedKeepingTheFirst) {
+    // 41 full pages: the list's 4,001st server is refused, and its source says so.
+    for (int p = 0; p < 41; ++p) {
+        std::vector<std::string> rows;
+        for (int i = 0; i < 100; ++i) {
+            const int n = p * 100 + i;
+            rows.push_back(list_server("10." + std::to_string(n / 65536) + "." + std::to_string((n / 256) % 256) + "." +
+                                           std::to_string(n % 256 + 0),
+                                       16567, 29900, "S" + std::to_string(n)));
+        }
+        http.reply(200, page(rows, true, "c" + std::to_string(p)));
+    }
+    const RefreshResult result = run();
+    EXPECT_EQ(http.requests.size(), 41u);
+    EXPECT_EQ(result.rows.size(), 4000u);
+    const SourceOutcome* list = source(result, "list");
+    EXPECT_FALSE(list->ok);
+    EXPECT_EQ(list->servers, 4000);
+    EXPECT_NE(list->error.find("more than 4000"), std::string::npos) << list->error;
+    EXPECT_TRUE(find(result, 0x0A000000, 16567));
+    EXPECT_TRUE(find(result, 0x0A000F9F, 16567));   // the 4,000th
+    EXPECT_FALSE(find(result, 0x0A000FA0, 16567));  // the 4,001st
+}
+
 TEST_F(Refresh, QueriesGoOutAtOnceAndPingIsEachOwnRoundTrip) {
     std::vector<std::string> rows;
     for (std::uint32_t i = 1; i <= 50; ++i) {
