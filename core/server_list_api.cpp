@@ -195,7 +195,9 @@ private:
         row_.port = static_cast<std::uint16_t>(port_);
         row_.query_port = query_port_ > 0 ? static_cast<std::uint16_t>(query_port_) : 0;
         row_.bots = bots_seen_;
-        row_.humans = players_listed_ ? players_seen_ - bots_seen_ : std::max(0, num_players_ - bots_seen_);
+        // An empty players list beside a count of players says nothing of who they are.
+        const bool players_known = players_listed_ && players_seen_ > 0;
+        row_.humans = players_known ? players_seen_ - bots_seen_ : std::max(0, num_players_ - bots_seen_);
         if (humans_given_ >= 0) row_.humans = humans_given_;
         if (bots_given_ >= 0) row_.bots = bots_given_;
         page.last_address = ip_text_ + ":" + std::to_string(port_);
