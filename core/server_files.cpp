@@ -11,8 +11,9 @@ namespace varnhold {
 
 namespace {
 
-// The cache may hold every row of a refresh, and each row's texts at their longest.
-constexpr std::size_t kMaxCacheFile = 4 * 1024 * 1024;
+// The cache may hold every row of a refresh, each row's texts at their longest: up to about
+// 5 MiB, which the list's own body cap covers.
+constexpr std::size_t kMaxCacheFile = kMaxListBody;
 
 std::wstring in_folder(const std::wstring& folder, const wchar_t* name) { return folder + L"\\" + name; }
 

@@ -290,7 +290,7 @@ TEST_F(Refresh, AnswersFromElsewhereOrForAnotherRequestAreNotTaken) {
     EXPECT_EQ(find(result, 0x04040404, 16567)->name, L"listed");
     EXPECT_FALSE(find(result, 0x04040404, 16567)->ping_ms);
     EXPECT_EQ(find(result, 0x05050505, 16567)->name, L"x");
-    EXPECT_FALSE(result.rows.size() > 2);
+    EXPECT_EQ(result.rows.size(), 2u);
 }
 
 TEST_F(Refresh, OwnAnswersGamePortWinsOverTheList) {
