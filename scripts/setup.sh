@@ -19,7 +19,7 @@ fi
 # clang and libclang-rt-dev (libFuzzer and the sanitizers' runtimes, which clang only
 # recommends): the fuzz tests' engine, about 290 MB installed; without them the fuzz tests
 # fall back to a driver of their own built with g++.
-for p in cmake make g++ googletest libgtest-dev libstb-dev g++-mingw-w64-i686 binutils-mingw-w64-i686 g++-mingw-w64-x86-64-win32 \
+for p in cmake make g++ googletest libgtest-dev libstb-dev rapidjson-dev g++-mingw-w64-i686 binutils-mingw-w64-i686 g++-mingw-w64-x86-64-win32 \
          wine wine32:i386 wine64 xvfb xauth zip unzip clang libclang-rt-dev; do
   have_pkg "$p" || need+=("$p")
 done
