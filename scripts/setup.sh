@@ -18,7 +18,7 @@ fi
 
 # Wine's WinHTTP speaks TLS through the host's GnuTLS, which it loads at run time: one for
 # each Wine (wine32 and wine64), or https fails with no other sign.
-for p in cmake make g++ googletest libgtest-dev libstb-dev g++-mingw-w64-i686 binutils-mingw-w64-i686 g++-mingw-w64-x86-64-win32 \
+for p in cmake make g++ googletest libgtest-dev libstb-dev rapidjson-dev g++-mingw-w64-i686 binutils-mingw-w64-i686 g++-mingw-w64-x86-64-win32 \
          wine wine32:i386 wine64 libgnutls30 libgnutls30:i386 xvfb xauth zip unzip; do
   have_pkg "$p" || need+=("$p")
 done

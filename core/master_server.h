@@ -1,0 +1,66 @@
+#pragma once
+// The master servers: the list protocol the game itself uses to find servers (one TCP
+// exchange on the master's list port), its answer's decryption, and the reading of the
+// decrypted list. Written from the protocol's public description. Pure.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/server_list.h"
+
+namespace varnhold {
+
+// The game's name and key on every master.
+constexpr const char* kMasterGameName = "battlefield2";
+constexpr const char* kMasterGameKey = "hW6m9a";
+
+struct KnownMaster {
+    const char* name;  // as the sources call it
+    const char* host;
+    std::uint16_t port;
+};
+
+// The masters in use since the original service closed in 2014, each run by a community
+// project; they list mostly the same servers, so every one is asked and the rows merged.
+extern const std::array<KnownMaster, 5> kKnownMasters;
+std::vector<MasterAddress> default_masters();
+
+// What the list request asks of each server besides its address. Some masters answer a
+// request without keys with nothing at all.
+extern const char* const kMasterListKeys;
+
+// The list request: the game's name, the client's 8-character challenge, a filter in the
+// masters' own filter language (empty for every server) and the keys, each after a '\'.
+std::string master_list_request(const std::string& challenge, const std::string& filter, const std::string& keys);
+
+// The filter for one target's servers: its variant, or Project Reality's variants; empty
+// for a target without a variant of its own.
+std::string master_filter_for(const RowTarget& target);
+
+// The answer's payload, decrypted with the game's key and the challenge sent; the answer may
+// be cut short, and so is then the payload. Nullopt when the answer is too short to hold
+// even its header.
+std::optional<std::string> decrypt_master_answer(const std::string& answer, const std::string& game_key,
+                                                 const std::string& challenge);
+
+struct MasterEntry {
+    std::uint32_t ip = 0;
+    std::uint16_t query_port = 0;
+    std::map<std::string, std::string> keys;  // the keys asked, as the master gave them
+};
+
+struct MasterList {
+    std::vector<MasterEntry> entries;
+    bool complete = false;  // the list's end mark was read
+    std::string error;      // why reading stopped before the end mark, if it did
+};
+
+// Reads the decrypted list: the servers' addresses (their query ports) and the keys asked.
+// Stops at the first thing that breaks the format or a cap, keeping what came before.
+MasterList read_master_list(const std::string& payload, std::size_t max_entries);
+
+}  // namespace varnhold

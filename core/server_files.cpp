@@ -1,0 +1,179 @@
+#include "core/server_files.h"
+
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include "core/errors.h"
+#include "core/server_list_api.h"
+#include "core/server_rows.h"
+#include "core/server_text.h"
+#include "core/windows_path.h"
+
+namespace varnhold {
+
+namespace {
+
+// The cache may hold every row of a refresh, and each row's texts at their longest.
+constexpr std::size_t kMaxCacheFile = 4 * 1024 * 1024;
+
+std::wstring in_folder(const std::wstring& folder, const wchar_t* name) { return folder + L"\\" + name; }
+
+std::vector<ServerAddress> read_address_file(FileSystem& files, const std::wstring& path, std::size_t max_entries) {
+    const auto bytes = files.read_small_file(path, kMaxServerFile);
+    if (!bytes) return {};
+    return read_server_addresses(*bytes, max_entries);
+}
+
+std::string address_lines(const std::vector<ServerAddress>& addresses) {
+    std::string out;
+    for (const ServerAddress& address : addresses)
+        out += utf8_from_text(address.host) + ":" + std::to_string(address.port) + "\r\n";
+    return out;
+}
+
+bool same_address(const ServerAddress& a, const ServerAddress& b) {
+    return a.port == b.port && equal_ignoring_case(a.host, b.host);
+}
+
+}  // namespace
+
+std::vector<ServerAddress> read_server_addresses(const std::string& bytes, std::size_t max_entries) {
+    std::vector<ServerAddress> out;
+    std::size_t start = 0;
+    while (start < bytes.size() && out.size() < max_entries) {
+        std::size_t end = bytes.find('\n', start);
+        if (end == std::string::npos) end = bytes.size();
+        std::string line = bytes.substr(start, end - start);
+        start = end + 1;
+        const std::size_t first = line.find_first_not_of(" \t\r");
+        if (first == std::string::npos || line[first] == '#') continue;
+        const std::size_t last = line.find_last_not_of(" \t\r");
+        line = line.substr(first, last - first + 1);
+        // The address rule knows ASCII only; anything else is refused by it, never cut.
+        const AddressReading reading = read_server_address(text_from_utf8(line));
+        if (!reading.address) continue;
+        bool seen = false;
+        for (const ServerAddress& earlier : out) seen = seen || same_address(earlier, *reading.address);
+        if (!seen) out.push_back(*reading.address);
+    }
+    return out;
+}
+
+std::vector<ServerAddress> read_favourites(FileSystem& files, const std::wstring& settings_folder) {
+    return read_address_file(files, in_folder(settings_folder, kFavouritesFile), kMaxFavourites);
+}
+
+std::vector<ServerAddress> read_history(FileSystem& files, const std::wstring& settings_folder) {
+    return read_address_file(files, in_folder(settings_folder, kHistoryFile), kMaxHistory);
+}
+
+bool write_whole_file(FileSystem& files, const std::wstring& folder, const std::wstring& path,
+                      const std::string& bytes) {
+    const std::wstring temporary = temporary_copy_path(path);
+    try {
+        files.create_folder(folder);
+        auto file = files.create(temporary);
+        const std::size_t put = file->write(bytes.data(), bytes.size());
+        if (put != bytes.size()) throw SettingsIoError(SettingsIoError::kShortWrite, path, L"write", L"short write");
+        file->flush();
+        file->close();
+        files.replace_file(temporary, path);
+        return true;
+    } catch (const SettingsIoError&) {
+        files.delete_file(temporary);
+        return false;
+    }
+}
+
+bool write_favourites(FileSystem& files, const std::wstring& settings_folder,
+                      const std::vector<ServerAddress>& favourites) {
+    std::vector<ServerAddress> kept(favourites.begin(),
+                                    favourites.begin() + std::min(favourites.size(), kMaxFavourites));
+    return write_whole_file(files, settings_folder, in_folder(settings_folder, kFavouritesFile),
+                            "# Favourite servers, one HOST:PORT a line\r\n" + address_lines(kept));
+}
+
+bool add_to_history(FileSystem& files, const std::wstring& settings_folder, const ServerAddress& server) {
+    if (!host_problem(server.host).empty() || server.port == 0) return false;
+    std::vector<ServerAddress> history{server};
+    for (const ServerAddress& earlier : read_history(files, settings_folder))
+        if (!same_address(earlier, server) && history.size() < kMaxHistory) history.push_back(earlier);
+    return write_whole_file(files, settings_folder, in_folder(settings_folder, kHistoryFile),
+                            "# Servers joined, newest first\r\n" + address_lines(history));
+}
+
+std::string server_cache_json(const std::vector<ServerRow>& rows) {
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> out(buffer);
+    const auto text = [&out](const std::wstring& value) {
+        const std::string bytes = utf8_from_text(value);
+        out.String(bytes.data(), static_cast<rapidjson::SizeType>(bytes.size()));
+    };
+    out.StartObject();
+    out.Key("servers");
+    out.StartArray();
+    for (const ServerRow& row : rows) {
+        // A row without a game port could not be found again by its address.
+        if (!row.port) continue;
+        out.StartObject();
+        out.Key("ip");
+        out.String(dotted_ipv4(row.ip).c_str());
+        out.Key("port");
+        out.Uint(row.port);
+        out.Key("queryPort");
+        out.Uint(row.query_port);
+        out.Key("name");
+        text(row.name);
+        out.Key("mapName");
+        text(row.map);
+        out.Key("mapSize");
+        out.Int(row.map_size);
+        out.Key("gameType");
+        text(row.game_type);
+        out.Key("gameVariant");
+        text(row.variant);
+        out.Key("humans");
+        out.Int(row.humans);
+        out.Key("bots");
+        out.Int(row.bots);
+        out.Key("numPlayers");
+        out.Int(row.humans + row.bots);
+        out.Key("maxPlayers");
+        out.Int(row.max_players);
+        out.Key("reservedSlots");
+        out.Int(row.reserved);
+        out.Key("password");
+        out.Bool(row.password);
+        out.Key("ranked");
+        out.Bool(row.ranked);
+        out.EndObject();
+    }
+    out.EndArray();
+    out.Key("hasMore");
+    out.Bool(false);
+    out.EndObject();
+    return std::string(buffer.GetString(), buffer.GetSize());
+}
+
+std::vector<ServerRow> read_server_cache(FileSystem& files, const std::wstring& settings_folder,
+                                         std::string* problem) {
+    const auto bytes = files.read_small_file(in_folder(settings_folder, kServerCacheFile), kMaxCacheFile);
+    if (!bytes) {
+        if (problem) *problem = "There is no last good list, or it could not be read.";
+        return {};
+    }
+    ListPage page = read_list_page(*bytes, kMaxServerRows);
+    if (!page.read) {
+        if (problem) *problem = page.error;
+        return {};
+    }
+    for (ServerRow& row : page.rows) row.sources = kFromCache;
+    return std::move(page.rows);
+}
+
+bool write_server_cache(FileSystem& files, const std::wstring& settings_folder, const std::vector<ServerRow>& rows) {
+    return write_whole_file(files, settings_folder, in_folder(settings_folder, kServerCacheFile),
+                            server_cache_json(rows));
+}
+
+}  // namespace varnhold

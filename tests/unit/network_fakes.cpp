@@ -1,0 +1,99 @@
+#include "tests/unit/network_fakes.h"
+
+namespace varnhold::testing {
+
+void FakeHttpClient::reply(int status, const std::string& body) {
+    HttpReply r;
+    r.answered = true;
+    r.status = status;
+    r.body = body;
+    replies_.push_back(r);
+}
+
+void FakeHttpClient::fail(const std::string& error) {
+    HttpReply r;
+    r.error = error;
+    replies_.push_back(r);
+}
+
+HttpReply FakeHttpClient::get(const std::string& url, const std::string& user_agent, std::size_t body_limit, int,
+                              const CancelFlag&) {
+    if (cancel_at && *cancel_at == requests.size() && cancel_flag) *cancel_flag = true;
+    requests.push_back(Request{url, user_agent, body_limit});
+    if (replies_.empty()) {
+        HttpReply none;
+        none.error = "no reply scripted";
+        return none;
+    }
+    HttpReply next = replies_.front();
+    replies_.pop_front();
+    if (next.answered && next.body.size() > body_limit) {
+        HttpReply over;
+        over.error = "body over the limit";
+        return over;
+    }
+    return next;
+}
+
+TcpReply FakeTcpClient::exchange(const std::string& host, std::uint16_t port, const std::string& request,
+                                 std::size_t reply_limit, int, const CancelFlag&) {
+    requests.push_back(Request{host, port, request});
+    const auto found = hosts.find(host);
+    if (found == hosts.end()) {
+        TcpReply none;
+        none.error = "connection refused";
+        return none;
+    }
+    TcpReply reply = found->second(request);
+    if (reply.bytes.size() > reply_limit) {
+        reply.bytes.resize(reply_limit);
+        reply.error = "reply over the limit";
+    }
+    return reply;
+}
+
+void FakeDatagramSocket::deliver(std::uint64_t at_ms, const Endpoint& from, const std::string& bytes,
+                                 bool truncated) {
+    Datagram d;
+    d.from = from;
+    d.bytes = bytes.substr(0, 1400);
+    d.truncated = truncated || bytes.size() > 1400;
+    d.received_ms = at_ms;
+    queue_.emplace(at_ms, d);
+}
+
+bool FakeDatagramSocket::send_to(const Endpoint& to, const std::string& bytes) {
+    sent.push_back(Sent{clock_ms, to, bytes});
+    if (on_send) on_send(*this, sent.back());
+    return true;
+}
+
+std::optional<Datagram> FakeDatagramSocket::receive(int timeout_ms, const CancelFlag& cancel) {
+    ++receives;
+    if (!first_receive_ms) first_receive_ms = clock_ms;
+    if (cancel) return std::nullopt;
+    const std::uint64_t until = clock_ms + static_cast<std::uint64_t>(timeout_ms);
+    if (cancel_at_ms && *cancel_at_ms <= until && cancel_flag) {
+        clock_ms = std::max(clock_ms, *cancel_at_ms);
+        *cancel_flag = true;
+        return std::nullopt;
+    }
+    const auto next = queue_.begin();
+    if (next == queue_.end() || next->first > until) {
+        clock_ms = until;
+        return std::nullopt;
+    }
+    Datagram d = next->second;
+    clock_ms = std::max(clock_ms, next->first);
+    queue_.erase(next);
+    return d;
+}
+
+std::optional<std::uint32_t> FakeNameResolver::resolve_ipv4(const std::string& host) {
+    asked.push_back(host);
+    const auto found = names.find(host);
+    if (found == names.end()) return std::nullopt;
+    return found->second;
+}
+
+}  // namespace varnhold::testing

@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include "core/server_files.h"
+#include "core/windows_path.h"
+#include "tests/unit/fakes.h"
+
+namespace varnhold {
+namespace {
+
+using testing::FakeFileSystem;
+using testing::FileOp;
+
+const std::wstring kFolder = L"C:\\Users\\p\\AppData\\Roaming\\Varnhold";
+
+class ServerFiles : public ::testing::Test {
+protected:
+    void SetUp() override { files.add_folder(kFolder); }
+    FakeFileSystem files;
+};
+
+TEST_F(ServerFiles, ReadsAddressesSkippingCommentsAndWhatALinkWouldRefuse) {
+    const std::string text =
+        "# my servers\r\n"
+        "1.2.3.4:16567\r\n"
+        "  play.example.org:16568  \n"
+        "\n"
+        "5.6.7.8\n"                   // no port: the game's own
+        "1.2.3.4:16567\n"             // twice: once
+        "bad host:1\n"
+        "1.2.3.4:99999\n"
+        "1.2.3.4:+16567\n"
+        "evil.org:1 +exec x\n"
+        "[::1]:16567\n"
+        "caf\xC3\xA9.org:1\n";
+    const auto addresses = read_server_addresses(text, 100);
+    ASSERT_EQ(addresses.size(), 3u);
+    EXPECT_EQ(addresses[0].host, L"1.2.3.4");
+    EXPECT_EQ(addresses[0].port, 16567);
+    EXPECT_EQ(addresses[1].host, L"play.example.org");
+    EXPECT_EQ(addresses[1].port, 16568);
+    EXPECT_EQ(addresses[2].port, kDefaultServerPort);
+    EXPECT_EQ(read_server_addresses(text, 2).size(), 2u);
+}
+
+TEST_F(ServerFiles, FavouritesAreWrittenWholeThroughATemporaryFile) {
+    const std::wstring file = kFolder + L"\\favourites.txt";
+    ASSERT_TRUE(write_favourites(files, kFolder, {{L"1.2.3.4", 16567}, {L"host.org", 1}}));
+    EXPECT_EQ(files.bytes(file), "# Favourite servers, one HOST:PORT a line\r\n1.2.3.4:16567\r\nhost.org:1\r\n");
+    const auto& calls = files.calls();
+    const std::wstring temporary = temporary_copy_path(file);
+    EXPECT_NE(std::find(calls.begin(), calls.end(), L"create " + temporary), calls.end());
+    EXPECT_NE(std::find(calls.begin(), calls.end(), L"replace_file " + temporary + L" -> " + file), calls.end());
+    EXPECT_FALSE(files.has_file(temporary));
+    const auto back = read_favourites(files, kFolder);
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_EQ(back[1].host, L"host.org");
+}
+
+TEST_F(ServerFiles, FailedWriteLeavesTheOldFileAndNoTemporary) {
+    const std::wstring file = kFolder + L"\\favourites.txt";
+    files.put_file(file, "1.2.3.4:1\n");
+    files.fail(FileOp::Replace, file, 5);
+    EXPECT_FALSE(write_favourites(files, kFolder, {{L"9.9.9.9", 2}}));
+    EXPECT_EQ(files.bytes(file), "1.2.3.4:1\n");
+    EXPECT_FALSE(files.has_file(temporary_copy_path(file)));
+    files.limit_writes(temporary_copy_path(kFolder + L"\\history.txt"), 3);
+    EXPECT_FALSE(add_to_history(files, kFolder, {L"9.9.9.9", 2}));
+    EXPECT_FALSE(files.has_file(kFolder + L"\\history.txt"));
+}
+
+TEST_F(ServerFiles, HistoryKeepsTheLastTwentyNewestFirstEachOnce) {
+    for (int i = 1; i <= 25; ++i) ASSERT_TRUE(add_to_history(files, kFolder, {L"10.0.0." + std::to_wstring(i), 16567}));
+    ASSERT_TRUE(add_to_history(files, kFolder, {L"10.0.0.20", 16567}));
+    const auto history = read_history(files, kFolder);
+    ASSERT_EQ(history.size(), 20u);
+    EXPECT_EQ(history[0].host, L"10.0.0.20");
+    EXPECT_EQ(history[1].host, L"10.0.0.25");
+    EXPECT_EQ(history[5].host, L"10.0.0.21");
+    EXPECT_EQ(history[6].host, L"10.0.0.19");
+    EXPECT_EQ(history[19].host, L"10.0.0.6");
+    EXPECT_FALSE(add_to_history(files, kFolder, {L"bad host", 1}));
+}
+
+TEST_F(ServerFiles, OversizedOrMissingFileGivesNoEntries) {
+    EXPECT_TRUE(read_favourites(files, kFolder).empty());
+    files.put_file(kFolder + L"\\favourites.txt", std::string(kMaxServerFile + 1, '#'));
+    EXPECT_TRUE(read_favourites(files, kFolder).empty());
+}
+
+TEST_F(ServerFiles, LastGoodListComesBackAsItWasWritten) {
+    ServerRow row;
+    row.ip = 0x7F000001;
+    row.port = 16567;
+    row.query_port = 29901;
+    row.name = L"Caf\xE9 \"quoted\" \\ server";
+    row.map = L"Kashan";
+    row.map_size = 64;
+    row.game_type = L"gpm_cq";
+    row.variant = L"fh2";
+    row.humans = 3;
+    row.bots = 5;
+    row.reserved = 2;
+    row.max_players = 64;
+    row.password = true;
+    row.ranked = true;
+    row.ping_ms = 30;
+    row.sources = kFromList | kFromQuery;
+    ServerRow unknown_port = row;
+    unknown_port.port = 0;
+    ASSERT_TRUE(write_server_cache(files, kFolder, {row, unknown_port}));
+    std::string problem;
+    const auto back = read_server_cache(files, kFolder, &problem);
+    EXPECT_EQ(problem, "");
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0].name, row.name);
+    EXPECT_EQ(back[0].query_port, 29901);
+    EXPECT_EQ(back[0].humans, 3);
+    EXPECT_EQ(back[0].bots, 5);
+    EXPECT_EQ(back[0].reserved, 2);
+    EXPECT_TRUE(back[0].password);
+    EXPECT_TRUE(back[0].ranked);
+    EXPECT_EQ(back[0].sources, kFromCache);
+    EXPECT_FALSE(back[0].ping_ms);  // a ping is of its moment
+
+    files.put_file(kFolder + L"\\servers-cache.json", "{\"servers\":[");
+    EXPECT_TRUE(read_server_cache(files, kFolder, &problem).empty());
+    EXPECT_NE(problem, "");
+}
+
+}  // namespace
+}  // namespace varnhold

@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include "core/server_list_api.h"
+#include "core/server_text.h"
+
+namespace varnhold {
+namespace {
+
+std::string server_json(int n) {
+    return "{\"ip\":\"10.0." + std::to_string(n / 250) + "." + std::to_string(n % 250 + 1) +
+           "\",\"port\":16567,\"queryPort\":29900,\"name\":\"S\"}";
+}
+
+std::string page_of(int count, const std::string& tail = ",\"hasMore\":false") {
+    std::string body = "{\"servers\":[";
+    for (int i = 0; i < count; ++i) body += (i ? "," : "") + server_json(i);
+    return body + "]" + tail + "}";
+}
+
+TEST(ListApi, PageAddressesCarryCursorAndLastServer) {
+    EXPECT_EQ(first_list_page_url("https://api.bflist.io/v2/bf2/"), "https://api.bflist.io/v2/bf2/servers?perPage=100");
+    EXPECT_EQ(next_list_page_url("http://127.0.0.1:8080/", "a b/=", "1.2.3.4:16567"),
+              "http://127.0.0.1:8080/servers?perPage=100&cursor=a%20b%2F%3D&after=1.2.3.4%3A16567");
+}
+
+TEST(ListApi, ReadsEveryFieldAndTellsBotsFromHumans) {
+    const std::string body = R"({"servers":[{"ip":"81.19.1.2","port":16567,"queryPort":29910,
+        "name":"\u202EBest \u0007server","mapName":"Kashan Desert","mapSize":64,"gameType":"gpm_cq",
+        "gameVariant":"pr","numPlayers":5,"maxPlayers":64,"password":true,"reservedSlots":4,"ranked":true,
+        "players":[{"name":"a","aibot":false},{"name":"b","aibot":true},{"name":"c","aibot":true},{"name":"d"}],
+        "teams":[{"name":"x","tickets":[1,[2,{"deep":3}]]}]}],
+        "cursor":"abc","hasMore":true})";
+    const ListPage page = read_list_page(body);
+    ASSERT_TRUE(page.read) << page.error;
+    ASSERT_EQ(page.rows.size(), 1u);
+    const ServerRow& row = page.rows[0];
+    EXPECT_EQ(row.ip, 0x51130102u);
+    EXPECT_EQ(row.port, 16567);
+    EXPECT_EQ(row.query_port, 29910);
+    EXPECT_EQ(row.name, L"Best server");
+    EXPECT_EQ(row.map, L"Kashan Desert");
+    EXPECT_EQ(row.map_size, 64);
+    EXPECT_EQ(row.game_type, L"gpm_cq");
+    EXPECT_EQ(row.variant, L"pr");
+    EXPECT_EQ(row.humans, 2);
+    EXPECT_EQ(row.bots, 2);
+    EXPECT_EQ(row.max_players, 64);
+    EXPECT_EQ(row.reserved, 4);
+    EXPECT_TRUE(row.password);
+    EXPECT_TRUE(row.ranked);
+    EXPECT_EQ(row.sources, kFromList);
+    EXPECT_EQ(page.cursor, "abc");
+    EXPECT_TRUE(page.has_more);
+    EXPECT_EQ(page.last_address, "81.19.1.2:16567");
+}
+
+TEST(ListApi, WithoutPlayersHumansAreTheCount) {
+    const ListPage page = read_list_page(R"({"servers":[{"ip":"1.2.3.4","port":1,"numPlayers":7}]})");
+    ASSERT_TRUE(page.read);
+    EXPECT_EQ(page.rows[0].humans, 7);
+    EXPECT_EQ(page.rows[0].bots, 0);
+}
+
+TEST(ListApi, ServersWithoutUsableAddressAreSkippedOthersGetDefaults) {
+    const std::string body = R"({"servers":[
+        {"port":16567},
+        {"ip":"1.2.3.4"},
+        {"ip":"1.2.3.4","port":"16567"},
+        {"ip":"01.2.3.4","port":16567},
+        {"ip":"1.2.3.4","port":70000},
+        {"ip":"0.0.0.0","port":16567},
+        {"ip":"224.0.0.1","port":16567},
+        {"ip":["1.2.3.4"],"port":16567},
+        {"ip":"5.6.7.8","port":16567,"name":12,"mapName":null,"maxPlayers":"64","password":"yes",
+         "numPlayers":-5,"mapSize":1e300,"players":{"aibot":true},"queryPort":0.5}
+    ],"hasMore":"no"})";
+    const ListPage page = read_list_page(body);
+    ASSERT_TRUE(page.read) << page.error;
+    EXPECT_EQ(page.skipped, 8u);
+    ASSERT_EQ(page.rows.size(), 1u);
+    const ServerRow& row = page.rows[0];
+    EXPECT_EQ(row.ip, 0x05060708u);
+    EXPECT_EQ(row.name, L"");
+    EXPECT_EQ(row.map, L"");
+    EXPECT_EQ(row.max_players, 0);
+    EXPECT_FALSE(row.password);
+    EXPECT_EQ(row.humans, 0);
+    EXPECT_EQ(row.map_size, 1000);
+    EXPECT_EQ(row.query_port, 0);
+    EXPECT_FALSE(page.has_more);
+}
+
+std::string nested(int depth) {
+    // depth levels in all, the root object included
+    std::string open = "{\"servers\":[],\"x\":", close = "}";
+    for (int i = 1; i < depth; ++i) {
+        open += "[";
+        close = "]" + close;
+    }
+    return open + "0" + close;
+}
+
+TEST(ListApi, EachCapRefusesThePageAtItsLimitNotBefore) {
+    EXPECT_TRUE(read_list_page(nested(32)).read);
+    const ListPage deep = read_list_page(nested(33));
+    EXPECT_FALSE(deep.read);
+    EXPECT_NE(deep.error.find("deeper than 32"), std::string::npos) << deep.error;
+    // Far deeper than any stack would take, were the reader recursive.
+    EXPECT_FALSE(read_list_page(std::string(1000000, '[')).read);
+
+    EXPECT_TRUE(read_list_page(page_of(500)).read);
+    const ListPage many = read_list_page(page_of(501));
+    EXPECT_FALSE(many.read);
+    EXPECT_NE(many.error.find("more than 500 servers"), std::string::npos) << many.error;
+    EXPECT_TRUE(read_list_page(page_of(501), 4000).read);
+
+    // 256 characters of two bytes each pass; 257 do not. Keys are held to the cap too.
+    std::string name;
+    for (int i = 0; i < 256; ++i) name += "\xC3\xA9";
+    const std::string row = R"({"servers":[{"ip":"1.2.3.4","port":1,"name":")";
+    EXPECT_TRUE(read_list_page(row + name + "\"}]}").read);
+    const ListPage long_text = read_list_page(row + name + "e\"}]}");
+    EXPECT_FALSE(long_text.read);
+    EXPECT_NE(long_text.error.find("longer than 256"), std::string::npos) << long_text.error;
+    EXPECT_FALSE(read_list_page("{\"servers\":[],\"" + std::string(257, 'k') + "\":1}").read);
+
+    std::string huge = page_of(0);
+    huge.insert(huge.size() - 1, ",\"pad\":\"" + std::string(kMaxListBody, ' ') + "\"");
+    const ListPage big = read_list_page(huge);
+    EXPECT_FALSE(big.read);
+    EXPECT_NE(big.error.find("8 MiB"), std::string::npos) << big.error;
+}
+
+TEST(ListApi, RefusesWhatIsNoListWithAReason) {
+    for (const char* body : {"", "[]", "{\"servers\":{}}", "{\"servers\":[", "{\"items\":[]}", "null", "{}x"}) {
+        const ListPage page = read_list_page(body);
+        EXPECT_FALSE(page.read) << body;
+        EXPECT_FALSE(page.error.empty()) << body;
+    }
+}
+
+}  // namespace
+}  // namespace varnhold

@@ -1,0 +1,497 @@
+#include <gtest/gtest.h>
+
+#include <rapidjson/document.h>
+
+#include "core/master_server.h"
+#include "core/server_files.h"
+#include "core/server_list.h"
+#include "core/server_text.h"
+#include "tests/unit/fakes.h"
+#include "tests/unit/master_encoder.h"
+#include "tests/unit/network_fakes.h"
+
+namespace varnhold {
+namespace {
+
+using namespace varnhold::testing;
+
+const std::wstring kFolder = L"C:\\Users\\p\\AppData\\Roaming\\Varnhold";
+const std::wstring kGame = L"C:\\Games\\Battlefield 2";
+
+std::string z(const std::string& text) { return text + std::string(1, '\0'); }
+
+struct FakeServer {
+    std::uint32_t ip = 0;
+    std::uint16_t query_port = 0;
+    std::uint16_t game_port = 0;
+    std::string name;
+    std::string variant = "bf2";
+    int delay_ms = 20;
+    int humans = 1;
+    int bots = 0;
+    bool silent = false;
+    bool answers_second_request_only = false;
+    std::optional<Endpoint> answer_from;  // a hostile answer from elsewhere
+    bool split = false;
+};
+
+FakeServer fake(std::uint32_t ip, std::uint16_t query_port, std::uint16_t game_port, const std::string& name,
+                const std::string& variant = "bf2", int delay_ms = 20) {
+    FakeServer server;
+    server.ip = ip;
+    server.query_port = query_port;
+    server.game_port = game_port;
+    server.name = name;
+    server.variant = variant;
+    server.delay_ms = delay_ms;
+    return server;
+}
+
+// One answer to `request` as a server sends it, in one packet or three.
+std::vector<std::string> answer_packets(const FakeServer& server, const std::string& request) {
+    const std::string id = request.substr(3, 4);
+    const auto head = [&id](int index, bool last) {
+        return std::string(1, '\0') + id + z("splitnum") + static_cast<char>(index | (last ? 0x80 : 0));
+    };
+    std::string keys(1, '\0');
+    for (const auto& kv : std::vector<std::pair<std::string, std::string>>{
+             {"hostname", server.name}, {"mapname", "Map"}, {"gametype", "gpm_cq"},
+             {"gamevariant", server.variant}, {"numplayers", std::to_string(server.humans + server.bots)},
+             {"maxplayers", "64"}, {"password", "0"}, {"hostport", std::to_string(server.game_port)}})
+        keys += z(kv.first) + z(kv.second);
+    keys += '\0';
+    std::string names = std::string(1, '\x01') + z("player_") + '\0';
+    std::string bots = z("AIBot_") + '\0';
+    for (int i = 0; i < server.humans + server.bots; ++i) {
+        names += z("p" + std::to_string(i));
+        bots += z(i < server.humans ? "0" : "1");
+    }
+    names += '\0';
+    bots += std::string(2, '\0');
+    if (!server.split) return {head(0, true) + keys + names + bots};
+    return {head(2, true) + std::string(1, '\x01') + bots, head(0, false) + keys, head(1, false) + names + '\0'};
+}
+
+class Refresh : public ::testing::Test {
+protected:
+    void SetUp() override {
+        files.add_folder(kFolder);
+        files.add_folder(kGame + L"\\mods\\aix2");
+        settings.user_agent = "Varnhold/2.0.1";
+        settings.list_url = "https://list.test/v2/bf2/";
+        place.settings_folder = kFolder;
+        place.game_folder = kGame;
+        udp.on_send = [this](FakeDatagramSocket& socket, const FakeDatagramSocket::Sent& sent) {
+            for (const FakeServer& server : servers) {
+                if (server.ip != sent.to.ip || server.query_port != sent.to.port || server.silent) continue;
+                const bool second = requests_to[server.name]++ > 0;
+                if (server.answers_second_request_only && !second) continue;
+                const Endpoint from = server.answer_from.value_or(sent.to);
+                for (const std::string& p : answer_packets(server, sent.bytes))
+                    socket.deliver(sent.at_ms + static_cast<std::uint64_t>(server.delay_ms), from, p);
+            }
+        };
+    }
+
+    RefreshResult run() {
+        NetworkPorts network{http, tcp, udp, resolver};
+        return refresh_servers(settings, place, network, files, cancel);
+    }
+
+    static std::string list_server(const std::string& ip, int port, int query_port, const std::string& name,
+                                   const std::string& variant = "bf2") {
+        return "{\"ip\":\"" + ip + "\",\"port\":" + std::to_string(port) + ",\"queryPort\":" +
+               std::to_string(query_port) + ",\"name\":\"" + name + "\",\"gameVariant\":\"" + variant +
+               "\",\"numPlayers\":9,\"maxPlayers\":32}";
+    }
+    static std::string page(const std::vector<std::string>& rows, bool more, const std::string& cursor = "") {
+        std::string body = "{\"servers\":[";
+        for (std::size_t i = 0; i < rows.size(); ++i) body += (i ? "," : "") + rows[i];
+        return body + "],\"cursor\":\"" + cursor + "\",\"hasMore\":" + (more ? "true" : "false") + "}";
+    }
+
+    static const ServerRow* find(const RefreshResult& result, std::uint32_t ip, std::uint16_t port) {
+        for (const ServerRow& row : result.rows)
+            if (row.ip == ip && row.port == port) return &row;
+        return nullptr;
+    }
+    static const SourceOutcome* source(const RefreshResult& result, const std::string& name) {
+        for (const SourceOutcome& s : result.sources)
+            if (s.name == name) return &s;
+        return nullptr;
+    }
+
+    FakeFileSystem files;
+    FakeHttpClient http;
+    FakeTcpClient tcp;
+    FakeDatagramSocket udp;
+    FakeNameResolver resolver;
+    CancelFlag cancel{false};
+    RefreshSettings settings;
+    RefreshPlace place;
+    std::vector<FakeServer> servers;
+    std::map<std::string, int> requests_to;
+};
+
+TEST_F(Refresh, PagesThroughTheListWithCursorAndLastServer) {
+    http.reply(200, page({list_server("1.1.1.1", 16567, 29900, "A"), list_server("1.1.1.2", 16568, 29901, "B")}, true,
+                         "c1"));
+    http.reply(200, page({list_server("1.1.1.3", 16567, 29900, "C")}, false));
+    const RefreshResult result = run();
+    ASSERT_EQ(http.requests.size(), 2u);
+    EXPECT_EQ(http.requests[0].url, "https://list.test/v2/bf2/servers?perPage=100");
+    EXPECT_EQ(http.requests[1].url, "https://list.test/v2/bf2/servers?perPage=100&cursor=c1&after=1.1.1.2%3A16568");
+    EXPECT_EQ(http.requests[0].user_agent, "Varnhold/2.0.1");
+    EXPECT_EQ(http.requests[0].body_limit, 8u * 1024 * 1024);
+    EXPECT_EQ(result.rows.size(), 3u);
+    const SourceOutcome* list = source(result, "list");
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(list->ok);
+    EXPECT_EQ(list->servers, 3);
+    EXPECT_TRUE(result.any_source_answered);
+    // Nobody answered a query: the list's values stand, without a ping.
+    const ServerRow* a = find(result, 0x01010101, 16567);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->name, L"A");
+    EXPECT_EQ(a->humans, 9);
+    EXPECT_FALSE(a->ping_ms);
+    EXPECT_EQ(a->sources, kFromList);
+}
+
+TEST_F(Refresh, ExpiredSnapshotRestartsOnceThenEndsTheList) {
+    http.reply(200, page({list_server("1.1.1.1", 16567, 29900, "old")}, true, "c1"));
+    http.reply(410, "");
+    http.reply(200, page({list_server("1.1.1.2", 16567, 29900, "new")}, true, "c2"));
+    http.reply(410, "");
+    const RefreshResult result = run();
+    ASSERT_EQ(http.requests.size(), 4u);
+    EXPECT_EQ(http.requests[2].url, "https://list.test/v2/bf2/servers?perPage=100");
+    const SourceOutcome* list = source(result, "list");
+    EXPECT_FALSE(list->ok);
+    EXPECT_NE(list->error.find("410"), std::string::npos);
+    // The rows of the expired snapshot are dropped, the new one's kept.
+    EXPECT_FALSE(find(result, 0x01010101, 16567));
+    EXPECT_TRUE(find(result, 0x01010102, 16567));
+}
+
+TEST_F(Refresh, TooManyRequestsAndServerErrorsEndTheListAtOnce) {
+    for (int status : {429, 500, 503, 404}) {
+        FakeHttpClient fresh;
+        http = fresh;
+        http.reply(200, page({list_server("1.1.1.1", 16567, 29900, "A")}, true, "c1"));
+        http.reply(status, "busy");
+        http.reply(200, page({}, false));
+        const RefreshResult result = run();
+        EXPECT_EQ(http.requests.size(), 2u) << status;
+        const SourceOutcome* list = source(result, "list");
+        EXPECT_FALSE(list->ok);
+        EXPECT_NE(list->error.find(std::to_string(status)), std::string::npos) << list->error;
+        EXPECT_TRUE(find(result, 0x01010101, 16567)) << "rows of earlier pages are kept";
+    }
+}
+
+TEST_F(Refresh, QueriesGoOutAtOnceAndPingIsEachOwnRoundTrip) {
+    std::vector<std::string> rows;
+    for (std::uint32_t i = 1; i <= 50; ++i) {
+        const std::string ip = "10.0.0." + std::to_string(i);
+        rows.push_back(list_server(ip, 16567, 29900, "L" + std::to_string(i)));
+        FakeServer s = fake(0x0A000000 + i, 29900, 16567, "Q" + std::to_string(i));
+        s.delay_ms = static_cast<int>(i * 3);
+        s.bots = static_cast<int>(i % 4);
+        s.split = i % 2 == 0;
+        servers.push_back(s);
+    }
+    http.reply(200, page(rows, false));
+    const std::uint64_t start = udp.clock_ms;
+    const RefreshResult result = run();
+    ASSERT_TRUE(udp.first_receive_ms);
+    std::size_t before_first_receive = 0;
+    for (const auto& sent : udp.sent) before_first_receive += sent.at_ms <= *udp.first_receive_ms ? 1 : 0;
+    EXPECT_EQ(before_first_receive, 50u);
+    EXPECT_EQ(udp.sent.size(), 50u) << "no retry when all answered";
+    // The refresh ends with the slowest answer, not after the sum of them.
+    EXPECT_LE(udp.clock_ms - start, 150u + 5);
+    for (std::uint32_t i = 1; i <= 50; ++i) {
+        const ServerRow* row = find(result, 0x0A000000 + i, 16567);
+        ASSERT_TRUE(row) << i;
+        EXPECT_EQ(row->name, L"Q" + std::to_wstring(i));
+        EXPECT_EQ(row->ping_ms, static_cast<int>(i * 3));
+        EXPECT_EQ(row->bots, static_cast<int>(i % 4));
+        EXPECT_EQ(row->humans, 1);
+        EXPECT_EQ(row->sources, kFromList | kFromQuery);
+    }
+    EXPECT_EQ(source(result, "queries")->servers, 50);
+}
+
+TEST_F(Refresh, SilentServerGetsOneRetryAndAnAnswerToItCounts) {
+    http.reply(200, page({list_server("2.2.2.2", 16567, 29900, "late"), list_server("3.3.3.3", 16567, 29900, "mute")},
+                         false));
+    FakeServer late = fake(0x02020202, 29900, 16567, "late one", "bf2", 40);
+    late.answers_second_request_only = true;
+    FakeServer mute = fake(0x03030303, 29900, 16567, "mute");
+    mute.silent = true;
+    servers = {late, mute};
+    const std::uint64_t start = udp.clock_ms;
+    const RefreshResult result = run();
+    ASSERT_EQ(udp.sent.size(), 4u);
+    EXPECT_NE(udp.sent[2].bytes.substr(3, 4), udp.sent[0].bytes.substr(3, 4)) << "the retry has its own id";
+    const ServerRow* answered = find(result, 0x02020202, 16567);
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(answered->name, L"late one");
+    EXPECT_EQ(answered->ping_ms, 40);
+    const ServerRow* silent = find(result, 0x03030303, 16567);
+    ASSERT_TRUE(silent);
+    EXPECT_EQ(silent->name, L"mute");
+    EXPECT_FALSE(silent->ping_ms);
+    EXPECT_LE(udp.clock_ms - start, 1500u);
+    EXPECT_GE(udp.clock_ms - start, 1400u);
+    EXPECT_LT(udp.receives, 100);
+}
+
+TEST_F(Refresh, AnswersFromElsewhereOrForAnotherRequestAreNotTaken) {
+    http.reply(200, page({list_server("4.4.4.4", 16567, 29900, "listed"), list_server("5.5.5.5", 16567, 29900, "x")},
+                         false));
+    FakeServer spoofed = fake(0x04040404, 29900, 16567, "spoof");
+    spoofed.answer_from = Endpoint{0x04040404, 29901};  // right address, wrong port
+    FakeServer other = fake(0x05050505, 29900, 16567, "other");
+    other.answer_from = Endpoint{0x04040405, 29900};  // wrong address
+    servers = {spoofed, other};
+    // And one with the right sender but an id never sent.
+    udp.deliver(udp.clock_ms + 5, Endpoint{0x04040404, 29900},
+                std::string(1, '\0') + "\x7F\x7F\x7F\x7F" + z("splitnum") + "\x80" + std::string(1, '\0') +
+                    z("hostname") + z("forged") + '\0');
+    const RefreshResult result = run();
+    EXPECT_EQ(find(result, 0x04040404, 16567)->name, L"listed");
+    EXPECT_FALSE(find(result, 0x04040404, 16567)->ping_ms);
+    EXPECT_EQ(find(result, 0x05050505, 16567)->name, L"x");
+    EXPECT_FALSE(result.rows.size() > 2);
+}
+
+TEST_F(Refresh, OwnAnswersGamePortWinsOverTheList) {
+    http.reply(200, page({list_server("6.6.6.6", 16567, 29900, "listed")}, false));
+    servers = {fake(0x06060606, 29900, 16600, "own")};
+    const RefreshResult result = run();
+    ASSERT_EQ(result.rows.size(), 1u);
+    EXPECT_EQ(result.rows[0].port, 16600);
+    EXPECT_EQ(result.rows[0].name, L"own");
+    EXPECT_EQ(result.rows[0].sources, kFromList | kFromQuery);
+}
+
+class MasterRefresh : public Refresh {
+protected:
+    void SetUp() override {
+        Refresh::SetUp();
+        settings.list_url.clear();
+        settings.masters = {MasterAddress{"master.test", 28910}};
+        tcp.hosts["master.test"] = [this](const std::string& request) {
+            const auto read = read_list_request(request);
+            TcpReply reply;
+            if (!read) return reply;
+            seen_filter = read->filter;
+            reply.answered = true;
+            reply.bytes = encrypt_list(list_payload(0x0A000001, 29900, {"hostname", "gamevariant", "numplayers"},
+                                                    {"fh2"}, listed),
+                                       "hW6m9a", read->challenge, "junk", "saltsaltsaltsalt");
+            return reply;
+        };
+    }
+    std::vector<ListedServer> listed;
+    std::string seen_filter;
+};
+
+TEST_F(MasterRefresh, MasterRowsTakeTheirGamePortFromTheServersAnswer) {
+    listed = {ListedServer{0x07070707, 29900, {"from master", "fh2", "3"}, {}},
+              ListedServer{0x08080808, 29905, {"never answers", "aix2", "1"}, {}}};
+    servers = {fake(0x07070707, 29900, 16570, "own name", "fh2")};
+    const RefreshResult result = run();
+    ASSERT_EQ(tcp.requests.size(), 1u);
+    EXPECT_EQ(tcp.requests[0].host, "master.test");
+    EXPECT_EQ(tcp.requests[0].port, 28910);
+    EXPECT_EQ(seen_filter, "");
+    const SourceOutcome* master = source(result, "master:master.test");
+    ASSERT_TRUE(master);
+    EXPECT_TRUE(master->ok) << master->error;
+    EXPECT_EQ(master->servers, 2);
+    const ServerRow* joinable = find(result, 0x07070707, 16570);
+    ASSERT_TRUE(joinable);
+    EXPECT_EQ(joinable->name, L"own name");
+    EXPECT_EQ(joinable->query_port, 29900);
+    EXPECT_EQ(joinable->sources, kFromMaster | kFromQuery);
+    EXPECT_EQ(joinable->target.kind, RowTarget::Kind::Tile);
+    EXPECT_EQ(joinable->target.tile, Target::ForgottenHope2);
+    const ServerRow* unknown = find(result, 0x08080808, 0);
+    ASSERT_TRUE(unknown) << "a row whose game port is not known stays, not joinable";
+    EXPECT_EQ(unknown->name, L"never answers");
+    EXPECT_EQ(unknown->humans, 1);
+    EXPECT_EQ(unknown->target.kind, RowTarget::Kind::OtherMod);
+    EXPECT_TRUE(unknown->target.installed);
+    EXPECT_TRUE(result.any_source_answered);
+}
+
+TEST_F(MasterRefresh, OneTargetIsAskedOfTheMasterAndKeptOfTheRows) {
+    listed = {ListedServer{0x07070707, 29900, {"a", "fh2", "3"}, {}},
+              ListedServer{0x08080808, 29900, {"b", "bf2", "1"}, {}}};
+    settings.only = RowTarget{RowTarget::Kind::Tile, Target::ForgottenHope2, L"", false};
+    const RefreshResult result = run();
+    EXPECT_EQ(seen_filter, "gamevariant='fh2'");
+    ASSERT_EQ(result.rows.size(), 1u);
+    EXPECT_EQ(result.rows[0].name, L"a");
+}
+
+TEST_F(MasterRefresh, GarbledOrSilentMasterEndsOnlyItself) {
+    settings.masters.push_back(MasterAddress{"down.test", 28910});
+    settings.masters.push_back(MasterAddress{"garbled.test", 28910});
+    tcp.hosts["garbled.test"] = [](const std::string&) {
+        TcpReply reply;
+        reply.answered = true;
+        reply.bytes = std::string(5000, '\x13');
+        return reply;
+    };
+    listed = {ListedServer{0x07070707, 29900, {"a", "fh2", "3"}, {}}};
+    const RefreshResult result = run();
+    EXPECT_TRUE(source(result, "master:master.test")->ok);
+    EXPECT_FALSE(source(result, "master:down.test")->ok);
+    EXPECT_NE(source(result, "master:down.test")->error, "");
+    EXPECT_FALSE(source(result, "master:garbled.test")->ok);
+    EXPECT_TRUE(find(result, 0x07070707, 0));
+}
+
+TEST_F(Refresh, LastGoodListStandsInOnlyWhenNoListOrMasterAnswered) {
+    ServerRow kept;
+    kept.ip = 0x09090909;
+    kept.port = 16567;
+    kept.query_port = 29900;
+    kept.name = L"remembered";
+    kept.variant = L"bf2";
+    ASSERT_TRUE(write_server_cache(files, kFolder, {kept}));
+    const std::string cache_before = files.bytes(kFolder + L"\\servers-cache.json");
+
+    http.fail("no network");
+    RefreshResult offline = run();
+    ASSERT_EQ(offline.rows.size(), 1u);
+    EXPECT_EQ(offline.rows[0].name, L"remembered");
+    EXPECT_EQ(offline.rows[0].sources, kFromCache);
+    EXPECT_TRUE(source(offline, "cache")->ok);
+    EXPECT_FALSE(offline.any_source_answered);
+    EXPECT_EQ(files.bytes(kFolder + L"\\servers-cache.json"), cache_before) << "nothing live: the cache stays";
+
+    http.reply(200, page({list_server("1.1.1.1", 16567, 29900, "live")}, false));
+    RefreshResult online = run();
+    ASSERT_EQ(online.rows.size(), 1u);
+    EXPECT_EQ(online.rows[0].name, L"live");
+    EXPECT_FALSE(source(online, "cache")->ok);
+    std::string problem;
+    const auto cache_after = read_server_cache(files, kFolder, &problem);
+    ASSERT_EQ(cache_after.size(), 1u);
+    EXPECT_EQ(cache_after[0].name, L"live");
+}
+
+TEST_F(Refresh, FavouritesAndHistoryAreAskedEvenWithEveryListDown) {
+    ASSERT_TRUE(write_favourites(files, kFolder, {{L"11.0.0.1", 16567}, {L"fav.test", 16567}}));
+    ASSERT_TRUE(add_to_history(files, kFolder, {L"12.0.0.1", 16567}));
+    resolver.names["fav.test"] = 0x0B000002;
+    http.fail("no network");
+    servers = {fake(0x0B000001, 29900, 16567, "favourite one"), fake(0x0B000002, 29900, 16567, "by name"),
+               fake(0x0C000001, 29900, 16999, "someone else on that address")};
+    const RefreshResult result = run();
+    const ServerRow* fav = find(result, 0x0B000001, 16567);
+    ASSERT_TRUE(fav);
+    EXPECT_EQ(fav->name, L"favourite one");
+    EXPECT_EQ(fav->sources, kFromFavourite | kFromQuery);
+    EXPECT_TRUE(fav->ping_ms);
+    EXPECT_EQ(find(result, 0x0B000002, 16567)->name, L"by name");
+    // The history's server did not answer on the default query port; another server did.
+    const ServerRow* history = find(result, 0x0C000001, 16567);
+    ASSERT_TRUE(history);
+    EXPECT_EQ(history->sources, kFromHistory);
+    EXPECT_FALSE(history->ping_ms);
+    const ServerRow* other = find(result, 0x0C000001, 16999);
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->sources, kFromQuery);
+    EXPECT_TRUE(result.any_source_answered);
+}
+
+TEST_F(Refresh, CancelStopsBetweenStepsAndInsideTheQueries) {
+    http.cancel_flag = &cancel;
+    http.cancel_at = 0;
+    http.reply(200, page({list_server("1.1.1.1", 16567, 29900, "A")}, true, "c"));
+    settings.masters = {MasterAddress{"master.test", 28910}};
+    const RefreshResult early = run();
+    EXPECT_EQ(http.requests.size(), 1u);
+    EXPECT_TRUE(tcp.requests.empty());
+    EXPECT_TRUE(udp.sent.empty());
+    EXPECT_FALSE(files.has_file(kFolder + L"\\servers-cache.json"));
+    EXPECT_EQ(source(early, "master:master.test")->error, "Cancelled.");
+
+    cancel = false;
+    settings.masters.clear();
+    http.cancel_at.reset();
+    http.reply(200, page({list_server("1.1.1.1", 16567, 29900, "A")}, false));
+    servers = {fake(0x01010101, 29900, 16567, "slow", "bf2", 1000)};
+    udp.cancel_flag = &cancel;
+    udp.cancel_at_ms = udp.clock_ms + 300;
+    const std::uint64_t start = udp.clock_ms;
+    const RefreshResult late = run();
+    EXPECT_LE(udp.clock_ms - start, 300u + 100);
+    EXPECT_FALSE(late.rows.empty());
+    EXPECT_FALSE(late.rows[0].ping_ms);
+    EXPECT_FALSE(files.has_file(kFolder + L"\\servers-cache.json"));
+}
+
+TEST_F(Refresh, ExportHasEveryKeyAndEscapesTexts) {
+    RefreshResult result;
+    ServerRow row;
+    row.ip = 0x7F000001;
+    row.port = 16567;
+    row.query_port = 29900;
+    row.name = L"\"Quoted\" \\ Caf\xE9 \x4E2D";
+    row.map = L"Map";
+    row.map_size = 64;
+    row.game_type = L"gpm_cq";
+    row.variant = L"aix2";
+    row.humans = 3;
+    row.bots = 4;
+    row.reserved = 2;
+    row.max_players = 64;
+    row.ping_ms = 37;
+    row.password = true;
+    row.sources = kFromList | kFromQuery | kFromHistory;
+    row.target = RowTarget{RowTarget::Kind::OtherMod, Target::StockGame, L"aix2", true};
+    ServerRow silent;
+    silent.ip = 0x01020304;
+    result.rows = {row, silent};
+    result.sources = {SourceOutcome{"list", true, 2, ""}, SourceOutcome{"master:x", false, 0, "bad \xFF byte"}};
+    const std::string json = servers_json(result);
+    rapidjson::Document doc;
+    ASSERT_FALSE(doc.Parse<rapidjson::kParseValidateEncodingFlag>(json.c_str()).HasParseError()) << json;
+    const auto& first = doc["servers"][0];
+    const char* keys[] = {"ip", "port", "queryPort", "name", "map", "mapSize", "gameType", "variant", "humans",
+                          "bots", "reserved", "maxPlayers", "ping", "password", "ranked", "sources", "target"};
+    EXPECT_EQ(first.MemberCount(), std::size(keys));
+    for (const char* key : keys) EXPECT_TRUE(first.HasMember(key)) << key;
+    EXPECT_STREQ(first["ip"].GetString(), "127.0.0.1");
+    EXPECT_EQ(first["port"].GetInt(), 16567);
+    EXPECT_EQ(std::string(first["name"].GetString()), "\"Quoted\" \\ Caf\xC3\xA9 \xE4\xB8\xAD");
+    EXPECT_EQ(first["humans"].GetInt(), 3);
+    EXPECT_EQ(first["bots"].GetInt(), 4);
+    EXPECT_EQ(first["ping"].GetInt(), 37);
+    EXPECT_TRUE(first["password"].GetBool());
+    EXPECT_FALSE(first["ranked"].GetBool());
+    ASSERT_EQ(first["sources"].Size(), 3u);
+    EXPECT_STREQ(first["sources"][0].GetString(), "list");
+    EXPECT_STREQ(first["sources"][1].GetString(), "query");
+    EXPECT_STREQ(first["sources"][2].GetString(), "history");
+    EXPECT_STREQ(first["target"].GetString(), "aix2");
+    EXPECT_TRUE(doc["servers"][1]["ping"].IsNull());
+    EXPECT_TRUE(doc["servers"][1]["target"].IsNull());
+    const auto& sources = doc["sources"];
+    ASSERT_EQ(sources.Size(), 2u);
+    EXPECT_STREQ(sources[0]["name"].GetString(), "list");
+    EXPECT_TRUE(sources[0]["ok"].GetBool());
+    EXPECT_EQ(sources[0]["servers"].GetInt(), 2);
+    EXPECT_TRUE(sources[0]["error"].IsNull());
+    EXPECT_STREQ(sources[1]["error"].GetString(), "bad \xEF\xBF\xBD byte");
+}
+
+}  // namespace
+}  // namespace varnhold

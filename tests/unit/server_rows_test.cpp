@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include "core/server_rows.h"
+#include "tests/unit/fakes.h"
+
+namespace varnhold {
+namespace {
+
+using testing::FakeFileSystem;
+
+TEST(TargetOfVariant, MapsTilesModsAndRefusals) {
+    FakeFileSystem files;
+    files.add_folder(L"C:\\Games\\BF2");
+    files.add_folder(L"C:\\Games\\BF2\\mods");
+    files.add_folder(L"C:\\Games\\BF2\\mods\\aix2");
+    struct Case {
+        const wchar_t* variant;
+        RowTarget::Kind kind;
+        Target tile;
+        bool installed;
+    } cases[] = {
+        {L"bf2", RowTarget::Kind::Tile, Target::StockGame, false},
+        {L"BF2", RowTarget::Kind::Tile, Target::StockGame, false},
+        {L"xpack", RowTarget::Kind::Tile, Target::SpecialForces, false},
+        {L"pr", RowTarget::Kind::Tile, Target::ProjectReality, false},
+        {L"pr_edge", RowTarget::Kind::Tile, Target::ProjectReality, false},
+        {L"fh2", RowTarget::Kind::Tile, Target::ForgottenHope2, false},
+        {L"opk2", RowTarget::Kind::Tile, Target::Peacekeeper2, false},
+        {L"sandbox", RowTarget::Kind::Tile, Target::Sandbox, false},
+        {L"aix2", RowTarget::Kind::OtherMod, Target::StockGame, true},
+        {L"prx", RowTarget::Kind::OtherMod, Target::StockGame, false},  // not pr_: another mod
+        {L"pr_", RowTarget::Kind::OtherMod, Target::StockGame, false},
+        {L"", RowTarget::Kind::None, Target::StockGame, false},
+        {L"..", RowTarget::Kind::None, Target::StockGame, false},
+        {L"a b", RowTarget::Kind::None, Target::StockGame, false},
+        {L"mod+1", RowTarget::Kind::None, Target::StockGame, false},
+        {L"x\\..\\..", RowTarget::Kind::None, Target::StockGame, false},
+        {L"abcdefghijklmnopqrstuvwxyz0123456", RowTarget::Kind::None, Target::StockGame, false},  // 33
+    };
+    for (const Case& c : cases) {
+        const RowTarget target = target_of_variant(c.variant, L"C:\\Games\\BF2", files);
+        EXPECT_EQ(target.kind, c.kind) << c.variant;
+        if (c.kind == RowTarget::Kind::Tile) {
+            EXPECT_EQ(target.tile, c.tile) << c.variant;
+        }
+        if (c.kind == RowTarget::Kind::OtherMod) {
+            EXPECT_EQ(target.mod, c.variant);
+            EXPECT_EQ(target.installed, c.installed) << c.variant;
+        }
+    }
+    // Without a game folder, another modification has no target; the tiles still do.
+    EXPECT_EQ(target_of_variant(L"aix2", L"", files).kind, RowTarget::Kind::None);
+    EXPECT_EQ(target_of_variant(L"fh2", L"", files).kind, RowTarget::Kind::Tile);
+}
+
+TEST(TargetOfVariant, NamesAsTheExportWritesThem) {
+    FakeFileSystem files;
+    for (const wchar_t* name : {L"bf2", L"xpack", L"pr", L"fh2", L"opk2", L"sandbox"})
+        EXPECT_EQ(row_target_name(target_of_variant(name, L"", files)), name);
+    EXPECT_EQ(row_target_name(target_of_variant(L"pr_edge", L"", files)), L"pr");
+    EXPECT_EQ(row_target_name(RowTarget{RowTarget::Kind::OtherMod, Target::StockGame, L"aix2", false}), L"aix2");
+    EXPECT_EQ(row_target_name(RowTarget{}), L"");
+}
+
+TEST(JoinableIpv4, KeepsPrivateAndLoopbackRefusesUnjoinable) {
+    EXPECT_TRUE(joinable_ipv4(0x7F000001));
+    EXPECT_TRUE(joinable_ipv4(0xC0A80001));
+    EXPECT_TRUE(joinable_ipv4(0x0A000001));
+    EXPECT_FALSE(joinable_ipv4(0));
+    EXPECT_FALSE(joinable_ipv4(0x00FFFFFF));
+    EXPECT_FALSE(joinable_ipv4(0xE0000001));
+    EXPECT_FALSE(joinable_ipv4(0xFFFFFFFF));
+}
+
+RankedRow ranked(RowRank rank, std::uint8_t source, std::uint16_t port, std::uint16_t query_port,
+                 const wchar_t* name, std::optional<int> ping = std::nullopt) {
+    RankedRow item;
+    item.rank = rank;
+    item.row.ip = 0x01020304;
+    item.row.port = port;
+    item.row.query_port = query_port;
+    item.row.name = name;
+    item.row.sources = source;
+    item.row.ping_ms = ping;
+    return item;
+}
+
+TEST(MergeRows, OwnAnswerOverListOverMasterOverCacheInAnyOrder) {
+    const std::vector<RankedRow> all = {
+        ranked(RowRank::Cache, kFromCache, 16567, 29900, L"cache"),
+        ranked(RowRank::List, kFromList, 16567, 29900, L"list"),
+        ranked(RowRank::Master, kFromMaster, 0, 29900, L"master"),
+        ranked(RowRank::Query, kFromQuery, 16567, 29900, L"query", 42),
+        ranked(RowRank::Placeholder, kFromFavourite, 16567, 0, L""),
+    };
+    // Every order of the five gives one row with the best values and every source's bit.
+    std::vector<int> order = {0, 1, 2, 3, 4};
+    do {
+        std::vector<RankedRow> rows;
+        for (int i : order) rows.push_back(all[i]);
+        const auto merged = merge_rows(rows);
+        ASSERT_EQ(merged.size(), 1u);
+        EXPECT_EQ(merged[0].name, L"query");
+        EXPECT_EQ(merged[0].ping_ms, 42);
+        EXPECT_EQ(merged[0].port, 16567);
+        EXPECT_EQ(merged[0].query_port, 29900);
+        EXPECT_EQ(merged[0].sources, kFromCache | kFromList | kFromMaster | kFromQuery | kFromFavourite);
+    } while (std::next_permutation(order.begin(), order.end()));
+
+    // Without the answer, the list wins; without the list, the master's values over the cache's.
+    EXPECT_EQ(merge_rows({all[0], all[1], all[2]})[0].name, L"list");
+    const auto master_over_cache = merge_rows({all[0], all[2]});
+    ASSERT_EQ(master_over_cache.size(), 1u);
+    EXPECT_EQ(master_over_cache[0].name, L"master");
+    EXPECT_EQ(master_over_cache[0].port, 16567);  // the port the master row lacked
+    EXPECT_FALSE(master_over_cache[0].ping_ms);
+}
+
+TEST(MergeRows, OneRowPerGameAddress) {
+    auto other_port = ranked(RowRank::List, kFromList, 16568, 29901, L"second");
+    auto other_ip = ranked(RowRank::List, kFromList, 16567, 29900, L"third");
+    other_ip.row.ip = 0x01020305;
+    auto lone_master = ranked(RowRank::Master, kFromMaster, 0, 29999, L"unjoinable");
+    const auto merged = merge_rows({ranked(RowRank::List, kFromList, 16567, 29900, L"first"), other_port, other_ip,
+                                    lone_master, ranked(RowRank::Master, kFromMaster, 0, 29999, L"again")});
+    ASSERT_EQ(merged.size(), 4u);
+    EXPECT_EQ(merged[3].name, L"unjoinable");
+    EXPECT_EQ(merged[3].port, 0);
+}
+
+}  // namespace
+}  // namespace varnhold
