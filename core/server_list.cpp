@@ -6,6 +6,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include "core/command_line.h"
 #include "core/master_server.h"
 #include "core/server_files.h"
 #include "core/server_list_api.h"
@@ -480,7 +481,12 @@ std::string servers_json(const RefreshResult& result) {
             if (row.sources & source.first) out.String(source.second);
         out.EndArray();
         out.Key("target");
-        const std::wstring target = row_target_name(row.target);
+        // A tile by the name --servers and --play take for it ("sf", not the variant "xpack"),
+        // so that a script can hand it back.
+        std::wstring target = row_target_name(row.target);
+        if (row.target.kind == RowTarget::Kind::Tile)
+            for (const CommandLineTarget& named : kCommandLineTargets)
+                if (named.target == row.target.tile) target = named.name;
         if (target.empty()) out.Null();
         else text(utf8_from_text(target));
         out.EndObject();

@@ -4,6 +4,7 @@
 
 #include "core/command_line.h"
 #include "core/game_folder.h"
+#include "core/master_server.h"
 #include "core/server_export.h"
 #include "tests/unit/fakes.h"
 
@@ -234,7 +235,13 @@ TEST(ServerExport, SettingsReplaceOnlyWhatTheCommandLineGives) {
     ServerExportRequest request;
     RefreshSettings s = export_settings(request);
     EXPECT_EQ(s.list_url, defaults.list_url);
-    EXPECT_EQ(s.masters.size(), defaults.masters.size());
+    const std::vector<MasterAddress> table = default_masters();
+    ASSERT_EQ(s.masters.size(), table.size());
+    ASSERT_FALSE(table.empty());
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        EXPECT_EQ(s.masters[i].host, table[i].host);
+        EXPECT_EQ(s.masters[i].port, table[i].port);
+    }
     EXPECT_EQ(s.user_agent.rfind("Varnhold/2.", 0), 0u) << s.user_agent;
     EXPECT_FALSE(s.only);
 
