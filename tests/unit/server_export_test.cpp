@@ -2,11 +2,14 @@
 // export finds the game folder without asking, and how the file is written.
 #include <gtest/gtest.h>
 
+#include <rapidjson/document.h>
+
 #include "core/command_line.h"
 #include "core/game_folder.h"
 #include "core/master_server.h"
 #include "core/server_export.h"
 #include "tests/unit/fakes.h"
+#include "tests/unit/network_fakes.h"
 
 namespace varnhold {
 namespace {
@@ -302,6 +305,79 @@ TEST(ServerExport, AFolderThatIsNotThereIsNoFile) {
     FakeWorld w;
     EXPECT_FALSE(write_export_file(w.files, L"C:\\Missing\\servers.json", "{}"));
     EXPECT_FALSE(w.files.has_file(L"C:\\Missing\\servers.json"));
+}
+
+// ---------------------------------------------------------------------------------------
+// The whole run, over fakes of the network: the exit code says whether a source answered
+// or the file could not be written; never a box.
+
+struct ExportRun {
+    FakeWorld w;
+    testing::FakeHttpClient http;
+    testing::FakeTcpClient tcp;
+    testing::FakeDatagramSocket udp;
+    testing::FakeNameResolver resolver;
+    NetworkPorts network{http, tcp, udp, resolver};
+};
+
+const char kOnePage[] =
+    R"({"servers":[{"ip":"203.0.113.7","port":16567,"queryPort":29900,"name":"Alpha","gameVariant":"pr",)"
+    R"("numPlayers":3,"maxPlayers":64,"players":[{"aibot":false},{"aibot":true},{"aibot":true}]},)"
+    R"({"ip":"203.0.113.8","port":16567,"queryPort":29900,"name":"Bravo","gameVariant":"fh2"}],"hasMore":false})";
+
+TEST(ServerExport, TheExitCodeSaysWhetherASourceAnsweredAndNoBoxShows) {
+    struct Case {
+        const char* name;
+        std::function<void(ExportRun&)> network;
+        std::optional<RowTarget> only;
+        std::wstring file;
+        int code;
+        std::vector<std::string> names;  // the exported rows, in order
+    } const cases[] = {
+        {"the list answers", [](ExportRun& r) { r.http.reply(200, kOnePage); }, std::nullopt, kExport,
+         kExitSomeSourceAnswered, {"Alpha", "Bravo"}},
+        {"only one target's rows", [](ExportRun& r) { r.http.reply(200, kOnePage); }, tile(Target::ProjectReality),
+         kExport, kExitSomeSourceAnswered, {"Alpha"}},
+        {"nothing answers", [](ExportRun& r) { r.http.fail("the name was not found"); }, std::nullopt, kExport,
+         kExitNoSourceAnswered, {}},
+        {"the list refuses", [](ExportRun& r) { r.http.reply(429, "{}"); }, std::nullopt, kExport,
+         kExitNoSourceAnswered, {}},
+        {"the file's folder is missing", [](ExportRun& r) { r.http.reply(200, kOnePage); }, std::nullopt,
+         L"C:\\Missing\\servers.json", kExitExportNotWritten, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExportRun run;
+        run.w.files.add_folder(L"C:\\Lists");
+        run.w.files.add_folder(testing::kRoaming);
+        c.network(run);
+        ServerExportRequest request;
+        request.file = c.file;
+        request.only = c.only;
+        request.list_url = "http://list.example.org/v2/bf2/";
+        request.masters = std::vector<MasterAddress>{};
+        const CancelFlag never(false);
+        EXPECT_EQ(export_servers(request, run.w.ports, run.network, never), c.code);
+        EXPECT_TRUE(run.w.dialogs.messages.empty());
+        EXPECT_TRUE(run.w.system.exit_codes.empty());
+        ASSERT_FALSE(run.http.requests.empty());
+        EXPECT_EQ(run.http.requests[0].url, "http://list.example.org/v2/bf2/servers?perPage=100");
+        EXPECT_EQ(run.http.requests[0].user_agent, varnhold_user_agent());
+        EXPECT_TRUE(run.tcp.requests.empty()) << "--master none asks no master";
+        if (c.code == kExitExportNotWritten) {
+            EXPECT_FALSE(run.w.files.has_file(c.file));
+            continue;
+        }
+        ASSERT_TRUE(run.w.files.has_file(c.file));
+        rapidjson::Document json;
+        json.Parse(run.w.files.bytes(c.file).c_str());
+        ASSERT_FALSE(json.HasParseError());
+        std::vector<std::string> names;
+        for (const auto& row : json["servers"].GetArray()) names.push_back(row["name"].GetString());
+        EXPECT_EQ(names, c.names);
+        ASSERT_TRUE(json["sources"].IsArray());
+        EXPECT_STREQ(json["sources"][0]["name"].GetString(), "list");
+    }
 }
 
 }  // namespace
