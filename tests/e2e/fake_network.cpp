@@ -182,6 +182,10 @@ struct FakeGameServers::State {
     std::vector<SOCKET> sockets;
     SOCKET stranger = INVALID_SOCKET;  // the wrong sender's socket
     int requests = 0;
+    std::uint64_t started_ms = 0;
+    // Milliseconds from `started_ms` to the first request, -1 before it: a 32-bit value, which
+    // the two threads read and write whole.
+    volatile LONG first_request = -1;
 
     struct Due {
         std::uint64_t at_ms;
@@ -231,6 +235,7 @@ struct FakeGameServers::State {
                     static_cast<unsigned char>(buffer[1]) != 0xFD || buffer[2] != 0)
                     continue;
                 ++requests;
+                InterlockedCompareExchange(&first_request, static_cast<LONG>(now_ms() - started_ms), -1);
                 std::uint32_t id = 0;
                 for (int k = 3; k < 7; ++k) id = (id << 8) | static_cast<unsigned char>(buffer[k]);
                 due.push_back({now_ms() + static_cast<std::uint64_t>(servers[i].delay_ms), i, from,
@@ -249,6 +254,7 @@ FakeGameServers::FakeGameServers(std::vector<FakeServer>& servers, DWORD lifetim
     }
     state_->stranger = bound_socket(SOCK_DGRAM);
     state_->servers = servers;
+    state_->started_ms = now_ms();
     start_thread(state_, lifetime_ms, State::run);
 }
 
@@ -260,6 +266,11 @@ FakeGameServers::~FakeGameServers() {
 
 void FakeGameServers::stop() { state_->worker.join(); }
 int FakeGameServers::requests() const { return state_->requests; }
+std::uint64_t FakeGameServers::first_request_ms() const {
+    const LONG since = state_->first_request;
+    return since < 0 ? 0 : state_->started_ms + static_cast<std::uint64_t>(since);
+}
+void FakeGameServers::forget_first_request() { InterlockedExchange(&state_->first_request, -1); }
 
 // ---------------------------------------------------------------------------------------
 // TCP: one connection at a time, read until a request is whole, answered, closed.

@@ -52,6 +52,10 @@ public:
     FakeGameServers& operator=(const FakeGameServers&) = delete;
     // The requests that came, in all; read after stop().
     int requests() const;
+    // When the first request since the last forget_first_request() came, on the clock of
+    // QueryPerformanceCounter in milliseconds; 0 when none came.
+    std::uint64_t first_request_ms() const;
+    void forget_first_request();
     void stop();
 
     struct State;
