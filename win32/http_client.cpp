@@ -69,7 +69,12 @@ std::string failure_text(DWORD error) {
         case ERROR_WINHTTP_NAME_NOT_RESOLVED: return "the name was not found";
         case ERROR_WINHTTP_CANNOT_CONNECT: return "the connection was refused";
         case ERROR_WINHTTP_CONNECTION_ERROR: return "the connection was reset";
-        case ERROR_WINHTTP_SECURE_FAILURE: return "the secure connection (TLS) was refused";
+        case ERROR_WINHTTP_SECURE_FAILURE:
+        case ERROR_WINHTTP_SECURE_CHANNEL_ERROR: return "the secure connection (TLS) failed";
+        case ERROR_WINHTTP_SECURE_INVALID_CA:
+        case ERROR_WINHTTP_SECURE_CERT_CN_INVALID:
+        case ERROR_WINHTTP_SECURE_CERT_DATE_INVALID:
+        case ERROR_WINHTTP_SECURE_INVALID_CERT: return "the server's certificate is not trusted";
         case ERROR_WINHTTP_OPERATION_CANCELLED: return "cancelled";
         case ERROR_WINHTTP_INVALID_SERVER_RESPONSE: return "the answer is not HTTP";
         case ERROR_WINHTTP_REDIRECT_FAILED: return "a redirect could not be followed";
