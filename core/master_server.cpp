@@ -1,5 +1,6 @@
 #include "core/master_server.h"
 
+#include "core/server_link.h"
 #include "core/server_rows.h"
 #include "core/server_text.h"
 
@@ -179,7 +180,10 @@ std::string master_list_request(const std::string& challenge, const std::string&
 }
 
 std::string master_filter_for(const RowTarget& target) {
-    if (target.kind == RowTarget::Kind::OtherMod) return "gamevariant='" + utf8_from_text(target.mod) + "'";
+    // The name goes between quotes of the master's filter language: only a name the mod
+    // name rule takes can stand there.
+    if (target.kind == RowTarget::Kind::OtherMod)
+        return mod_name_problem(target.mod).empty() ? "gamevariant='" + utf8_from_text(target.mod) + "'" : "";
     if (target.kind != RowTarget::Kind::Tile) return "";
     if (target.tile == Target::ProjectReality) return "gamevariant like 'pr%'";
     return "gamevariant='" + utf8_from_text(row_target_name(target)) + "'";

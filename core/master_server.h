@@ -27,7 +27,6 @@ struct KnownMaster {
 // The masters in use since the original service closed in 2014, each run by a community
 // project; they list mostly the same servers, so every one is asked and the rows merged.
 extern const std::array<KnownMaster, 5> kKnownMasters;
-std::vector<MasterAddress> default_masters();
 
 // What the list request asks of each server besides its address. Some masters answer a
 // request without keys with nothing at all.

@@ -1,9 +1,7 @@
 #include "core/server_files.h"
 
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
-
 #include "core/errors.h"
+#include "core/json_writer.h"
 #include "core/server_list_api.h"
 #include "core/server_rows.h"
 #include "core/server_text.h"
@@ -13,8 +11,9 @@ namespace varnhold {
 
 namespace {
 
-// The cache may hold every row of a refresh, and each row's texts at their longest.
-constexpr std::size_t kMaxCacheFile = 4 * 1024 * 1024;
+// The cache may hold every row of a refresh, each row's texts at their longest: up to about
+// 5 MiB, which the list's own body cap covers.
+constexpr std::size_t kMaxCacheFile = kMaxListBody;
 
 std::wstring in_folder(const std::wstring& folder, const wchar_t* name) { return folder + L"\\" + name; }
 
@@ -103,56 +102,51 @@ bool add_to_history(FileSystem& files, const std::wstring& settings_folder, cons
 }
 
 std::string server_cache_json(const std::vector<ServerRow>& rows) {
-    rapidjson::StringBuffer buffer;
-    rapidjson::Writer<rapidjson::StringBuffer> out(buffer);
-    const auto text = [&out](const std::wstring& value) {
-        const std::string bytes = utf8_from_text(value);
-        out.String(bytes.data(), static_cast<rapidjson::SizeType>(bytes.size()));
-    };
-    out.StartObject();
-    out.Key("servers");
-    out.StartArray();
+    JsonWriter out;
+    out.start_object();
+    out.key("servers");
+    out.start_array();
     for (const ServerRow& row : rows) {
         // A row without a game port could not be found again by its address.
         if (!row.port) continue;
-        out.StartObject();
-        out.Key("ip");
-        out.String(dotted_ipv4(row.ip).c_str());
-        out.Key("port");
-        out.Uint(row.port);
-        out.Key("queryPort");
-        out.Uint(row.query_port);
-        out.Key("name");
-        text(row.name);
-        out.Key("mapName");
-        text(row.map);
-        out.Key("mapSize");
-        out.Int(row.map_size);
-        out.Key("gameType");
-        text(row.game_type);
-        out.Key("gameVariant");
-        text(row.variant);
-        out.Key("humans");
-        out.Int(row.humans);
-        out.Key("bots");
-        out.Int(row.bots);
-        out.Key("numPlayers");
-        out.Int(row.humans + row.bots);
-        out.Key("maxPlayers");
-        out.Int(row.max_players);
-        out.Key("reservedSlots");
-        out.Int(row.reserved);
-        out.Key("password");
-        out.Bool(row.password);
-        out.Key("ranked");
-        out.Bool(row.ranked);
-        out.EndObject();
+        out.start_object();
+        out.key("ip");
+        out.string(dotted_ipv4(row.ip));
+        out.key("port");
+        out.integer(row.port);
+        out.key("queryPort");
+        out.integer(row.query_port);
+        out.key("name");
+        out.string(utf8_from_text(row.name));
+        out.key("mapName");
+        out.string(utf8_from_text(row.map));
+        out.key("mapSize");
+        out.integer(row.map_size);
+        out.key("gameType");
+        out.string(utf8_from_text(row.game_type));
+        out.key("gameVariant");
+        out.string(utf8_from_text(row.variant));
+        out.key("humans");
+        out.integer(row.humans);
+        out.key("bots");
+        out.integer(row.bots);
+        out.key("numPlayers");
+        out.integer(row.humans + row.bots);
+        out.key("maxPlayers");
+        out.integer(row.max_players);
+        out.key("reservedSlots");
+        out.integer(row.reserved);
+        out.key("password");
+        out.boolean(row.password);
+        out.key("ranked");
+        out.boolean(row.ranked);
+        out.end_object();
     }
-    out.EndArray();
-    out.Key("hasMore");
-    out.Bool(false);
-    out.EndObject();
-    return std::string(buffer.GetString(), buffer.GetSize());
+    out.end_array();
+    out.key("hasMore");
+    out.boolean(false);
+    out.end_object();
+    return out.text();
 }
 
 std::vector<ServerRow> read_server_cache(FileSystem& files, const std::wstring& settings_folder,

@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
-
 #include "core/command_line.h"
+#include "core/json_writer.h"
 #include "core/master_server.h"
 #include "core/server_files.h"
 #include "core/server_list_api.h"
@@ -430,89 +428,86 @@ RefreshResult refresh_servers(const RefreshSettings& settings, const RefreshPlac
 }
 
 std::string servers_json(const RefreshResult& result) {
-    rapidjson::StringBuffer buffer;
-    rapidjson::Writer<rapidjson::StringBuffer> out(buffer);
-    const auto text = [&out](const std::string& bytes) {
-        out.String(bytes.data(), static_cast<rapidjson::SizeType>(bytes.size()));
+    JsonWriter out;
+    const auto text = [&out](const std::wstring& value) { out.string(utf8_from_text(value)); };
+    // A source's name and error may quote what a port or the command line gave: made valid
+    // UTF-8 before they are written.
+    const auto plain = [&out](const std::string& bytes) { out.string(utf8_from_text(text_from_utf8(bytes))); };
+    static const std::pair<ServerSource, const char*> kSourceNames[] = {
+        {kFromList, "list"},           {kFromMaster, "master"},   {kFromQuery, "query"},
+        {kFromFavourite, "favourite"}, {kFromHistory, "history"}, {kFromCache, "cache"},
     };
-    out.StartObject();
-    out.Key("servers");
-    out.StartArray();
+    out.start_object();
+    out.key("servers");
+    out.start_array();
     for (const ServerRow& row : result.rows) {
-        out.StartObject();
-        out.Key("ip");
-        text(dotted_ipv4(row.ip));
-        out.Key("port");
-        out.Uint(row.port);
-        out.Key("queryPort");
-        out.Uint(row.query_port);
-        out.Key("name");
-        text(utf8_from_text(row.name));
-        out.Key("map");
-        text(utf8_from_text(row.map));
-        out.Key("mapSize");
-        out.Int(row.map_size);
-        out.Key("gameType");
-        text(utf8_from_text(row.game_type));
-        out.Key("variant");
-        text(utf8_from_text(row.variant));
-        out.Key("humans");
-        out.Int(row.humans);
-        out.Key("bots");
-        out.Int(row.bots);
-        out.Key("reserved");
-        out.Int(row.reserved);
-        out.Key("maxPlayers");
-        out.Int(row.max_players);
-        out.Key("ping");
-        if (row.ping_ms) out.Int(*row.ping_ms);
-        else out.Null();
-        out.Key("password");
-        out.Bool(row.password);
-        out.Key("ranked");
-        out.Bool(row.ranked);
-        out.Key("sources");
-        out.StartArray();
-        static const std::pair<ServerSource, const char*> kSourceNames[] = {
-            {kFromList, "list"},         {kFromMaster, "master"},   {kFromQuery, "query"},
-            {kFromFavourite, "favourite"}, {kFromHistory, "history"}, {kFromCache, "cache"},
-        };
+        out.start_object();
+        out.key("ip");
+        out.string(dotted_ipv4(row.ip));
+        out.key("port");
+        out.integer(row.port);
+        out.key("queryPort");
+        out.integer(row.query_port);
+        out.key("name");
+        text(row.name);
+        out.key("map");
+        text(row.map);
+        out.key("mapSize");
+        out.integer(row.map_size);
+        out.key("gameType");
+        text(row.game_type);
+        out.key("variant");
+        text(row.variant);
+        out.key("humans");
+        out.integer(row.humans);
+        out.key("bots");
+        out.integer(row.bots);
+        out.key("reserved");
+        out.integer(row.reserved);
+        out.key("maxPlayers");
+        out.integer(row.max_players);
+        out.key("ping");
+        if (row.ping_ms) out.integer(*row.ping_ms);
+        else out.null();
+        out.key("password");
+        out.boolean(row.password);
+        out.key("ranked");
+        out.boolean(row.ranked);
+        out.key("sources");
+        out.start_array();
         for (const auto& source : kSourceNames)
-            if (row.sources & source.first) out.String(source.second);
-        out.EndArray();
-        out.Key("target");
+            if (row.sources & source.first) out.string(source.second);
+        out.end_array();
+        out.key("target");
         // A tile by the name --servers and --play take for it ("sf", not the variant "xpack"),
         // so that a script can hand it back.
         std::wstring target = row_target_name(row.target);
         if (row.target.kind == RowTarget::Kind::Tile)
             for (const CommandLineTarget& named : kCommandLineTargets)
                 if (named.target == row.target.tile) target = named.name;
-        if (target.empty()) out.Null();
-        else text(utf8_from_text(target));
-        out.EndObject();
+        if (target.empty()) out.null();
+        else text(target);
+        out.end_object();
     }
-    out.EndArray();
-    out.Key("sources");
-    out.StartArray();
-    // A source's name and error may quote what a port or the command line gave: made valid
-    // UTF-8 before they are written.
-    const auto plain = [&text](const std::string& bytes) { text(utf8_from_text(text_from_utf8(bytes))); };
+    out.end_array();
+    out.key("sources");
+    out.start_array();
     for (const SourceOutcome& source : result.sources) {
-        out.StartObject();
-        out.Key("name");
+        out.start_object();
+        out.key("name");
         plain(source.name);
-        out.Key("ok");
-        out.Bool(source.ok);
-        out.Key("servers");
-        out.Int(source.servers);
-        out.Key("error");
-        if (source.error.empty()) out.Null();
+        out.key("ok");
+        out.boolean(source.ok);
+        out.key("servers");
+        out.integer(source.servers);
+        out.key("error");
+        if (source.error.empty()) out.null();
         else plain(source.error);
-        out.EndObject();
+        out.end_object();
     }
-    out.EndArray();
-    out.EndObject();
-    return std::string(buffer.GetString(), buffer.GetSize());
+    out.end_array();
+    out.end_object();
+    return out.text();
 }
 
 }  // namespace varnhold

@@ -67,10 +67,13 @@ struct MasterAddress {
     std::uint16_t port = 28910;
 };
 
+// The masters in use (core/master_server.h keeps the table and where it comes from).
+std::vector<MasterAddress> default_masters();
+
 struct RefreshSettings {
     // The list API's base URL, ending in '/'.
     std::string list_url = "https://api.bflist.io/v2/bf2/";
-    std::vector<MasterAddress> masters;  // the default table unless replaced; empty: none
+    std::vector<MasterAddress> masters = default_masters();  // the default table unless replaced; empty: none
     std::string user_agent;              // "Varnhold/VERSION"
     // Only this target's rows, when set.
     std::optional<RowTarget> only;

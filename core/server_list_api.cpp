@@ -12,8 +12,8 @@
 #define RAPIDJSON_ASSERT(x) ((void)0)
 #endif
 #include <rapidjson/error/en.h>
-#include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
+#include <rapidjson/stream.h>
 
 namespace varnhold {
 
@@ -195,7 +195,9 @@ private:
         row_.port = static_cast<std::uint16_t>(port_);
         row_.query_port = query_port_ > 0 ? static_cast<std::uint16_t>(query_port_) : 0;
         row_.bots = bots_seen_;
-        row_.humans = players_listed_ ? players_seen_ - bots_seen_ : std::max(0, num_players_ - bots_seen_);
+        // An empty players list beside a count of players says nothing of who they are.
+        const bool players_known = players_listed_ && players_seen_ > 0;
+        row_.humans = players_known ? players_seen_ - bots_seen_ : std::max(0, num_players_ - bots_seen_);
         if (humans_given_ >= 0) row_.humans = humans_given_;
         if (bots_given_ >= 0) row_.bots = bots_given_;
         page.last_address = ip_text_ + ":" + std::to_string(port_);
@@ -235,11 +237,19 @@ ListPage read_list_page(const std::string& body, std::size_t max_rows) {
         refused.error = "The answer is larger than " + std::to_string(kMaxListBody / (1024 * 1024)) + " MiB.";
         return refused;
     }
+    // JSON never holds a raw NUL; the in-place reader below would take one for the end.
+    if (body.find('\0') != std::string::npos) {
+        refused.error = "The list is not valid JSON (it holds a NUL byte).";
+        return refused;
+    }
+    // Read in place, recursively: the reader then keeps nothing on a stack of its own, and
+    // the recursion ends at the depth cap, where the handler stops it.
+    std::vector<char> text(body.begin(), body.end());
+    text.push_back('\0');
     PageReader handler(max_rows);
     rapidjson::Reader reader;
-    rapidjson::MemoryStream stream(body.data(), body.size());
-    // Iterative: the reader's own stack is on the heap, whatever the nesting.
-    const rapidjson::ParseResult result = reader.Parse<rapidjson::kParseIterativeFlag>(stream, handler);
+    rapidjson::InsituStringStream stream(text.data());
+    const rapidjson::ParseResult result = reader.Parse<rapidjson::kParseInsituFlag>(stream, handler);
     if (!handler.refusal.empty()) {
         refused.error = "The list was refused: " + handler.refusal + ".";
         return refused;

@@ -1,7 +1,6 @@
 #include "core/server_query.h"
 
 #include <algorithm>
-#include <set>
 
 #include "core/server_text.h"
 

@@ -4,7 +4,6 @@
 // rows into one row per game address. Pure: the game folder is asked through FileSystem.
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <string>
 #include <vector>
 

@@ -33,6 +33,8 @@ TEST(MasterServer, FilterNamesTheTargetsVariant) {
     EXPECT_EQ(master_filter_for(pr), "gamevariant like 'pr%'");
     EXPECT_EQ(master_filter_for(mod), "gamevariant='aix2'");
     EXPECT_EQ(master_filter_for(RowTarget{}), "");
+    RowTarget quoted{RowTarget::Kind::OtherMod, Target::StockGame, L"x' or '1'='1", false};
+    EXPECT_EQ(master_filter_for(quoted), "");
 }
 
 TEST(MasterServer, DecryptsWhatAMasterEncrypts) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "core/server_files.h"
+#include "core/server_rows.h"
+#include "core/server_text.h"
 #include "core/windows_path.h"
 #include "tests/unit/fakes.h"
 
@@ -125,6 +127,25 @@ TEST_F(ServerFiles, LastGoodListComesBackAsItWasWritten) {
     files.put_file(kFolder + L"\\servers-cache.json", "{\"servers\":[");
     EXPECT_TRUE(read_server_cache(files, kFolder, &problem).empty());
     EXPECT_NE(problem, "");
+}
+
+TEST_F(ServerFiles, LastGoodListAtItsLargestIsReadBack) {
+    // Every row a refresh may keep, each text at its longest in three-byte characters.
+    std::vector<ServerRow> rows(kMaxServerRows);
+    const std::wstring longest(kShownTextLength, L'\x4E2D');
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        rows[i].ip = 0x0A000000 + static_cast<std::uint32_t>(i);
+        rows[i].port = 65535;
+        rows[i].query_port = 65535;
+        rows[i].name = rows[i].map = rows[i].game_type = rows[i].variant = longest;
+        rows[i].humans = rows[i].bots = rows[i].reserved = rows[i].max_players = rows[i].map_size = 1000;
+    }
+    ASSERT_TRUE(write_server_cache(files, kFolder, rows));
+    std::string problem;
+    const auto back = read_server_cache(files, kFolder, &problem);
+    EXPECT_EQ(problem, "");
+    ASSERT_EQ(back.size(), kMaxServerRows);
+    EXPECT_EQ(back.back().name, longest);
 }
 
 }  // namespace

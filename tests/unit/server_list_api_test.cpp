@@ -55,10 +55,13 @@ TEST(ListApi, ReadsEveryFieldAndTellsBotsFromHumans) {
 }
 
 TEST(ListApi, WithoutPlayersHumansAreTheCount) {
-    const ListPage page = read_list_page(R"({"servers":[{"ip":"1.2.3.4","port":1,"numPlayers":7}]})");
+    const ListPage page = read_list_page(R"({"servers":[{"ip":"1.2.3.4","port":1,"numPlayers":7},
+        {"ip":"1.2.3.5","port":1,"numPlayers":4,"players":[]}]})");
     ASSERT_TRUE(page.read);
+    ASSERT_EQ(page.rows.size(), 2u);
     EXPECT_EQ(page.rows[0].humans, 7);
     EXPECT_EQ(page.rows[0].bots, 0);
+    EXPECT_EQ(page.rows[1].humans, 4);
 }
 
 TEST(ListApi, ServersWithoutUsableAddressAreSkippedOthersGetDefaults) {

@@ -79,6 +79,8 @@ protected:
         files.add_folder(kGame + L"\\mods\\aix2");
         settings.user_agent = "Varnhold/2.0.1";
         settings.list_url = "https://list.test/v2/bf2/";
+        ASSERT_EQ(settings.masters.size(), 5u) << "every master is asked unless replaced";
+        settings.masters.clear();
         place.settings_folder = kFolder;
         place.game_folder = kGame;
         udp.on_send = [this](FakeDatagramSocket& socket, const FakeDatagramSocket::Sent& sent) {
@@ -190,6 +192,30 @@ TEST_F(Refresh, TooManyRequestsAndServerErrorsEndTheListAtOnce) {
     }
 }
 
+TEST_F(Refresh, MoreThanFourThousandRowsInAllAreRefusedKeepingTheFirst) {
+    // 41 full pages: the list's 4,001st server is refused, and its source says so.
+    for (int p = 0; p < 41; ++p) {
+        std::vector<std::string> rows;
+        for (int i = 0; i < 100; ++i) {
+            const int n = p * 100 + i;
+            rows.push_back(list_server("10." + std::to_string(n / 65536) + "." + std::to_string((n / 256) % 256) + "." +
+                                           std::to_string(n % 256 + 0),
+                                       16567, 29900, "S" + std::to_string(n)));
+        }
+        http.reply(200, page(rows, true, "c" + std::to_string(p)));
+    }
+    const RefreshResult result = run();
+    EXPECT_EQ(http.requests.size(), 41u);
+    EXPECT_EQ(result.rows.size(), 4000u);
+    const SourceOutcome* list = source(result, "list");
+    EXPECT_FALSE(list->ok);
+    EXPECT_EQ(list->servers, 4000);
+    EXPECT_NE(list->error.find("more than 4000"), std::string::npos) << list->error;
+    EXPECT_TRUE(find(result, 0x0A000000, 16567));
+    EXPECT_TRUE(find(result, 0x0A000F9F, 16567));   // the 4,000th
+    EXPECT_FALSE(find(result, 0x0A000FA0, 16567));  // the 4,001st
+}
+
 TEST_F(Refresh, QueriesGoOutAtOnceAndPingIsEachOwnRoundTrip) {
     std::vector<std::string> rows;
     for (std::uint32_t i = 1; i <= 50; ++i) {
@@ -264,7 +290,7 @@ TEST_F(Refresh, AnswersFromElsewhereOrForAnotherRequestAreNotTaken) {
     EXPECT_EQ(find(result, 0x04040404, 16567)->name, L"listed");
     EXPECT_FALSE(find(result, 0x04040404, 16567)->ping_ms);
     EXPECT_EQ(find(result, 0x05050505, 16567)->name, L"x");
-    EXPECT_FALSE(result.rows.size() > 2);
+    EXPECT_EQ(result.rows.size(), 2u);
 }
 
 TEST_F(Refresh, OwnAnswersGamePortWinsOverTheList) {
@@ -460,7 +486,7 @@ TEST_F(Refresh, ExportHasEveryKeyAndEscapesTexts) {
     ServerRow silent;
     silent.ip = 0x01020304;
     result.rows = {row, silent};
-    result.sources = {SourceOutcome{"list", true, 2, ""}, SourceOutcome{"master:x", false, 0, "bad \xFF byte"}};
+    result.sources = {SourceOutcome{"list", true, 2, ""}, SourceOutcome{"master:x", false, 0, "bad \xFF byte\n\x01"}};
     const std::string json = servers_json(result);
     rapidjson::Document doc;
     ASSERT_FALSE(doc.Parse<rapidjson::kParseValidateEncodingFlag>(json.c_str()).HasParseError()) << json;
@@ -490,7 +516,7 @@ TEST_F(Refresh, ExportHasEveryKeyAndEscapesTexts) {
     EXPECT_TRUE(sources[0]["ok"].GetBool());
     EXPECT_EQ(sources[0]["servers"].GetInt(), 2);
     EXPECT_TRUE(sources[0]["error"].IsNull());
-    EXPECT_STREQ(sources[1]["error"].GetString(), "bad \xEF\xBF\xBD byte");
+    EXPECT_STREQ(sources[1]["error"].GetString(), "bad \xEF\xBF\xBD byte\n\x01");
 }
 
 }  // namespace
