@@ -48,7 +48,8 @@ struct OptionRow {
     const wchar_t* missing;  // the refusal when a required value is left out
     Valid valid;             // listed after a refusal of its value
     Section section;
-    // The usage's line after "  "; the valid values follow it where `usage_lists_valid`.
+    // The usage's line after "  ", if it has one; the valid values follow it where
+    // `usage_lists_valid`.
     const wchar_t* usage;
     bool usage_lists_valid;
     const wchar_t* usage_more;  // the usage's next line, if any
@@ -82,22 +83,21 @@ const OptionRow kOptions[] = {
     {L"--unregister-links", Option::UnregisterLinks, Verb::UnregisterLinks, true, Value::None, false, nullptr,
      Valid::Nothing, Section::Links, L"--unregister-links\tit no longer does; a handler it replaced comes back.",
      false, nullptr},
+    // The usage box has room for a few lines more: the server list's options share one.
     {L"--servers", Option::Servers, Verb::Servers, true, Value::Optional, false, nullptr, Valid::ServerTargets,
      Section::Servers,
-     L"--servers [TARGET]\tasks every server list, master server and server once and writes the live "
-     L"servers to FILE, without the window or any question; with TARGET, only its servers. ",
-     true, L"\t\tExit code 0 when a source answered, 1 when none did (FILE says why), 3 when FILE could not be "
-           L"written."},
+     L"--servers [TARGET]\tthe live servers (only TARGET's: a target above or a modification's folder name) to FILE "
+     L"as JSON; --list-url and --master replace the list and the masters (--master none: none).",
+     false, nullptr},
     {L"--export", Option::Export, Verb::Servers, false, Value::Required, false,
-     L"--export needs the name of the file to write after it.", Valid::File, Section::Servers,
-     L"--export FILE\tthe file the servers are written to, as UTF-8 JSON, replaced whole.", false, nullptr},
-    {L"--list-url", Option::ListUrl, Verb::Servers, false, Value::Required, false,
-     L"--list-url needs the server list's address after it.", Valid::ListUrl, Section::Servers,
-     L"--list-url URL\tthe server list API to ask in place of https://api.bflist.io/v2/bf2/. ", true, nullptr},
-    {L"--master", Option::Master, Verb::Servers, false, Value::Required, true,
-     L"--master needs a master server's address, or none, after it.", Valid::Master, Section::Servers,
-     L"--master HOST[:PORT]\ta master server to ask in place of the built-in ones; give it once for each. ", true,
+     L"--export needs the name of the file to write after it.", Valid::File, Section::Servers, nullptr, false,
      nullptr},
+    {L"--list-url", Option::ListUrl, Verb::Servers, false, Value::Required, false,
+     L"--list-url needs the server list's address after it.", Valid::ListUrl, Section::Servers, nullptr, false,
+     nullptr},
+    {L"--master", Option::Master, Verb::Servers, false, Value::Required, true,
+     L"--master needs a master server's address, or none, after it.", Valid::Master, Section::Servers, nullptr,
+     false, nullptr},
 };
 
 // The verbs' forms, in the order the usage gives them.

@@ -150,7 +150,7 @@ TEST(CommandLine, UsageNamesEveryTargetOptionAndTheResolutionsOfThisScreen) {
               L"--join HOST[:PORT]\t+joinServer HOST +port PORT", L"--password TEXT\t+password TEXT",
               L"bf2://HOST[:PORT][/][?mod=NAME][&password=TEXT]", L"--register-links\t", L"--unregister-links\t",
               L"NAME is bf2 (the same as none), xpack, pr, fh2, opk2, sandbox", L"--servers [TARGET]\t",
-              L"--export FILE\t", L"--list-url URL\t", L"--master HOST[:PORT]\t", L"--master none"})
+              L"--list-url and --master", L"--master none"})
             EXPECT_NE(usage.find(word), std::wstring::npos) << ::testing::PrintToString(std::wstring(word));
     }
 }
