@@ -46,7 +46,7 @@ BackgroundCall::Outcome BackgroundCall::run(const std::shared_ptr<BackgroundCall
     }
     const ScopedHandle done(mine);
     auto* started = new Started{call, event};
-    HANDLE thread = CreateThread(nullptr, 64 * 1024, background_thread, started, STACK_SIZE_PARAM_IS_A_RESERVATION,
+    HANDLE thread = CreateThread(nullptr, 256 * 1024, background_thread, started, STACK_SIZE_PARAM_IS_A_RESERVATION,
                                  nullptr);
     if (!thread) {
         CloseHandle(event);

@@ -349,17 +349,18 @@ E2E_CASE(servers, one_target) {
                      L"the master is asked for Project Reality's variants", wide(requests[0].filter));
 }
 
-// Nothing answers: the list refuses (429), the master's port is closed, and there is no
-// last good list, favourite or history. Exit code 1, no box, and the sources say why.
+// Nothing answers: the list refuses (429), the master's port is closed (the master named
+// by a name the system looks up), and there is no last good list, favourite or history.
+// Exit code 1, no box, and the sources say why.
 E2E_CASE(servers, every_source_down) {
     FakeHttpServer list([](const std::string&, int) { return HttpAnswer{429, "{}"}; }, kFakeLifetimeMs);
     const Export e = run_export(c, L"--servers --export " + std::wstring(kExportFile) +
                                        L" --list-url http://127.0.0.1:" + number(list.port()) +
-                                       L"/ --master 127.0.0.1:" + number(closed_tcp_port()));
+                                       L"/ --master localhost:" + number(closed_tcp_port()));
     c.check.equal(L"exit code: no source answered", 1LL, static_cast<long long>(*e.code));
     c.check.equal(L"rows", 0LL, static_cast<long long>(e.json["servers"].Size()));
     expect_source(c, e, "list", false, "429");
-    expect_source(c, e, "master:127.0.0.1", false, "refused");
+    expect_source(c, e, "master:localhost", false, "refused");
     expect_source(c, e, "cache", false, "");
 }
 
