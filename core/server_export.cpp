@@ -3,7 +3,6 @@
 #include "core/errors.h"
 #include "core/game_folder.h"
 #include "core/launcher_state.h"
-#include "core/master_server.h"
 #include "core/settings_file.h"
 #include "core/windows_path.h"
 
@@ -48,7 +47,7 @@ RefreshPlace quiet_refresh_place(Ports& ports) {
 RefreshSettings export_settings(const ServerExportRequest& request) {
     RefreshSettings settings;
     if (request.list_url) settings.list_url = *request.list_url;
-    settings.masters = request.masters ? *request.masters : default_masters();
+    if (request.masters) settings.masters = *request.masters;
     settings.user_agent = varnhold_user_agent();
     settings.only = request.only;
     return settings;

@@ -35,8 +35,8 @@ std::string varnhold_user_agent();
 // folder when there is no roaming application data folder.
 RefreshPlace quiet_refresh_place(Ports& ports);
 
-// The refresh's settings for `request`: the API's base URL and the masters' built-in table,
-// unless the request replaces them, and the target filter.
+// The refresh's settings for `request`: RefreshSettings' own (the API's base URL, the
+// masters' built-in table) with what the request replaces, and the target filter.
 RefreshSettings export_settings(const ServerExportRequest& request);
 
 // Writes `json` to `file` through a temporary file beside it and one rename: a file that

@@ -6,7 +6,6 @@
 
 #include "core/command_line.h"
 #include "core/game_folder.h"
-#include "core/master_server.h"
 #include "core/server_export.h"
 #include "tests/unit/fakes.h"
 #include "tests/unit/network_fakes.h"
