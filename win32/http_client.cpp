@@ -34,27 +34,21 @@ struct WinHttpCalls {
     decltype(&::WinHttpCloseHandle) close_handle;
 };
 
-template <typename Fn>
-bool load_call(HMODULE module, Fn& fn, const char* name) {
-    fn = reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-    return fn != nullptr;
-}
-
 const WinHttpCalls* load_winhttp() {
     static WinHttpCalls calls{};
     const HMODULE module = load_system_library(L"winhttp.dll");
     if (!module) return nullptr;
-    const bool all = load_call(module, calls.open, "WinHttpOpen") &&
-                     load_call(module, calls.crack_url, "WinHttpCrackUrl") &&
-                     load_call(module, calls.connect, "WinHttpConnect") &&
-                     load_call(module, calls.open_request, "WinHttpOpenRequest") &&
-                     load_call(module, calls.set_option, "WinHttpSetOption") &&
-                     load_call(module, calls.set_timeouts, "WinHttpSetTimeouts") &&
-                     load_call(module, calls.send_request, "WinHttpSendRequest") &&
-                     load_call(module, calls.receive_response, "WinHttpReceiveResponse") &&
-                     load_call(module, calls.query_headers, "WinHttpQueryHeaders") &&
-                     load_call(module, calls.read_data, "WinHttpReadData") &&
-                     load_call(module, calls.close_handle, "WinHttpCloseHandle");
+    const bool all = load_function(module, calls.open, "WinHttpOpen") &&
+                     load_function(module, calls.crack_url, "WinHttpCrackUrl") &&
+                     load_function(module, calls.connect, "WinHttpConnect") &&
+                     load_function(module, calls.open_request, "WinHttpOpenRequest") &&
+                     load_function(module, calls.set_option, "WinHttpSetOption") &&
+                     load_function(module, calls.set_timeouts, "WinHttpSetTimeouts") &&
+                     load_function(module, calls.send_request, "WinHttpSendRequest") &&
+                     load_function(module, calls.receive_response, "WinHttpReceiveResponse") &&
+                     load_function(module, calls.query_headers, "WinHttpQueryHeaders") &&
+                     load_function(module, calls.read_data, "WinHttpReadData") &&
+                     load_function(module, calls.close_handle, "WinHttpCloseHandle");
     return all ? &calls : nullptr;
 }
 

@@ -15,28 +15,22 @@ namespace varnhold::win32 {
 
 namespace {
 
-template <typename Fn>
-bool load_call(HMODULE module, Fn& fn, const char* name) {
-    fn = reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-    return fn != nullptr;
-}
-
 const WinsockCalls* load_winsock() {
     static WinsockCalls calls{};
     const HMODULE module = load_system_library(L"ws2_32.dll");
     if (!module) return nullptr;
     decltype(&::WSAStartup) startup = nullptr;
-    const bool all = load_call(module, startup, "WSAStartup") && load_call(module, calls.socket, "socket") &&
-                     load_call(module, calls.closesocket, "closesocket") &&
-                     load_call(module, calls.ioctlsocket, "ioctlsocket") && load_call(module, calls.connect, "connect") &&
-                     load_call(module, calls.send, "send") && load_call(module, calls.recv, "recv") &&
-                     load_call(module, calls.sendto, "sendto") && load_call(module, calls.recvfrom, "recvfrom") &&
-                     load_call(module, calls.bind, "bind") && load_call(module, calls.select, "select") &&
-                     load_call(module, calls.getsockopt, "getsockopt") &&
-                     load_call(module, calls.setsockopt, "setsockopt") &&
-                     load_call(module, calls.getaddrinfo, "getaddrinfo") &&
-                     load_call(module, calls.freeaddrinfo, "freeaddrinfo") &&
-                     load_call(module, calls.last_error, "WSAGetLastError");
+    const bool all = load_function(module, startup, "WSAStartup") && load_function(module, calls.socket, "socket") &&
+                     load_function(module, calls.closesocket, "closesocket") &&
+                     load_function(module, calls.ioctlsocket, "ioctlsocket") && load_function(module, calls.connect, "connect") &&
+                     load_function(module, calls.send, "send") && load_function(module, calls.recv, "recv") &&
+                     load_function(module, calls.sendto, "sendto") && load_function(module, calls.recvfrom, "recvfrom") &&
+                     load_function(module, calls.bind, "bind") && load_function(module, calls.select, "select") &&
+                     load_function(module, calls.getsockopt, "getsockopt") &&
+                     load_function(module, calls.setsockopt, "setsockopt") &&
+                     load_function(module, calls.getaddrinfo, "getaddrinfo") &&
+                     load_function(module, calls.freeaddrinfo, "freeaddrinfo") &&
+                     load_function(module, calls.last_error, "WSAGetLastError");
     WSADATA data;
     if (!all || startup(MAKEWORD(2, 2), &data) != 0) return nullptr;
     return &calls;
