@@ -485,6 +485,10 @@ void FakeMaster::stop() { state_->worker.join(); }
 std::uint16_t FakeMaster::port() const { return bound_port(state_->listener); }
 std::vector<testing::ListRequest> FakeMaster::requests() const { return state_->requests; }
 
+SilentListener::SilentListener() : socket_(listening_socket()) {}
+SilentListener::~SilentListener() { closesocket(static_cast<SOCKET>(socket_)); }
+std::uint16_t SilentListener::port() const { return bound_port(static_cast<SOCKET>(socket_)); }
+
 std::uint16_t closed_tcp_port() {
     const SOCKET s = bound_socket(SOCK_STREAM);
     const std::uint16_t port = bound_port(s);

@@ -107,6 +107,20 @@ private:
     std::shared_ptr<State> state_;
 };
 
+// A TCP port on 127.0.0.1 that takes connections into its backlog and never answers, for
+// as long as this lives.
+class SilentListener {
+public:
+    SilentListener();
+    ~SilentListener();
+    SilentListener(const SilentListener&) = delete;
+    SilentListener& operator=(const SilentListener&) = delete;
+    std::uint16_t port() const;
+
+private:
+    std::uintptr_t socket_;
+};
+
 // A TCP port on 127.0.0.1 where nothing listens (taken and given back).
 std::uint16_t closed_tcp_port();
 

@@ -19,6 +19,7 @@
 #include "tests/e2e/machine.h"
 #include "tests/e2e/window_watch.h"
 #include "tests/support/utf8.h"
+#include "win32/network.h"
 
 namespace varnhold::e2e {
 
@@ -362,6 +363,108 @@ E2E_CASE(servers, every_source_down) {
     expect_source(c, e, "list", false, "429");
     expect_source(c, e, "master:localhost", false, "refused");
     expect_source(c, e, "cache", false, "");
+}
+
+}  // namespace varnhold::e2e
+
+namespace varnhold::e2e {
+
+namespace {
+
+// Sets a cancel flag after a while, from a thread of its own, as a window would.
+class LateCancel {
+public:
+    LateCancel(CancelFlag& flag, DWORD after_ms) : flag_(flag), after_ms_(after_ms) {
+        thread_ = CreateThread(nullptr, 0, run, this, 0, nullptr);
+    }
+    ~LateCancel() {
+        if (thread_) {
+            WaitForSingleObject(thread_, INFINITE);
+            CloseHandle(thread_);
+        }
+    }
+    LateCancel(const LateCancel&) = delete;
+    LateCancel& operator=(const LateCancel&) = delete;
+
+private:
+    static DWORD WINAPI run(void* self) {
+        auto* me = static_cast<LateCancel*>(self);
+        Sleep(me->after_ms_);
+        me->flag_.store(true);
+        return 0;
+    }
+    CancelFlag& flag_;
+    DWORD after_ms_;
+    HANDLE thread_ = nullptr;
+};
+
+double milliseconds_since(const LARGE_INTEGER& start) {
+    LARGE_INTEGER now, frequency;
+    QueryPerformanceCounter(&now);
+    QueryPerformanceFrequency(&frequency);
+    return static_cast<double>(now.QuadPart - start.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
+}
+
+}  // namespace
+
+// The program's own network ports, in this process under Wine, against peers that never
+// answer: each wait gives up when its caller cancels, long before its own timeout, and says
+// so; without a cancel, at its timeout. (Bounds here are loose on purpose: that the call
+// gives up at all, not how fast, which the benchmark shows.)
+E2E_CASE(servers, ports_give_up) {
+    win32::Win32Network network;
+    NetworkPorts& ports = network.ports();
+    SilentListener silent;
+    constexpr int kLongTimeoutMs = 20000;
+    constexpr DWORD kCancelAfterMs = 300;
+    constexpr double kGivenUpWithinMs = 3000;
+    const std::string silent_url = "http://127.0.0.1:" + std::to_string(silent.port()) + "/";
+
+    struct Call {
+        const wchar_t* name;
+        std::function<std::string(const CancelFlag&, int timeout_ms)> run;  // the error it ended with
+    } const calls[] = {
+        {L"HTTP GET", [&](const CancelFlag& cancel, int timeout) {
+             return ports.http.get(silent_url, "Varnhold/test", 1 << 20, timeout, cancel).error;
+         }},
+        {L"TCP exchange", [&](const CancelFlag& cancel, int timeout) {
+             return ports.tcp.exchange("127.0.0.1", silent.port(), "\\list\\", 1 << 20, timeout, cancel).error;
+         }},
+        {L"UDP receive", [&](const CancelFlag& cancel, int timeout) {
+             ports.udp.send_to(Endpoint{0x7F000001, silent.port()}, "hello");
+             return std::string(ports.udp.receive(timeout, cancel) ? "a datagram came" : "");
+         }},
+    };
+    for (const Call& call : calls) {
+        run_row(call.name, [&] {
+            CancelFlag cancel(false);
+            LARGE_INTEGER start;
+            QueryPerformanceCounter(&start);
+            std::string error;
+            {
+                LateCancel late(cancel, kCancelAfterMs);
+                error = call.run(cancel, kLongTimeoutMs);
+            }
+            const double took = milliseconds_since(start);
+            c.check.note(std::wstring(call.name) + L": returned " + std::to_wstring(static_cast<int>(took - kCancelAfterMs)) +
+                         L" ms after the cancel");
+            c.check.that(took < kCancelAfterMs + kGivenUpWithinMs, std::wstring(call.name) + L": gives up on cancel",
+                         L"returned after " + std::to_wstring(static_cast<int>(took)) + L" ms, cancelled after " +
+                             std::to_wstring(kCancelAfterMs) + L" ms, timeout " + std::to_wstring(kLongTimeoutMs));
+            if (std::wstring(call.name) != L"UDP receive")
+                c.check.equal(std::wstring(call.name) + L": says why", std::wstring(L"cancelled"), wide(error));
+
+            const CancelFlag never(false);
+            QueryPerformanceCounter(&start);
+            error = call.run(never, 500);
+            const double timed = milliseconds_since(start);
+            c.check.that(timed >= 450 && timed < 500 + kGivenUpWithinMs, std::wstring(call.name) + L": ends at its timeout",
+                         L"returned after " + std::to_wstring(static_cast<int>(timed)) + L" ms, timeout 500 ms");
+            if (std::wstring(call.name) != L"UDP receive")
+                c.check.that(error.find("timed out") != std::string::npos, std::wstring(call.name) + L": says it timed out",
+                             wide(error));
+        });
+    }
 }
 
 }  // namespace varnhold::e2e
