@@ -14,6 +14,7 @@
 
 #include "common/win32_handles.h"
 #include "ui/platform.h"
+#include "win32/network.h"
 #include "win32/win32_ports.h"
 
 #ifndef LOAD_LIBRARY_SEARCH_SYSTEM32
@@ -55,7 +56,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     // The windows report the launcher's own errors; only what escapes them ends up here.
     try {
         varnhold::win32::Win32Ports ports;
+        varnhold::win32::Win32Network network;  // loads nothing until a server list is asked for
         varnhold::ui::Platform platform(ports.ports(), [&ports](HWND owner) { ports.set_owner(owner); });
+        platform.network = &network.ports();
         return varnhold::ui::run_windows(instance, platform, command_line_arguments());
     } catch (const std::bad_alloc&) {
         fatal(L"Varnhold ran out of memory and has to close.");

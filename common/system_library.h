@@ -1,6 +1,6 @@
 #pragma once
 // DLLs that are not KnownDLLs, loaded from the system folder only: the windows' theme
-// (ui/), the data protection of the ports (win32/).
+// (ui/), the data protection and the network of the ports (win32/).
 #include <windows.h>
 
 namespace varnhold {
@@ -16,6 +16,14 @@ Fn system_function(const wchar_t* library, const char* name) {
     HMODULE module = load_system_library(library);
     if (!module) return nullptr;
     return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
+
+// A function of a DLL loaded already into `fn`; false when the DLL lacks it. For a DLL whose
+// calls are kept together, loaded once (ws2_32, winhttp).
+template <typename Fn>
+bool load_function(HMODULE module, Fn& fn, const char* name) {
+    fn = reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+    return fn != nullptr;
 }
 
 }  // namespace varnhold

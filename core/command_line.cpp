@@ -1,5 +1,6 @@
 #include "core/command_line.h"
 
+#include <cstdint>
 #include <set>
 
 #include "core/launcher_state.h"
@@ -19,29 +20,95 @@ const std::array<CommandLineTarget, 6> kCommandLineTargets = {{
 
 namespace {
 
-enum class Option { Play, Resolution, Windowed, NoIntro, Multi, PlayNow, Port, Join, Password, RegisterLinks, UnregisterLinks };
+enum class Option {
+    Play, Resolution, Windowed, NoIntro, Multi, PlayNow, Port, Join, Password, RegisterLinks, UnregisterLinks,
+    Servers, Export, ListUrl, Master
+};
 
-struct OptionName {
+// What a command line does; each verb is one of the options, and every other option goes
+// with one verb.
+enum class Verb { Play, RegisterLinks, UnregisterLinks, Servers };
+
+enum class Value { None, Required, Optional };
+
+// What a refusal about an option lists as valid.
+enum class Valid { Nothing, Targets, Resolutions, Port, Host, Password, ServerTargets, File, ListUrl, Master };
+
+// The sections of the usage, in order.
+enum class Section { Choices, Join, Links, Servers };
+
+// One option: how the reader takes it and how the usage explains it.
+struct OptionRow {
     const wchar_t* name;
     Option option;
-    bool takes_value;
+    Verb verb;         // the verb it is or goes with
+    bool is_verb;
+    Value value;
+    bool repeatable;
+    const wchar_t* missing;  // the refusal when a required value is left out
+    Valid valid;             // listed after a refusal of its value
+    Section section;
+    // The usage's line after "  ", if it has one; the valid values follow it where
+    // `usage_lists_valid`.
+    const wchar_t* usage;
+    bool usage_lists_valid;
+    const wchar_t* usage_more;  // the usage's next line, if any
 };
-const OptionName kOptions[] = {
-    {L"--play", Option::Play, true},         {L"--resolution", Option::Resolution, true},
-    {L"--windowed", Option::Windowed, false}, {L"--no-intro", Option::NoIntro, false},
-    {L"--multi", Option::Multi, false},       {L"--play-now", Option::PlayNow, false},
-    {L"--port", Option::Port, true},          {L"--join", Option::Join, true},
-    {L"--password", Option::Password, true},  {L"--register-links", Option::RegisterLinks, false},
-    {L"--unregister-links", Option::UnregisterLinks, false},
+const OptionRow kOptions[] = {
+    {L"--play", Option::Play, Verb::Play, true, Value::Required, false, L"--play needs a target after it.",
+     Valid::Targets, Section::Choices, nullptr, false, nullptr},
+    {L"--resolution", Option::Resolution, Verb::Play, false, Value::Required, false,
+     L"--resolution needs a resolution after it.", Valid::Resolutions, Section::Choices,
+     L"--resolution WxH\tthe resolution WxH. ", true, L"\t\tWithout it, the resolution the window starts with."},
+    {L"--windowed", Option::Windowed, Verb::Play, false, Value::None, false, nullptr, Valid::Nothing,
+     Section::Choices, L"--windowed\t+fullscreen 0 (windowed mode)", false, nullptr},
+    {L"--no-intro", Option::NoIntro, Verb::Play, false, Value::None, false, nullptr, Valid::Nothing,
+     Section::Choices, L"--no-intro\t+restart (no intro)", false, nullptr},
+    {L"--multi", Option::Multi, Verb::Play, false, Value::None, false, nullptr, Valid::Nothing, Section::Choices,
+     L"--multi\t\t+multi (multi instance)", false, nullptr},
+    {L"--play-now", Option::PlayNow, Verb::Play, false, Value::None, false, nullptr, Valid::Nothing,
+     Section::Choices, L"--play-now\t+playNow (starts playing immediately)", false, nullptr},
+    {L"--port", Option::Port, Verb::Play, false, Value::Required, false, L"--port needs a port number after it.",
+     Valid::Port, Section::Choices, L"--port N\t+port with the port number N, 1 to 5 digits", false, nullptr},
+    {L"--join", Option::Join, Verb::Play, false, Value::Required, false,
+     L"--join needs the server's address after it.", Valid::Host, Section::Join,
+     L"--join HOST[:PORT]\t+joinServer HOST +port PORT. ", true, nullptr},
+    {L"--password", Option::Password, Verb::Play, false, Value::Required, false,
+     L"--password needs the server's password after it.", Valid::Password, Section::Join,
+     L"--password TEXT\t+password TEXT, the server's password. ", true,
+     L"\tThe default profile of the game logs in when it holds its nick and password."},
+    {L"--register-links", Option::RegisterLinks, Verb::RegisterLinks, true, Value::None, false, nullptr,
+     Valid::Nothing, Section::Links, L"--register-links\tVarnhold opens bf2:// links for this Windows user.", false,
+     nullptr},
+    {L"--unregister-links", Option::UnregisterLinks, Verb::UnregisterLinks, true, Value::None, false, nullptr,
+     Valid::Nothing, Section::Links, L"--unregister-links\tit no longer does; a handler it replaced comes back.",
+     false, nullptr},
+    // The usage box has room for a few lines more: the server list's options share one.
+    {L"--servers", Option::Servers, Verb::Servers, true, Value::Optional, false, nullptr, Valid::ServerTargets,
+     Section::Servers,
+     L"--servers [TARGET]\tthe live servers (only TARGET's: a target above or a modification's folder name) to FILE "
+     L"as JSON; --list-url and --master replace the list and the masters (--master none: none).",
+     false, nullptr},
+    {L"--export", Option::Export, Verb::Servers, false, Value::Required, false,
+     L"--export needs the name of the file to write after it.", Valid::File, Section::Servers, nullptr, false,
+     nullptr},
+    {L"--list-url", Option::ListUrl, Verb::Servers, false, Value::Required, false,
+     L"--list-url needs the server list's address after it.", Valid::ListUrl, Section::Servers, nullptr, false,
+     nullptr},
+    {L"--master", Option::Master, Verb::Servers, false, Value::Required, true,
+     L"--master needs a master server's address, or none, after it.", Valid::Master, Section::Servers, nullptr,
+     false, nullptr},
 };
 
+// The verbs' forms, in the order the usage gives them.
 const wchar_t kSynopsis[] =
     L"Varnhold.exe --play TARGET [--resolution WxH] [--windowed] [--no-intro] [--multi] [--play-now] "
     L"[--port N]\r\n"
     L"Varnhold.exe --play TARGET --join HOST[:PORT] [--password TEXT] [--resolution WxH] [--windowed] "
     L"[--no-intro] [--multi] [--play-now]\r\n"
     L"Varnhold.exe \"bf2://HOST[:PORT][/][?mod=NAME][&password=TEXT]\"\r\n"
-    L"Varnhold.exe --register-links | --unregister-links";
+    L"Varnhold.exe --register-links | --unregister-links\r\n"
+    L"Varnhold.exe --servers [TARGET] --export FILE [--list-url URL] [--master HOST[:PORT]]...";
 
 // The link's mod names of the six tiles; any other name is a modification of mods\NAME.
 struct LinkMod {
@@ -65,8 +132,8 @@ const wchar_t kMaskedPassword[] = L"***";
 
 bool is_help(const std::wstring& a) { return a == L"--help" || a == L"/?"; }
 
-const OptionName* find_option(const std::wstring& argument) {
-    for (const OptionName& o : kOptions)
+const OptionRow* find_option(const std::wstring& argument) {
+    for (const OptionRow& o : kOptions)
         if (argument == o.name) return &o;
     return nullptr;
 }
@@ -116,7 +183,7 @@ std::wstring valid_targets() {
 
 std::wstring valid_options() {
     std::wstring t = L"Valid options: ";
-    for (const OptionName& o : kOptions) t += std::wstring(o.name) + L", ";
+    for (const OptionRow& o : kOptions) t += std::wstring(o.name) + L", ";
     return t + L"--help, /?.";
 }
 
@@ -128,6 +195,36 @@ std::wstring valid_resolutions(int width, int height) {
 }
 
 const wchar_t kValidPort[] = L"A port number is 1 to 5 digits (0 to 9), such as 16567.";
+const wchar_t kValidFile[] = L"FILE names the file to write, such as servers.json or C:\\Lists\\servers.json.";
+const wchar_t kValidListUrl[] =
+    L"URL starts with http:// or https://, then a HOST as for a server and an optional :PORT and path, in printable "
+    L"ASCII without spaces, '?', '#' or '@', at most 512 characters.";
+const wchar_t kValidMaster[] =
+    L"HOST is a dotted IPv4 address or a DNS name (letters, digits, hyphens and dots, at most 253 characters); "
+    L"PORT is 1 to 65535, 28910 when left out. --master none, alone, asks no master server; at most 16 masters.";
+
+std::wstring valid_server_targets() {
+    std::wstring t = L"Valid targets of --servers: ";
+    for (const CommandLineTarget& target : kCommandLineTargets) t += std::wstring(target.name) + L", ";
+    return t + L"or the folder name of a modification in the game folder's mods folder (1 to 32 letters, digits, "
+               L"'_' or '-').";
+}
+
+std::wstring valid_text(Valid valid, int screen_width, int screen_height) {
+    switch (valid) {
+        case Valid::Nothing: return L"";
+        case Valid::Targets: return valid_targets();
+        case Valid::Resolutions: return valid_resolutions(screen_width, screen_height);
+        case Valid::Port: return kValidPort;
+        case Valid::Host: return kValidHost;
+        case Valid::Password: return kValidPassword;
+        case Valid::ServerTargets: return valid_server_targets();
+        case Valid::File: return kValidFile;
+        case Valid::ListUrl: return kValidListUrl;
+        case Valid::Master: return kValidMaster;
+    }
+    return L"";
+}
 
 CommandLineRequest invalid(const std::wstring& problem, const std::wstring& valid) {
     CommandLineRequest r;
@@ -204,29 +301,29 @@ std::wstring command_line_usage(int screen_width, int screen_height) {
          L"showing the window.\r\n\r\nTARGET:\r\n";
     for (const CommandLineTarget& target : kCommandLineTargets)
         t += L"  " + std::wstring(target.name) + L"\t" + target_title(target.target) + L"\r\n";
-    t += L"\r\nOptions, each standing for a choice of the window:\r\n"
-         L"  --resolution WxH\tthe resolution WxH. ";
-    t += valid_resolutions(screen_width, screen_height);
-    t += L"\r\n"
-         L"\t\tWithout it, the resolution the window starts with.\r\n"
-         L"  --windowed\t+fullscreen 0 (windowed mode)\r\n"
-         L"  --no-intro\t+restart (no intro)\r\n"
-         L"  --multi\t\t+multi (multi instance)\r\n"
-         L"  --play-now\t+playNow (starts playing immediately)\r\n"
-         L"  --port N\t+port with the port number N, 1 to 5 digits\r\n"
-         L"\r\nJoining a server (in place of --port):\r\n"
-         L"  --join HOST[:PORT]\t+joinServer HOST +port PORT. ";
-    t += kValidHost;
-    t += L"\r\n  --password TEXT\t+password TEXT, the server's password. ";
-    t += kValidPassword;
-    t += L"\r\n\tThe default profile of the game logs in when it holds its nick and password.\r\n"
-         L"\r\nA link of a web server list, as the only argument:\r\n"
-         L"  bf2://HOST[:PORT][/][?mod=NAME][&password=TEXT]\r\n"
-         L"  ";
-    t += kValidModName;
-    t += L"\r\n  --register-links\tVarnhold opens bf2:// links for this Windows user.\r\n"
-         L"  --unregister-links\tit no longer does; a handler it replaced comes back.\r\n"
-         L"\r\nVarnhold.exe --help or Varnhold.exe /? shows this text. Without arguments the window opens.";
+    std::optional<Section> section;
+    for (const OptionRow& o : kOptions) {
+        if (!o.usage) continue;
+        if (o.section != section) {
+            section = o.section;
+            switch (o.section) {
+                case Section::Choices: t += L"\r\nOptions, each standing for a choice of the window:\r\n"; break;
+                case Section::Join: t += L"\r\nJoining a server (in place of --port):\r\n"; break;
+                case Section::Links:
+                    t += L"\r\nA link of a web server list, as the only argument:\r\n"
+                         L"  bf2://HOST[:PORT][/][?mod=NAME][&password=TEXT]\r\n  ";
+                    t += kValidModName;
+                    t += L"\r\n";
+                    break;
+                case Section::Servers: t += L"\r\nThe server list, for scripts:\r\n"; break;
+            }
+        }
+        t += L"  " + std::wstring(o.usage);
+        if (o.usage_lists_valid) t += valid_text(o.valid, screen_width, screen_height);
+        t += L"\r\n";
+        if (o.usage_more) t += std::wstring(o.usage_more) + L"\r\n";
+    }
+    t += L"\r\nVarnhold.exe --help or Varnhold.exe /? shows this text. Without arguments the window opens.";
     return t;
 }
 
@@ -268,19 +365,93 @@ CommandLineRequest read_command_line(const std::vector<std::wstring>& arguments,
 
 namespace {
 
+bool is_ascii_digit(wchar_t c) { return c >= L'0' && c <= L'9'; }
+
+// --servers TARGET: one of the six names (in any case, as a link's mod names), or the folder
+// name of a modification. A modification named as a tile's link name is that tile.
+std::optional<RowTarget> read_server_target(const std::wstring& name) {
+    RowTarget target;
+    for (const CommandLineTarget& t : kCommandLineTargets)
+        if (equal_ignoring_case(name, t.name)) {
+            target.kind = RowTarget::Kind::Tile;
+            target.tile = t.target;
+            return target;
+        }
+    if (!mod_name_problem(name).empty()) return std::nullopt;
+    for (const LinkMod& m : kLinkMods)
+        if (equal_ignoring_case(name, m.name)) {
+            target.kind = RowTarget::Kind::Tile;
+            target.tile = m.target;
+            return target;
+        }
+    target.kind = RowTarget::Kind::OtherMod;
+    target.mod = name;
+    return target;
+}
+
+std::string ascii(const std::wstring& text) {
+    std::string narrow;
+    for (wchar_t c : text) narrow += static_cast<char>(c);
+    return narrow;
+}
+
+constexpr std::size_t kMaxListUrlLength = 512;
+constexpr std::size_t kMaxMasters = 16;
+constexpr std::uint16_t kDefaultMasterPort = 28910;
+
+// --list-url: an http:// or https:// address of printable ASCII whose host passes the same
+// check as a server's, as the API's base URL (ending in '/'). What is wrong, or empty.
+std::wstring list_url_problem(const std::wstring& url, std::string* base) {
+    const std::wstring shown = quoted(shown_value(url));
+    std::size_t scheme = 0;
+    if (url.size() >= 7 && equal_ignoring_case(url.substr(0, 7), L"http://")) scheme = 7;
+    else if (url.size() >= 8 && equal_ignoring_case(url.substr(0, 8), L"https://")) scheme = 8;
+    if (!scheme) return L"The server list's address " + shown + L" does not start with http:// or https://.";
+    if (url.size() > kMaxListUrlLength)
+        return L"The server list's address is longer than " + std::to_wstring(kMaxListUrlLength) + L" characters.";
+    for (wchar_t c : url)
+        if (c <= L' ' || c > L'~' || c == L'?' || c == L'#' || c == L'@' || c == L'\\')
+            return L"The server list's address " + shown +
+                   L" holds a space, a '?', a '#', a '@', a backslash or a character outside printable ASCII.";
+    const std::size_t slash = url.find(L'/', scheme);
+    const std::wstring authority = url.substr(scheme, slash == std::wstring::npos ? std::wstring::npos : slash - scheme);
+    const std::size_t colon = authority.find(L':');
+    const std::wstring host = authority.substr(0, colon);
+    const std::wstring problem = host_problem(host);
+    if (!problem.empty()) return problem;
+    if (colon != std::wstring::npos) {
+        const std::wstring port = authority.substr(colon + 1);
+        unsigned long value = 0;
+        bool good = !port.empty() && port.size() <= 5;
+        for (wchar_t c : port) {
+            if (!is_ascii_digit(c)) good = false;
+            else value = value * 10 + static_cast<unsigned long>(c - L'0');
+        }
+        if (!good || value < 1 || value > 65535)
+            return L"The server list's port " + quoted(shown_value(port)) + L" is not a number from 1 to 65535.";
+    }
+    *base = ascii(url);
+    if (slash == std::wstring::npos || base->back() != '/') *base += '/';
+    return L"";
+}
+
 CommandLineRequest read_arguments(const std::vector<std::wstring>& arguments, int screen_width,
                                   int screen_height) {
     CommandLineRequest request;
 
-    bool play = false;
-    std::wstring first_option;  // for the refusal of options without --play
+    std::set<Verb> verbs;
+    std::wstring first_option;  // the first option that is no verb, for the refusals that name one
+    const OptionRow* first_play_option = nullptr;
+    const OptionRow* first_servers_option = nullptr;
     std::set<Option> given;
     std::optional<ServerAddress> server;
     std::wstring password;
+    ServerExportRequest servers;
+    bool no_masters = false;
     request.resolution_fragment = startup_fragment(screen_width, screen_height);
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::wstring& a = arguments[i];
-        const OptionName* option = find_option(a);
+        const OptionRow* option = find_option(a);
         if (!option && equal_ignoring_case(a.substr(0, 10), L"--password"))
             return invalid(L"Varnhold does not know the argument that starts with --password (not shown, as it may "
                            L"hold the password). Give the password as the argument after --password.",
@@ -289,29 +460,26 @@ CommandLineRequest read_arguments(const std::vector<std::wstring>& arguments, in
         if ((option->option == Option::RegisterLinks || option->option == Option::UnregisterLinks) &&
             arguments.size() > 1)
             return invalid(a + L" is given with other arguments; it comes alone.", valid_options());
-        if (!given.insert(option->option).second)
+        if (!given.insert(option->option).second && !option->repeatable)
             return invalid(a + L" is given more than once.", L"Give each option at most once.");
         std::wstring value;
-        if (option->takes_value) {
+        const bool next = i + 1 < arguments.size();
+        if (option->value == Value::Required) {
             // An option in its place means the value was left out. A password may itself start
             // with "--": for it only an option's name does.
-            const bool next = i + 1 < arguments.size();
             bool missing = !next || arguments[i + 1].compare(0, 2, L"--") == 0;
             if (option->option == Option::Password && next) missing = find_option(arguments[i + 1]) != nullptr;
-            if (option->option == Option::Play && missing)
-                return invalid(L"--play needs a target after it.", valid_targets());
-            if (option->option == Option::Resolution && missing)
-                return invalid(L"--resolution needs a resolution after it.",
-                               valid_resolutions(screen_width, screen_height));
-            if (option->option == Option::Port && missing)
-                return invalid(L"--port needs a port number after it.", kValidPort);
-            if (option->option == Option::Join && missing)
-                return invalid(L"--join needs the server's address after it.", kValidHost);
-            if (option->option == Option::Password && missing)
-                return invalid(L"--password needs the server's password after it.", kValidPassword);
+            if (missing) return invalid(option->missing, valid_text(option->valid, screen_width, screen_height));
+            value = arguments[++i];
+        } else if (option->value == Value::Optional && next && arguments[i + 1].compare(0, 2, L"--") != 0) {
             value = arguments[++i];
         }
-        if (option->option != Option::Play && first_option.empty()) first_option = a;
+        if (option->is_verb) verbs.insert(option->verb);
+        else {
+            if (first_option.empty()) first_option = a;
+            const OptionRow*& first = option->verb == Verb::Servers ? first_servers_option : first_play_option;
+            if (!first) first = option;
+        }
         switch (option->option) {
             case Option::Play: {
                 const CommandLineTarget* target = nullptr;
@@ -319,7 +487,6 @@ CommandLineRequest read_arguments(const std::vector<std::wstring>& arguments, in
                     if (value == t.name) target = &t;
                 if (!target) return invalid(quoted(value) + L" is not a target of --play.", valid_targets());
                 request.target = target->target;
-                play = true;
                 break;
             }
             case Option::Resolution: {
@@ -360,7 +527,62 @@ CommandLineRequest read_arguments(const std::vector<std::wstring>& arguments, in
             case Option::UnregisterLinks:
                 request.kind = CommandLineRequest::Kind::UnregisterLinks;
                 return request;
+            case Option::Servers:
+                if (value.empty()) break;
+                servers.only = read_server_target(value);
+                if (!servers.only)
+                    return invalid(quoted(shown_value(value)) + L" is not a target of --servers.",
+                                   valid_server_targets());
+                break;
+            case Option::Export: servers.file = value; break;
+            case Option::ListUrl: {
+                std::string base;
+                const std::wstring problem = list_url_problem(value, &base);
+                if (!problem.empty()) return invalid(problem, kValidListUrl);
+                servers.list_url = base;
+                break;
+            }
+            case Option::Master: {
+                if (!servers.masters) servers.masters.emplace();
+                if (value == L"none") no_masters = true;
+                else {
+                    const AddressReading address = read_server_address(value);
+                    if (!address.address) return invalid(address.problem, kValidMaster);
+                    MasterAddress master;
+                    master.host = ascii(address.address->host);
+                    master.port = value.find(L':') == std::wstring::npos ? kDefaultMasterPort : address.address->port;
+                    servers.masters->push_back(master);
+                }
+                if (no_masters && !servers.masters->empty())
+                    return invalid(L"--master none is given with a master server: give either.", kValidMaster);
+                if (servers.masters->size() > kMaxMasters)
+                    return invalid(L"--master is given more than " + std::to_wstring(kMaxMasters) + L" times.",
+                                   kValidMaster);
+                break;
+            }
         }
+    }
+    if (verbs.count(Verb::Play) && verbs.count(Verb::Servers))
+        return invalid(L"--play and --servers are given together: Varnhold either starts a game or writes the server "
+                       L"list.",
+                       valid_options());
+    if (verbs.count(Verb::Servers)) {
+        if (first_play_option)
+            return invalid(std::wstring(first_play_option->name) + L" goes with --play, not with --servers.",
+                           valid_options());
+        if (servers.file.empty())
+            return invalid(L"--servers is given without --export FILE, so there is nowhere to write the servers.",
+                           kValidFile);
+        request.kind = CommandLineRequest::Kind::Servers;
+        request.servers = servers;
+        return request;
+    }
+    if (first_servers_option) {
+        const std::wstring name = first_servers_option->name;
+        if (verbs.count(Verb::Play)) return invalid(name + L" goes with --servers, not with --play.", valid_options());
+        if (first_option == name)
+            return invalid(name + L" is given without --servers, so there is no server list to write.",
+                           valid_server_targets());
     }
     if (!password.empty() && !server)
         return invalid(L"--password is given without --join HOST, so there is no server to give it to.",
@@ -369,7 +591,7 @@ CommandLineRequest read_arguments(const std::vector<std::wstring>& arguments, in
         return invalid(L"--join and --port are given together: a join's port is the server's, given as --join "
                        L"HOST:PORT.",
                        kValidHost);
-    if (!play)
+    if (!verbs.count(Verb::Play))
         return invalid(first_option + L" is given without --play TARGET, so there is nothing to start.",
                        valid_targets());
     if (server) request.join = ServerJoin{*server, password};

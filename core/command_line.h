@@ -6,10 +6,12 @@
 //   Varnhold.exe --play TARGET --join HOST[:PORT] [--password TEXT] [the options but --port]
 //   Varnhold.exe "bf2://HOST[:PORT][/][?mod=NAME][&password=TEXT]"
 //   Varnhold.exe --register-links | --unregister-links
+//   Varnhold.exe --servers [TARGET] --export FILE [--list-url URL] [--master HOST[:PORT]]...
 // Each option stands for one of the window's controls, so a start from the command line
 // does what a click on the tile does with the same choices; a join puts the server in the
 // port's place. Reading is pure: the caller splits the command line into arguments and
-// tells the screen size.
+// tells the screen size. One table of options says which verb each goes with, how its value
+// is read and how the usage explains it.
 #include <array>
 #include <optional>
 #include <string>
@@ -18,6 +20,7 @@
 #include "core/launch.h"
 #include "core/player_profile.h"
 #include "core/ports.h"
+#include "core/server_export.h"
 #include "core/server_link.h"
 
 namespace varnhold {
@@ -42,6 +45,7 @@ struct CommandLineRequest {
         Play,             // start `target` with `options` and `resolution_fragment`, without the window
         RegisterLinks,    // make Varnhold the user's handler of bf2:// links
         UnregisterLinks,  // and take it back
+        Servers,          // write the server list `servers` asks for, without the window
         Invalid,          // `text` says what is wrong and lists the valid values
     };
     Kind kind = Kind::NoArguments;
@@ -55,6 +59,8 @@ struct CommandLineRequest {
     LaunchOptions options;
     // The resolution fragment the window would hold with the same choice on this screen.
     std::wstring resolution_fragment;
+    // Servers: what to refresh and where to write it.
+    ServerExportRequest servers;
     std::wstring text;
 };
 

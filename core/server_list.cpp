@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "core/command_line.h"
 #include "core/json_writer.h"
 #include "core/master_server.h"
 #include "core/server_files.h"
@@ -478,7 +479,12 @@ std::string servers_json(const RefreshResult& result) {
             if (row.sources & source.first) out.string(source.second);
         out.end_array();
         out.key("target");
-        const std::wstring target = row_target_name(row.target);
+        // A tile by the name --servers and --play take for it ("sf", not the variant "xpack"),
+        // so that a script can hand it back.
+        std::wstring target = row_target_name(row.target);
+        if (row.target.kind == RowTarget::Kind::Tile)
+            for (const CommandLineTarget& named : kCommandLineTargets)
+                if (named.target == row.target.tile) target = named.name;
         if (target.empty()) out.null();
         else text(target);
         out.end_object();

@@ -2,7 +2,8 @@
 # Benchmark (not a test): start-up to the first complete frame, launch, size and memory of
 # Varnhold.exe under Wine and a virtual display, each figure a median over several runs, set
 # against a bare window program built the same way; then where the start-up goes, from the
-# bare window loading what Varnhold loads. Usage: bash scripts/bench.sh [runs]
+# bare window loading what Varnhold loads; last, the server list's refresh of 300 fake servers.
+# Usage: bash scripts/bench.sh [runs]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-9}
@@ -44,3 +45,9 @@ wine_env_run "$state" "$bin/tests/bench/bench.exe" "$(winepath_w "$bin/app/Varnh
   "$(winepath_w "$bin/tests/bench/bare_window_loads.exe")"
 printf '| size of Varnhold.exe, shipped 32-bit build (KiB) | %d | - | - |\n' \
   $(( $(stat -c %s build/win32/app/Varnhold.exe 2>/dev/null || echo 0) / 1024 ))
+
+# The server list: a refresh of 300 fake game servers on 127.0.0.1 (the e2e driver's fakes)
+# against the slowest one's delay, and the launcher's peak working set.
+echo
+wine_env_run "$state" "$bin/tests/e2e/e2e_driver.exe" --exe "$(winepath_w "$bin/app/Varnhold.exe")" \
+  bench-servers "$runs"

@@ -18,9 +18,11 @@ fi
 
 # clang and libclang-rt-dev (libFuzzer and the sanitizers' runtimes, which clang only
 # recommends): the fuzz tests' engine, about 290 MB installed; without them the fuzz tests
-# fall back to a driver of their own built with g++.
+# fall back to a driver of their own built with g++. Wine's WinHTTP speaks TLS through the
+# host's GnuTLS, which it loads at run time: one for each Wine (wine32 and wine64), or https
+# fails with no other sign.
 for p in cmake make g++ googletest libgtest-dev libstb-dev rapidjson-dev g++-mingw-w64-i686 binutils-mingw-w64-i686 g++-mingw-w64-x86-64-win32 \
-         wine wine32:i386 wine64 xvfb xauth zip unzip clang libclang-rt-dev; do
+         wine wine32:i386 wine64 libgnutls30 libgnutls30:i386 xvfb xauth zip unzip clang libclang-rt-dev; do
   have_pkg "$p" || need+=("$p")
 done
 

@@ -3,6 +3,7 @@
 #include "ui/main_window.h"
 #include "core/command_line.h"
 #include "core/link_registration.h"
+#include "core/server_export.h"
 #include "ui/platform.h"
 
 namespace varnhold::ui {
@@ -58,6 +59,12 @@ int run_windows(HINSTANCE instance, Platform& platform, const std::vector<std::w
             }
             MessageBoxW(nullptr, done.text.c_str(), L"Varnhold", MB_OK | MB_ICONINFORMATION);
             return 0;
+        }
+        case CommandLineRequest::Kind::Servers: {
+            // No window: the refresh runs on this thread, which has none to keep responsive.
+            if (!platform.network) return kExitNoSourceAnswered;
+            const CancelFlag never(false);
+            return export_servers(request.servers, platform.ports, *platform.network, never);
         }
         case CommandLineRequest::Kind::NoArguments:
         case CommandLineRequest::Kind::Play:

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/network_ports.h"
 #include "core/ports.h"
 
 namespace varnhold::ui {
@@ -22,6 +23,8 @@ public:
     Platform(Ports& ports, std::function<void(HWND)> set_owner)
         : ports(ports), set_owner_(std::move(set_owner)) {}
     Ports& ports;
+    // The network, for the server list; null where there is none (the window tests).
+    NetworkPorts* network = nullptr;
 
 private:
     friend class ScopedOwner;

@@ -10,6 +10,7 @@
 //   e2e_driver.exe [--stub PATH] layout <folder>          lay out a stub game folder (demo)
 //   e2e_driver.exe register <folder>                      store <folder> as the game's InstallDir
 //   e2e_driver.exe demo-click                             answer the language dialog, click a tile
+//   e2e_driver.exe [--exe PATH] bench-servers [runs]      the server list's benchmark (figures only)
 //
 // Paths given in Unix form (/work/...) are taken as Wine's Z: drive. Without --exe and
 // --stub, Varnhold.exe and stub_game.exe are looked for beside this program.
@@ -26,6 +27,7 @@
 #include "tests/e2e/input.h"
 #include "tests/e2e/machine.h"
 #include "tests/e2e/player.h"
+#include "tests/e2e/servers_bench.h"
 #include "tests/support/check.h"
 
 using namespace varnhold::e2e;
@@ -106,7 +108,7 @@ int wmain(int argc, wchar_t** argv) {
     }
     if (rest.empty()) {
         say(L"usage: e2e_driver.exe [--exe PATH] [--stub PATH] <case> | --list | layout <folder> | "
-            L"register <folder> | demo-click");
+            L"register <folder> | demo-click | bench-servers [runs]");
         return 2;
     }
     const std::wstring& command = rest[0];
@@ -117,6 +119,7 @@ int wmain(int argc, wchar_t** argv) {
         }
         if (command == L"--check-list" && rest.size() == 2) return check_case_list(rest[1]);
         if (const auto code = run_demo_command(rest, paths)) return *code;
+        if (const auto code = run_servers_bench(rest, paths)) return *code;
     } catch (const Abort&) {
         return 1;
     }

@@ -149,7 +149,8 @@ TEST(CommandLine, UsageNamesEveryTargetOptionAndTheResolutionsOfThisScreen) {
               L"--no-intro\t+restart", L"--multi\t\t+multi", L"--play-now\t+playNow", L"--port N\t+port", L"/?",
               L"--join HOST[:PORT]\t+joinServer HOST +port PORT", L"--password TEXT\t+password TEXT",
               L"bf2://HOST[:PORT][/][?mod=NAME][&password=TEXT]", L"--register-links\t", L"--unregister-links\t",
-              L"NAME is bf2 (the same as none), xpack, pr, fh2, opk2, sandbox"})
+              L"NAME is bf2 (the same as none), xpack, pr, fh2, opk2, sandbox", L"--servers [TARGET]\t",
+              L"--list-url and --master", L"--master none"})
             EXPECT_NE(usage.find(word), std::wstring::npos) << ::testing::PrintToString(std::wstring(word));
     }
 }
@@ -157,7 +158,7 @@ TEST(CommandLine, UsageNamesEveryTargetOptionAndTheResolutionsOfThisScreen) {
 const wchar_t kTargets[] = L"Valid targets: bf2, sf, pr, fh2, opk2, sandbox.";
 const wchar_t kOptions[] =
     L"Valid options: --play, --resolution, --windowed, --no-intro, --multi, --play-now, --port, --join, --password, "
-    L"--register-links, --unregister-links, --help, /?.";
+    L"--register-links, --unregister-links, --servers, --export, --list-url, --master, --help, /?.";
 const wchar_t kRefusalLead[] = L"Varnhold cannot follow its command line, so it starts nothing.\r\n\r\n";
 const wchar_t kUsageTail[] =
     L"\r\n\r\nUsage:\r\n"
@@ -166,6 +167,7 @@ const wchar_t kUsageTail[] =
     L"[--multi] [--play-now]\r\n"
     L"Varnhold.exe \"bf2://HOST[:PORT][/][?mod=NAME][&password=TEXT]\"\r\n"
     L"Varnhold.exe --register-links | --unregister-links\r\n"
+    L"Varnhold.exe --servers [TARGET] --export FILE [--list-url URL] [--master HOST[:PORT]]...\r\n"
     L"Varnhold.exe --help explains each option.";
 const wchar_t kPort[] = L"A port number is 1 to 5 digits (0 to 9), such as 16567.";
 

@@ -152,10 +152,11 @@ const wchar_t kBadTail[] =
     L"[--multi] [--play-now]\r\n"
     L"Varnhold.exe \"bf2://HOST[:PORT][/][?mod=NAME][&password=TEXT]\"\r\n"
     L"Varnhold.exe --register-links | --unregister-links\r\n"
+    L"Varnhold.exe --servers [TARGET] --export FILE [--list-url URL] [--master HOST[:PORT]]...\r\n"
     L"Varnhold.exe --help explains each option.";
 const wchar_t kValidOptions[] =
     L"Valid options: --play, --resolution, --windowed, --no-intro, --multi, --play-now, --port, --join, --password, "
-    L"--register-links, --unregister-links, --help, /?.";
+    L"--register-links, --unregister-links, --servers, --export, --list-url, --master, --help, /?.";
 const wchar_t kValidTargets[] = L"Valid targets: bf2, sf, pr, fh2, opk2, sandbox.";
 
 }  // namespace
@@ -184,6 +185,13 @@ E2E_CASE(cmdline, bad) {
          kValidOptions},
         {L"options without --play", L"--windowed --multi",
          L"--windowed is given without --play TARGET, so there is nothing to start.", kValidTargets},
+        {L"the server list without a file", L"--servers pr",
+         L"--servers is given without --export FILE, so there is nowhere to write the servers.",
+         L"FILE names the file to write, such as servers.json or C:\\Lists\\servers.json."},
+        {L"the server list from an ftp address", L"--servers --export C:\\s.json --list-url ftp://h/",
+         L"The server list's address \"ftp://h/\" does not start with http:// or https://.",
+         L"URL starts with http:// or https://, then a HOST as for a server and an optional :PORT and path, in "
+         L"printable ASCII without spaces, '?', '#' or '@', at most 512 characters."},
     };
     for (const Row& row : rows) {
         run_row(row.name, [&] {
@@ -226,7 +234,8 @@ E2E_CASE(cmdline, help) {
                   L"[--play-now] [--port N]\r\n",
                   L"  sandbox\tSandbox\r\n",
                   L"Valid resolutions on this screen (1680x1050): 800x600, 1024x768, 1280x1024, 1440x900, 1680x1050.",
-                  L"  --windowed\t+fullscreen 0 (windowed mode)\r\n", L"  --port N\t+port"})
+                  L"  --windowed\t+fullscreen 0 (windowed mode)\r\n", L"  --port N\t+port",
+                  L"  --servers [TARGET]\t"})
                 c.check.that(text.find(part) != std::wstring::npos, L"the usage holds " + shown(part),
                              L"text: " + shown(text));
             dismiss_message_box(c, box);

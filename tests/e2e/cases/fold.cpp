@@ -62,6 +62,12 @@ E2E_CASE(fold, common_controls_come_with_unfolding) {
     c.check.that(comctl_folded == folded.end(), L"comctl32 is not loaded while the window is folded",
                  comctl_folded == folded.end() ? std::wstring() : comctl_folded->second);
     c.check.that(control(s.main, ids::WindowedBox) == nullptr, L"WindowedBox is not made while the window is folded");
+    // Nor the network's DLLs, which wait for the server list.
+    for (const wchar_t* network : {L"ws2_32.dll", L"winhttp.dll"}) {
+        const auto found = folded.find(network);
+        c.check.that(found == folded.end(), std::wstring(network) + L" is not loaded with the window",
+                     found == folded.end() ? std::wstring() : found->second);
+    }
 
     unfold(c, s.main);
     const auto unfolded = loaded_modules(s.launcher->pid());

@@ -1,0 +1,537 @@
+// Winsock before <windows.h>; room in a select() for every fake game server of the benchmark.
+#define FD_SETSIZE 1024
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
+#include "tests/e2e/fake_network.h"
+
+#include <algorithm>
+#include <map>
+
+#include "tests/support/check.h"
+
+namespace varnhold::e2e {
+
+using testing::Abort;
+using testing::say;
+
+namespace {
+
+constexpr std::uint32_t kLoopback = 0x7F000001;
+// Each loop of a fake runs at most this often, whatever comes.
+constexpr int kMaxRounds = 200000;
+
+void start_winsock() {
+    static const bool started = [] {
+        WSADATA data;
+        return WSAStartup(MAKEWORD(2, 2), &data) == 0;
+    }();
+    if (!started) {
+        say(L"ERROR Winsock does not start");
+        throw Abort{};
+    }
+}
+
+sockaddr_in loopback(std::uint16_t port) {
+    sockaddr_in a = {};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(kLoopback);
+    return a;
+}
+
+std::uint16_t bound_port(SOCKET s) {
+    sockaddr_in a = {};
+    int size = sizeof a;
+    getsockname(s, reinterpret_cast<sockaddr*>(&a), &size);
+    return ntohs(a.sin_port);
+}
+
+SOCKET bound_socket(int type) {
+    start_winsock();
+    const SOCKET s = socket(AF_INET, type, type == SOCK_STREAM ? IPPROTO_TCP : IPPROTO_UDP);
+    const sockaddr_in a = loopback(0);
+    if (s == INVALID_SOCKET || bind(s, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
+        say(L"ERROR a fake cannot bind a socket on 127.0.0.1");
+        throw Abort{};
+    }
+    u_long on = 1;
+    ioctlsocket(s, FIONBIO, &on);
+    return s;
+}
+
+std::uint64_t now_ms() {
+    LARGE_INTEGER f, c;
+    QueryPerformanceFrequency(&f);
+    QueryPerformanceCounter(&c);
+    return static_cast<std::uint64_t>(c.QuadPart / f.QuadPart * 1000 + c.QuadPart % f.QuadPart * 1000 / f.QuadPart);
+}
+
+// A fake's thread, stopped and joined by its owner.
+struct Worker {
+    HANDLE thread = nullptr;
+    volatile LONG stop = 0;
+    std::uint64_t end_ms = 0;
+    bool stopping() const { return stop != 0 || now_ms() >= end_ms; }
+    void join() {
+        InterlockedExchange(&stop, 1);
+        if (thread) {
+            WaitForSingleObject(thread, INFINITE);
+            CloseHandle(thread);
+            thread = nullptr;
+        }
+    }
+};
+
+template <typename State>
+void start_thread(const std::shared_ptr<State>& state, DWORD lifetime_ms, DWORD(WINAPI* body)(void*)) {
+    state->worker.end_ms = now_ms() + lifetime_ms;
+    state->worker.thread = CreateThread(nullptr, 0, body, state.get(), 0, nullptr);
+    if (!state->worker.thread) {
+        say(L"ERROR a fake's thread does not start");
+        throw Abort{};
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// The query protocol's answer, as a game server writes it.
+
+std::string with_nul(const std::string& text) { return text + '\0'; }
+
+std::string server_section(const FakeServer& s) {
+    std::string out(1, '\0');
+    const std::pair<const char*, std::string> keys[] = {
+        {"hostname", s.name},
+        {"gamename", "battlefield2"},
+        {"gamever", "1.5.3153-802.0"},
+        {"mapname", s.map},
+        {"gametype", s.game_type},
+        {"gamevariant", s.variant},
+        {"numplayers", std::to_string(s.humans + s.bots)},
+        {"maxplayers", std::to_string(s.max_players)},
+        {"gamemode", "openplaying"},
+        {"password", s.password ? "1" : "0"},
+        {"hostport", std::to_string(s.game_port)},
+        {"bf2_ranked", s.ranked ? "1" : "0"},
+        {"bf2_mapsize", std::to_string(s.map_size)},
+        {"bf2_reservedslots", std::to_string(s.reserved)},
+    };
+    for (const auto& key : keys) out += with_nul(key.first) + with_nul(key.second);
+    return out + '\0';
+}
+
+std::string player_name(const FakeServer& s, int i) {
+    return (i < s.humans ? "Player" : "Bot") + std::to_string(i);
+}
+
+// The players from `first` to `last` (exclusive), each field resuming at `first`.
+std::string player_section(const FakeServer& s, int first, int last) {
+    std::string out(1, '\x01');
+    const auto field = [&](const char* name, const std::function<std::string(int)>& value) {
+        out += with_nul(name);
+        out += static_cast<char>(first);
+        for (int i = first; i < last; ++i) out += with_nul(value(i));
+        out += '\0';
+    };
+    field("player_", [&](int i) { return player_name(s, i); });
+    field("score_", [](int i) { return std::to_string(10 * i); });
+    field("AIBot_", [&](int i) { return std::string(i < s.humans ? "0" : "1"); });
+    return out + '\0';
+}
+
+std::string packet(std::uint32_t id, int index, bool last, const std::string& payload) {
+    std::string out(1, '\0');
+    for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((id >> shift) & 0xFF);
+    out += std::string("splitnum\0", 9);
+    out += static_cast<char>(index | (last ? 0x80 : 0));
+    return out + payload;
+}
+
+std::vector<std::string> answer_packets(const FakeServer& s, std::uint32_t id) {
+    const int players = s.humans + s.bots;
+    switch (s.answer) {
+        case FakeServer::Answer::Whole:
+        case FakeServer::Answer::WrongSender:
+            return {packet(id, 0, true, server_section(s) + player_section(s, 0, players))};
+        case FakeServer::Answer::Split: {
+            const int half = players / 2;
+            const std::string first = packet(id, 0, false, server_section(s));
+            const std::string second = packet(id, 1, false, player_section(s, 0, half));
+            const std::string third = packet(id, 2, true, player_section(s, half, players));
+            return {third, first, first, second};
+        }
+        case FakeServer::Answer::Silent: return {};
+        case FakeServer::Answer::WrongId:
+            return {packet(id ^ 0x00010000u, 0, true, server_section(s) + player_section(s, 0, players))};
+        case FakeServer::Answer::Oversize: {
+            std::string payload = server_section(s);
+            payload.resize(1500 - 15, 'x');
+            return {packet(id, 0, true, payload)};
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+
+struct FakeGameServers::State {
+    Worker worker;
+    std::vector<FakeServer> servers;
+    std::vector<SOCKET> sockets;
+    SOCKET stranger = INVALID_SOCKET;  // the wrong sender's socket
+    int requests = 0;
+    std::uint64_t started_ms = 0;
+    // Milliseconds from `started_ms` to the first request, -1 before it: a 32-bit value, which
+    // the two threads read and write whole.
+    volatile LONG first_request = -1;
+
+    struct Due {
+        std::uint64_t at_ms;
+        std::size_t server;
+        sockaddr_in to;
+        std::vector<std::string> packets;
+    };
+
+    static DWORD WINAPI run(void* self) {
+        static_cast<State*>(self)->serve();
+        return 0;
+    }
+
+    void serve() {
+        std::vector<Due> due;
+        char buffer[2048];
+        for (int round = 0; round < kMaxRounds && !worker.stopping(); ++round) {
+            const std::uint64_t now = now_ms();
+            for (auto it = due.begin(); it != due.end();) {
+                if (it->at_ms > now) {
+                    ++it;
+                    continue;
+                }
+                const bool stranger_sends = servers[it->server].answer == FakeServer::Answer::WrongSender;
+                const SOCKET from = stranger_sends ? stranger : sockets[it->server];
+                for (const std::string& p : it->packets)
+                    sendto(from, p.data(), static_cast<int>(p.size()), 0, reinterpret_cast<const sockaddr*>(&it->to),
+                           sizeof it->to);
+                it = due.erase(it);
+            }
+            std::uint64_t next = now + 20;
+            for (const Due& d : due) next = std::min(next, d.at_ms);
+            fd_set readable;
+            FD_ZERO(&readable);
+            for (SOCKET s : sockets) FD_SET(s, &readable);
+            const long wait_us = next > now ? static_cast<long>((next - now) * 1000) : 0;
+            timeval wait = {0, wait_us};
+            if (select(0, &readable, nullptr, nullptr, &wait) <= 0) continue;
+            for (std::size_t i = 0; i < sockets.size(); ++i) {
+                if (!FD_ISSET(sockets[i], &readable)) continue;
+                sockaddr_in from = {};
+                int from_size = sizeof from;
+                const int n = recvfrom(sockets[i], buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from),
+                                       &from_size);
+                // A query: FE FD 00, the id, the wish for keys, players, teams.
+                if (n < 7 || static_cast<unsigned char>(buffer[0]) != 0xFE ||
+                    static_cast<unsigned char>(buffer[1]) != 0xFD || buffer[2] != 0)
+                    continue;
+                ++requests;
+                InterlockedCompareExchange(&first_request, static_cast<LONG>(now_ms() - started_ms), -1);
+                std::uint32_t id = 0;
+                for (int k = 3; k < 7; ++k) id = (id << 8) | static_cast<unsigned char>(buffer[k]);
+                due.push_back({now_ms() + static_cast<std::uint64_t>(servers[i].delay_ms), i, from,
+                               answer_packets(servers[i], id)});
+            }
+        }
+    }
+};
+
+FakeGameServers::FakeGameServers(std::vector<FakeServer>& servers, DWORD lifetime_ms)
+    : state_(std::make_shared<State>()) {
+    for (FakeServer& s : servers) {
+        const SOCKET socket = bound_socket(SOCK_DGRAM);
+        s.query_port = bound_port(socket);
+        state_->sockets.push_back(socket);
+    }
+    state_->stranger = bound_socket(SOCK_DGRAM);
+    state_->servers = servers;
+    state_->started_ms = now_ms();
+    start_thread(state_, lifetime_ms, State::run);
+}
+
+FakeGameServers::~FakeGameServers() {
+    stop();
+    for (SOCKET s : state_->sockets) closesocket(s);
+    closesocket(state_->stranger);
+}
+
+void FakeGameServers::stop() { state_->worker.join(); }
+int FakeGameServers::requests() const { return state_->requests; }
+std::uint64_t FakeGameServers::first_request_ms() const {
+    const LONG since = state_->first_request;
+    return since < 0 ? 0 : state_->started_ms + static_cast<std::uint64_t>(since);
+}
+void FakeGameServers::forget_first_request() { InterlockedExchange(&state_->first_request, -1); }
+
+// ---------------------------------------------------------------------------------------
+// TCP: one connection at a time, read until a request is whole, answered, closed.
+
+namespace {
+
+// Reads from `client` until `whole` says the request is complete, the peer closes, or the
+// worker stops. False when no whole request came.
+bool read_request(const Worker& worker, SOCKET client, std::string& request,
+                  const std::function<bool(const std::string&)>& whole) {
+    char buffer[4096];
+    for (int round = 0; round < kMaxRounds && !worker.stopping() && request.size() < 65536; ++round) {
+        if (whole(request)) return true;
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(client, &readable);
+        timeval wait = {0, 20000};
+        if (select(0, &readable, nullptr, nullptr, &wait) <= 0) continue;
+        const int n = recv(client, buffer, sizeof buffer, 0);
+        if (n <= 0) return whole(request);
+        request.append(buffer, static_cast<std::size_t>(n));
+    }
+    return false;
+}
+
+void send_all(const Worker& worker, SOCKET client, const std::string& bytes) {
+    std::size_t sent = 0;
+    for (int round = 0; round < kMaxRounds && sent < bytes.size() && !worker.stopping(); ++round) {
+        const int n = send(client, bytes.data() + sent, static_cast<int>(bytes.size() - sent), 0);
+        if (n > 0) {
+            sent += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (WSAGetLastError() != WSAEWOULDBLOCK) return;
+        fd_set writable;
+        FD_ZERO(&writable);
+        FD_SET(client, &writable);
+        timeval wait = {0, 20000};
+        select(0, nullptr, &writable, nullptr, &wait);
+    }
+}
+
+// Accepts connections until the worker stops, handing each to `serve`.
+void accept_loop(const Worker& worker, SOCKET listener, const std::function<void(SOCKET)>& serve) {
+    for (int round = 0; round < kMaxRounds && !worker.stopping(); ++round) {
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(listener, &readable);
+        timeval wait = {0, 20000};
+        if (select(0, &readable, nullptr, nullptr, &wait) <= 0) continue;
+        const SOCKET client = accept(listener, nullptr, nullptr);
+        if (client == INVALID_SOCKET) continue;
+        u_long on = 1;
+        ioctlsocket(client, FIONBIO, &on);
+        serve(client);
+        shutdown(client, SD_SEND);
+        closesocket(client);
+    }
+}
+
+SOCKET listening_socket() {
+    const SOCKET s = bound_socket(SOCK_STREAM);
+    if (listen(s, 16) != 0) {
+        say(L"ERROR a fake cannot listen on 127.0.0.1");
+        throw Abort{};
+    }
+    return s;
+}
+
+std::string header_value(const std::string& request, const std::string& name) {
+    const std::string marker = "\r\n" + name + ": ";
+    const std::size_t at = request.find(marker);
+    if (at == std::string::npos) return "";
+    const std::size_t start = at + marker.size();
+    return request.substr(start, request.find("\r\n", start) - start);
+}
+
+const char* reason(int status) {
+    switch (status) {
+        case 200: return "OK";
+        case 410: return "Gone";
+        case 429: return "Too Many Requests";
+        default: return "Status";
+    }
+}
+
+}  // namespace
+
+struct FakeHttpServer::State {
+    Worker worker;
+    SOCKET listener = INVALID_SOCKET;
+    std::function<HttpAnswer(const std::string&, int)> answer;
+    std::vector<std::string> paths;
+    std::vector<std::string> user_agents;
+
+    static DWORD WINAPI run(void* self) {
+        State& s = *static_cast<State*>(self);
+        accept_loop(s.worker, s.listener, [&s](SOCKET client) {
+            std::string request;
+            if (!read_request(s.worker, client, request,
+                              [](const std::string& r) { return r.find("\r\n\r\n") != std::string::npos; }))
+                return;
+            // "GET /path HTTP/1.1"
+            const std::size_t space = request.find(' ');
+            const std::string path = request.substr(space + 1, request.find(' ', space + 1) - space - 1);
+            s.paths.push_back(path);
+            s.user_agents.push_back(header_value(request, "User-Agent"));
+            const HttpAnswer a = s.answer(path, static_cast<int>(s.paths.size()) - 1);
+            send_all(s.worker, client,
+                     "HTTP/1.1 " + std::to_string(a.status) + " " + reason(a.status) +
+                         "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(a.body.size()) +
+                         "\r\nConnection: close\r\n\r\n" + a.body);
+        });
+        return 0;
+    }
+};
+
+FakeHttpServer::FakeHttpServer(std::function<HttpAnswer(const std::string&, int)> answer, DWORD lifetime_ms)
+    : state_(std::make_shared<State>()) {
+    state_->answer = std::move(answer);
+    state_->listener = listening_socket();
+    start_thread(state_, lifetime_ms, State::run);
+}
+
+FakeHttpServer::~FakeHttpServer() {
+    stop();
+    closesocket(state_->listener);
+}
+
+void FakeHttpServer::stop() { state_->worker.join(); }
+std::uint16_t FakeHttpServer::port() const { return bound_port(state_->listener); }
+std::vector<std::string> FakeHttpServer::paths() const { return state_->paths; }
+std::vector<std::string> FakeHttpServer::user_agents() const { return state_->user_agents; }
+
+// ---------------------------------------------------------------------------------------
+
+namespace {
+
+// The value a master gives for one key of `s`.
+std::string master_value(const FakeServer& s, const std::string& key) {
+    if (key == "hostname") return s.name;
+    if (key == "gamevariant") return s.variant;
+    if (key == "mapname") return s.map;
+    if (key == "gametype") return s.game_type;
+    if (key == "numplayers") return std::to_string(s.humans + s.bots);
+    if (key == "maxplayers") return std::to_string(s.max_players);
+    if (key == "password") return s.password ? "1" : "0";
+    if (key == "bf2_ranked") return s.ranked ? "1" : "0";
+    if (key == "hostport") return std::to_string(s.game_port);
+    return "";
+}
+
+std::vector<std::string> key_names(const std::string& keys) {
+    std::vector<std::string> names;
+    std::size_t at = 0;
+    while (at < keys.size()) {
+        const std::size_t next = keys.find('\\', at + 1);
+        const std::string name = keys.substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1);
+        if (!name.empty()) names.push_back(name);
+        if (next == std::string::npos) break;
+        at = next;
+    }
+    return names;
+}
+
+}  // namespace
+
+struct FakeMaster::State {
+    Worker worker;
+    SOCKET listener = INVALID_SOCKET;
+    std::vector<FakeServer> servers;
+    std::vector<testing::ListRequest> requests;
+
+    static DWORD WINAPI run(void* self) {
+        State& s = *static_cast<State*>(self);
+        accept_loop(s.worker, s.listener, [&s](SOCKET client) {
+            std::string bytes;
+            if (!read_request(s.worker, client, bytes,
+                              [](const std::string& r) { return testing::read_list_request(r).has_value(); }))
+                return;
+            const testing::ListRequest request = *testing::read_list_request(bytes);
+            s.requests.push_back(request);
+            const std::vector<std::string> keys = key_names(request.keys);
+            std::vector<testing::ListedServer> listed;
+            for (const FakeServer& server : s.servers) {
+                testing::ListedServer l;
+                l.ip = kLoopback;
+                l.query_port = server.query_port;
+                for (const std::string& key : keys) l.values.push_back(master_value(server, key));
+                listed.push_back(l);
+            }
+            const std::string payload = testing::list_payload(kLoopback, 29900, keys, {"gpm_cq", "0"}, listed);
+            send_all(s.worker, client,
+                     testing::encrypt_list(payload, "hW6m9a", request.challenge, "\x01\x02\x03", "SALTSALTSALTSA"));
+        });
+        return 0;
+    }
+};
+
+FakeMaster::FakeMaster(std::vector<FakeServer> servers, DWORD lifetime_ms) : state_(std::make_shared<State>()) {
+    state_->servers = std::move(servers);
+    state_->listener = listening_socket();
+    start_thread(state_, lifetime_ms, State::run);
+}
+
+FakeMaster::~FakeMaster() {
+    stop();
+    closesocket(state_->listener);
+}
+
+void FakeMaster::stop() { state_->worker.join(); }
+std::uint16_t FakeMaster::port() const { return bound_port(state_->listener); }
+std::vector<testing::ListRequest> FakeMaster::requests() const { return state_->requests; }
+
+SilentListener::SilentListener() : socket_(listening_socket()) {}
+SilentListener::~SilentListener() { closesocket(static_cast<SOCKET>(socket_)); }
+std::uint16_t SilentListener::port() const { return bound_port(static_cast<SOCKET>(socket_)); }
+
+std::uint16_t closed_tcp_port() {
+    const SOCKET s = bound_socket(SOCK_STREAM);
+    const std::uint16_t port = bound_port(s);
+    closesocket(s);
+    return port;
+}
+
+// ---------------------------------------------------------------------------------------
+
+namespace {
+
+std::string json_text(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+}  // namespace
+
+std::string list_page(const std::vector<FakeServer>& servers, const std::string& cursor, bool has_more) {
+    std::string out = "{\"servers\":[";
+    for (std::size_t i = 0; i < servers.size(); ++i) {
+        const FakeServer& s = servers[i];
+        if (i) out += ",";
+        out += "{\"ip\":\"127.0.0.1\",\"port\":" + std::to_string(s.game_port) +
+               ",\"queryPort\":" + std::to_string(s.query_port) + ",\"name\":" + json_text(s.name) +
+               ",\"mapName\":" + json_text(s.map) + ",\"mapSize\":" + std::to_string(s.map_size) +
+               ",\"gameType\":" + json_text(s.game_type) + ",\"gameVariant\":" + json_text(s.variant) +
+               ",\"numPlayers\":" + std::to_string(s.humans + s.bots) +
+               ",\"maxPlayers\":" + std::to_string(s.max_players) + ",\"password\":" + (s.password ? "true" : "false") +
+               ",\"ranked\":" + (s.ranked ? "true" : "false") + ",\"reservedSlots\":" + std::to_string(s.reserved) +
+               ",\"players\":[";
+        for (int p = 0; p < s.humans + s.bots; ++p)
+            out += std::string(p ? "," : "") + "{\"name\":" + json_text(player_name(s, p)) +
+                   ",\"aibot\":" + (p < s.humans ? "false" : "true") + "}";
+        out += "]}";
+    }
+    out += "],\"cursor\":" + (cursor.empty() ? std::string("null") : json_text(cursor)) +
+           ",\"hasMore\":" + (has_more ? "true" : "false") + "}";
+    return out;
+}
+
+}  // namespace varnhold::e2e

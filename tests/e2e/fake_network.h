@@ -1,0 +1,130 @@
+#pragma once
+// The network a server list case talks to, all of it on 127.0.0.1 inside the driver: the
+// community list's API over plain HTTP, a master server over TCP, and game servers that
+// answer the query protocol over UDP after set delays. Each fake runs on a thread of its own
+// from its construction to its destruction, and no longer than its lifetime; its loops are
+// bounded in count as well.
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/unit/master_encoder.h"
+
+namespace varnhold::e2e {
+
+// A game server as the fakes tell of it.
+struct FakeServer {
+    std::string name;
+    std::string variant;
+    std::string map = "strike_at_karkand";
+    std::string game_type = "gpm_cq";
+    int map_size = 64;
+    std::uint16_t game_port = 0;
+    int humans = 0;
+    int bots = 0;
+    int max_players = 64;
+    int reserved = 0;
+    bool password = false;
+    bool ranked = false;
+    int delay_ms = 0;  // from the request to the answer
+    enum class Answer {
+        Whole,        // one packet
+        Split,        // three packets, the players resumed across two, sent last first, one twice
+        Silent,       // nothing
+        WrongId,      // an answer to another request
+        Oversize,     // one packet of 1500 bytes
+        WrongSender,  // the answer comes from another port
+    };
+    Answer answer = Answer::Whole;
+    std::uint16_t query_port = 0;  // given when the fakes start
+};
+
+// The game servers: one UDP socket each on 127.0.0.1, served by one thread.
+class FakeGameServers {
+public:
+    FakeGameServers(std::vector<FakeServer>& servers, DWORD lifetime_ms);
+    ~FakeGameServers();
+    FakeGameServers(const FakeGameServers&) = delete;
+    FakeGameServers& operator=(const FakeGameServers&) = delete;
+    // The requests that came, in all; read after stop().
+    int requests() const;
+    // When the first request since the last forget_first_request() came, on the clock of
+    // QueryPerformanceCounter in milliseconds; 0 when none came.
+    std::uint64_t first_request_ms() const;
+    void forget_first_request();
+    void stop();
+
+    struct State;
+
+private:
+    std::shared_ptr<State> state_;
+};
+
+struct HttpAnswer {
+    int status = 200;
+    std::string body;
+};
+
+// An HTTP server answering each GET with what `answer` gives for its path and its number
+// (0 for the first request).
+class FakeHttpServer {
+public:
+    FakeHttpServer(std::function<HttpAnswer(const std::string& path, int number)> answer, DWORD lifetime_ms);
+    ~FakeHttpServer();
+    FakeHttpServer(const FakeHttpServer&) = delete;
+    FakeHttpServer& operator=(const FakeHttpServer&) = delete;
+    std::uint16_t port() const;
+    // Read after stop(): each request's path and User-Agent.
+    std::vector<std::string> paths() const;
+    std::vector<std::string> user_agents() const;
+    void stop();
+
+    struct State;
+
+private:
+    std::shared_ptr<State> state_;
+};
+
+// A master server answering each list request with `servers`, encrypted as a master does.
+class FakeMaster {
+public:
+    FakeMaster(std::vector<FakeServer> servers, DWORD lifetime_ms);
+    ~FakeMaster();
+    FakeMaster(const FakeMaster&) = delete;
+    FakeMaster& operator=(const FakeMaster&) = delete;
+    std::uint16_t port() const;
+    // Read after stop(): the requests, as read.
+    std::vector<testing::ListRequest> requests() const;
+    void stop();
+
+    struct State;
+
+private:
+    std::shared_ptr<State> state_;
+};
+
+// A TCP port on 127.0.0.1 that takes connections into its backlog and never answers, for
+// as long as this lives.
+class SilentListener {
+public:
+    SilentListener();
+    ~SilentListener();
+    SilentListener(const SilentListener&) = delete;
+    SilentListener& operator=(const SilentListener&) = delete;
+    std::uint16_t port() const;
+
+private:
+    std::uintptr_t socket_;
+};
+
+// A TCP port on 127.0.0.1 where nothing listens (taken and given back).
+std::uint16_t closed_tcp_port();
+
+// One list API page: {"servers": [...], "cursor": ..., "hasMore": ...}.
+std::string list_page(const std::vector<FakeServer>& servers, const std::string& cursor, bool has_more);
+
+}  // namespace varnhold::e2e
