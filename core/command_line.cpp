@@ -6,6 +6,7 @@
 #include "core/launcher_state.h"
 #include "core/player_profile.h"
 #include "core/resolution.h"
+#include "core/server_files.h"
 
 namespace varnhold {
 
@@ -631,6 +632,9 @@ int play_from_command_line(LauncherState& state, const CommandLineRequest& reque
     LaunchOptions options = request.options;
     options.join = join_fragment(request.join->server, request.join->password,
                                  default_profile_login(ports.files, ports.system));
+    // The server list shows the servers joined lately; a history that cannot be written
+    // costs the join nothing.
+    if (!state.settings_folder.empty()) add_to_history(ports.files, state.settings_folder, request.join->server);
     return launch(state, row, options, ports);
 }
 

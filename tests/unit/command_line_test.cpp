@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/command_line.h"
+#include "core/server_files.h"
 #include "tests/unit/fakes.h"
 #include "core/launcher_state.h"
 #include "core/resolution.h"
@@ -587,12 +588,20 @@ std::unique_ptr<Joined> join(const Args& args, Screen screen, bool profile, cons
     return j;
 }
 
-// What a join adds to a click's calls: reading the profile, asking whether the game runs.
+// What a join adds to a click's calls: reading the profile, asking whether the game runs,
+// and the history of joins.
 testing::Journal without_join_reads(const testing::Journal& journal) {
     testing::Journal kept;
-    for (const std::wstring& entry : journal)
+    bool writing_history = false;  // from making sure of the settings folder to the rename
+    for (const std::wstring& entry : journal) {
+        if (entry == L"files: create_folder " + testing::kSettingsDir) writing_history = true;
+        if (writing_history) {
+            writing_history = entry.find(L"replace_file") == std::wstring::npos;
+            continue;
+        }
         if (entry.find(L"read_small_file") == std::wstring::npos && entry.find(L"program_running") == std::wstring::npos)
             kept.push_back(entry);
+    }
     return kept;
 }
 
@@ -688,6 +697,10 @@ TEST(Join, TheGameGetsTheServerTheLoginAndThePassword) {
         EXPECT_EQ(j->w.system.shell_calls[0].parameters, c.arguments);
         EXPECT_EQ(j->w.system.shell_calls[0].directory, kGame);
         EXPECT_TRUE(j->w.dialogs.messages.empty());
+        const std::vector<ServerAddress> history = read_history(j->w.files, testing::kSettingsDir);
+        ASSERT_EQ(history.size(), 1u) << "the join is the history's newest server";
+        EXPECT_EQ(history[0].host, c.args.size() == 1 ? L"203.0.113.7" : L"play.example.net");
+        EXPECT_EQ(history[0].port, 16567);
     }
 }
 
@@ -742,6 +755,7 @@ TEST(Join, NothingStartsWhereTheGameRunsOrTheModificationIsMissing) {
         EXPECT_EQ(j->w.dialogs.messages[0].text.find(L"Zq9"), std::wstring::npos);
         EXPECT_TRUE(j->w.system.shell_calls.empty());
         EXPECT_TRUE(j->w.system.exit_codes.empty());
+        EXPECT_TRUE(read_history(j->w.files, testing::kSettingsDir).empty()) << "a join that starts nothing is no history";
         for (const std::wstring& call : j->w.files.calls()) EXPECT_EQ(call.find(L"copy"), std::wstring::npos) << call;
     }
 }
