@@ -158,6 +158,10 @@ public:
     // Data that the system's data protection (DPAPI) protected for this Windows user, as it
     // was before; nullopt when it cannot be unprotected here.
     virtual std::optional<std::string> unprotect_for_user(const std::string& protected_data) = 0;
+    // `data` protected by the system's data protection (DPAPI) for this Windows user only:
+    // bytes that only unprotect_for_user, run by the same user, turns back; nullopt when the
+    // system cannot protect it.
+    virtual std::optional<std::string> protect_for_user(const std::string& data) = 0;
     // Whether a process of this user runs the program at `path` (a full path).
     virtual bool program_running(const std::wstring& path) = 0;
     // This program's own full path.

@@ -92,6 +92,20 @@ bool write_favourites(FileSystem& files, const std::wstring& settings_folder,
                             "# Favourite servers, one HOST:PORT a line\r\n" + address_lines(kept));
 }
 
+bool is_favourite(const std::vector<ServerAddress>& favourites, const ServerAddress& server) {
+    for (const ServerAddress& favourite : favourites)
+        if (same_address(favourite, server)) return true;
+    return false;
+}
+
+std::optional<std::vector<ServerAddress>> toggle_favourite(FileSystem& files, const std::wstring& settings_folder,
+                                                           const ServerAddress& server) {
+    (void)files;
+    (void)settings_folder;
+    (void)server;
+    return std::nullopt;
+}
+
 bool add_to_history(FileSystem& files, const std::wstring& settings_folder, const ServerAddress& server) {
     if (!host_problem(server.host).empty() || server.port == 0) return false;
     std::vector<ServerAddress> history{server};

@@ -4,6 +4,7 @@
 // renamed into it, so that a crash or a full disk never leaves half a file. The 104-byte
 // settings record is none of them.
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,13 @@ std::vector<ServerAddress> read_history(FileSystem& files, const std::wstring& s
 // Writes the file whole. False when it could not be written; the old file is then as it was.
 bool write_favourites(FileSystem& files, const std::wstring& settings_folder,
                       const std::vector<ServerAddress>& favourites);
+
+// Whether `server` is among `favourites`: the same port and the same host, letters in any case.
+bool is_favourite(const std::vector<ServerAddress>& favourites, const ServerAddress& server);
+// The star: adds the server to the favourites, or takes it out when it is there. The
+// favourites as written; nullopt when the file could not be written (it is then as it was).
+std::optional<std::vector<ServerAddress>> toggle_favourite(FileSystem& files, const std::wstring& settings_folder,
+                                                           const ServerAddress& server);
 
 // Puts the server first in the history, once, keeping the newest kMaxHistory. For every
 // join path; false when the history could not be written (the join goes on regardless).

@@ -106,6 +106,23 @@ std::optional<std::string> Win32System::unprotect_for_user(const std::string& pr
     return plain;
 }
 
+std::optional<std::string> Win32System::protect_for_user(const std::string& data) {
+    // Loaded as its counterpart above is: from System32, at the first password remembered.
+    using ProtectFn = BOOL(WINAPI*)(DATA_BLOB*, LPCWSTR, DATA_BLOB*, PVOID, CRYPTPROTECT_PROMPTSTRUCT*, DWORD,
+                                    DATA_BLOB*);
+    static const auto protect = system_function<ProtectFn>(L"crypt32.dll", "CryptProtectData");
+    if (!protect || data.size() > 0x100000) return std::nullopt;
+    std::vector<BYTE> bytes(data.begin(), data.end());
+    DATA_BLOB in{static_cast<DWORD>(bytes.size()), bytes.data()};
+    DATA_BLOB out{};
+    // Without CRYPTPROTECT_LOCAL_MACHINE: for this user only, not every user of the machine.
+    const BOOL protected_ok = protect(&in, L"", nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out);
+    SecureZeroMemory(bytes.data(), bytes.size());
+    if (!protected_ok) return std::nullopt;
+    const ScopedLocal<BYTE> owned(out.pbData);
+    return std::string(reinterpret_cast<const char*>(out.pbData), out.cbData);
+}
+
 namespace {
 
 // What a call that fills a buffer gives, where it answers the size it needs when the buffer

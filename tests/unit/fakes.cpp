@@ -590,6 +590,11 @@ std::optional<std::string> FakeSystem::unprotect_for_user(const std::string& pro
     return protected_data.substr(prefix.size());
 }
 
+std::optional<std::string> FakeSystem::protect_for_user(const std::string& data) {
+    if (protection_fails) return std::nullopt;
+    return fake_protect(data);
+}
+
 bool FakeSystem::program_running(const std::wstring& path) {
     if (journal_) journal_->push_back(L"system: program_running " + path);
     return running.count(path) > 0;

@@ -221,6 +221,7 @@ public:
     std::vector<ShellCall> shell_calls;
     std::vector<int> exit_codes;
     int unprotect_calls = 0;
+    bool protection_fails = false;  // protect_for_user answers nullopt
 
     std::wstring roaming_app_data() override;
     ShellResult shell_open(const std::wstring& file, const std::wstring& parameters,
@@ -231,6 +232,7 @@ public:
     std::wstring error_text(std::uint32_t code) override;
     std::wstring documents_folder() override;
     std::optional<std::string> unprotect_for_user(const std::string& protected_data) override;
+    std::optional<std::string> protect_for_user(const std::string& data) override;
     bool program_running(const std::wstring& path) override;
     std::wstring own_program_path() override;
 

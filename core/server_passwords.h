@@ -1,0 +1,33 @@
+#pragma once
+// Server passwords the player asked to have remembered: kept in the settings folder, each
+// protected by the system for the current Windows user (so no other user, and no other
+// machine, can read them) and never written in the clear. The file holds one line per
+// server, "HOST:PORT HEX", HEX being the protected bytes; it is read with a cap and written
+// whole, so a crash never leaves half of it.
+#include <cstddef>
+#include <optional>
+#include <string>
+
+#include "core/ports.h"
+#include "core/server_link.h"
+
+namespace varnhold {
+
+constexpr const wchar_t* kServerPasswordsFile = L"server-passwords.dat";
+constexpr std::size_t kMaxServerPasswordsFile = 256 * 1024;
+constexpr std::size_t kMaxRememberedPasswords = 200;
+
+// The password remembered for `server`; none when there is none, the file is damaged, or
+// the system cannot unprotect it here (another user's file, another machine).
+std::optional<std::wstring> remembered_password(FileSystem& files, System& system, const std::wstring& settings_folder,
+                                                const ServerAddress& server);
+
+// Remembers `password` for `server`, replacing the one it had; false when it was not
+// stored (a password the game's command line refuses, no protection, a file not written).
+bool remember_password(FileSystem& files, System& system, const std::wstring& settings_folder,
+                       const ServerAddress& server, const std::wstring& password);
+
+// Forgets the server's password; true when none is stored for it afterwards.
+bool forget_password(FileSystem& files, const std::wstring& settings_folder, const ServerAddress& server);
+
+}  // namespace varnhold
