@@ -87,8 +87,8 @@ const OptionRow kOptions[] = {
     // The usage box has room for a few lines more: the server list's options share one.
     {L"--servers", Option::Servers, Verb::Servers, true, Value::Optional, false, nullptr, Valid::ServerTargets,
      Section::Servers,
-     L"--servers [TARGET]\tthe live servers (only TARGET's: a target above or a modification's folder name) to FILE "
-     L"as JSON; --list-url and --master replace the list and the masters (--master none: none).",
+     L"--servers [TARGET]\tthe live servers (only TARGET's: a target above or a modification's folder name) in a "
+     L"window, or to FILE as JSON; --list-url and --master replace the list and the masters (--master none: none).",
      false, nullptr},
     {L"--export", Option::Export, Verb::Servers, false, Value::Required, false,
      L"--export needs the name of the file to write after it.", Valid::File, Section::Servers, nullptr, false,
@@ -109,7 +109,7 @@ const wchar_t kSynopsis[] =
     L"[--no-intro] [--multi] [--play-now]\r\n"
     L"Varnhold.exe \"bf2://HOST[:PORT][/][?mod=NAME][&password=TEXT]\"\r\n"
     L"Varnhold.exe --register-links | --unregister-links\r\n"
-    L"Varnhold.exe --servers [TARGET] --export FILE [--list-url URL] [--master HOST[:PORT]]...";
+    L"Varnhold.exe --servers [TARGET] [--export FILE] [--list-url URL] [--master HOST[:PORT]]...";
 
 // The link's mod names of the six tiles; any other name is a modification of mods\NAME.
 struct LinkMod {
@@ -571,10 +571,8 @@ CommandLineRequest read_arguments(const std::vector<std::wstring>& arguments, in
         if (first_play_option)
             return invalid(std::wstring(first_play_option->name) + L" goes with --play, not with --servers.",
                            valid_options());
-        if (servers.file.empty())
-            return invalid(L"--servers is given without --export FILE, so there is nowhere to write the servers.",
-                           kValidFile);
-        request.kind = CommandLineRequest::Kind::Servers;
+        // Without a file to write, the player looks at the servers instead.
+        request.kind = servers.file.empty() ? CommandLineRequest::Kind::ServerWindow : CommandLineRequest::Kind::Servers;
         request.servers = servers;
         return request;
     }

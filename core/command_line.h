@@ -6,7 +6,7 @@
 //   Varnhold.exe --play TARGET --join HOST[:PORT] [--password TEXT] [the options but --port]
 //   Varnhold.exe "bf2://HOST[:PORT][/][?mod=NAME][&password=TEXT]"
 //   Varnhold.exe --register-links | --unregister-links
-//   Varnhold.exe --servers [TARGET] --export FILE [--list-url URL] [--master HOST[:PORT]]...
+//   Varnhold.exe --servers [TARGET] [--export FILE] [--list-url URL] [--master HOST[:PORT]]...
 // Each option stands for one of the window's controls, so a start from the command line
 // does what a click on the tile does with the same choices; a join puts the server in the
 // port's place. Reading is pure: the caller splits the command line into arguments and
@@ -46,6 +46,7 @@ struct CommandLineRequest {
         RegisterLinks,    // make Varnhold the user's handler of bf2:// links
         UnregisterLinks,  // and take it back
         Servers,          // write the server list `servers` asks for, without the window
+        ServerWindow,     // the server window alone for `servers` (its file left empty), no main window
         Invalid,          // `text` says what is wrong and lists the valid values
     };
     Kind kind = Kind::NoArguments;
@@ -59,7 +60,7 @@ struct CommandLineRequest {
     LaunchOptions options;
     // The resolution fragment the window would hold with the same choice on this screen.
     std::wstring resolution_fragment;
-    // Servers: what to refresh and where to write it.
+    // Servers and ServerWindow: what to refresh, and where to write it.
     ServerExportRequest servers;
     std::wstring text;
 };

@@ -5,6 +5,7 @@
 #include "core/link_registration.h"
 #include "core/server_export.h"
 #include "ui/platform.h"
+#include "ui/server_window.h"
 
 namespace varnhold::ui {
 
@@ -15,7 +16,10 @@ int message_loop(Form& main_window) {
     BOOL got;
     while ((got = GetMessageW(&msg, nullptr, 0, 0)) != 0) {
         if (got == -1) return 1;
-        // Tab and the arrow keys move between the main window's controls as in a dialog.
+        // Tab and the arrow keys move between the main window's controls as in a dialog;
+        // the server window, when open, has its own keys.
+        ServerWindow* servers = ServerWindow::current();
+        if (servers && servers->dialog_message(msg)) continue;
         if (!main_window.dialog_message(msg)) {
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
@@ -31,6 +35,19 @@ int play(MainWindow& window, Platform& platform, const CommandLineRequest& reque
     // could start the game with the wrong files.
     if (window.startup_failed()) return kExitStartupFailed;
     return play_from_command_line(window.launcher_state(), request, platform.ports);
+}
+
+// The server window without the main window, which ran the start-up sequence hidden and
+// stays hidden: its joins use what --play would.
+int servers_alone(HINSTANCE instance, MainWindow& window, Platform& platform, const CommandLineRequest& request) {
+    if (window.startup_failed()) return kExitStartupFailed;
+    ServerWindow servers(instance, platform, window.launcher_state(), request.options, request.servers);
+    if (!servers.create(nullptr, true)) {
+        MessageBoxW(nullptr, L"Varnhold could not create its server window.", L"Varnhold", MB_OK | MB_ICONERROR);
+        return 1;
+    }
+    servers.show();
+    return message_loop(window);
 }
 
 }  // namespace
@@ -68,6 +85,7 @@ int run_windows(HINSTANCE instance, Platform& platform, const std::vector<std::w
         }
         case CommandLineRequest::Kind::NoArguments:
         case CommandLineRequest::Kind::Play:
+        case CommandLineRequest::Kind::ServerWindow:
             break;
     }
 
@@ -83,6 +101,7 @@ int run_windows(HINSTANCE instance, Platform& platform, const std::vector<std::w
             break;
     }
     if (request.kind == CommandLineRequest::Kind::Play) return play(window, platform, request);
+    if (request.kind == CommandLineRequest::Kind::ServerWindow) return servers_alone(instance, window, platform, request);
     window.show();
     return message_loop(window);
 }

@@ -9,6 +9,8 @@ namespace varnhold::ids {
 inline constexpr wchar_t kMainClass[] = L"TForm1";
 inline constexpr wchar_t kLanguageClass[] = L"TForm2";
 inline constexpr wchar_t kAboutClass[] = L"TForm3";
+inline constexpr wchar_t kServerClass[] = L"VarnholdServers";
+inline constexpr wchar_t kPasswordClass[] = L"VarnholdServerPassword";
 
 // Main window.
 inline constexpr int ResolutionGroup = 1000;
@@ -53,5 +55,34 @@ inline constexpr int AboutUtilityLine = 3002;
 inline constexpr int AboutAuthorLine = 3003;
 inline constexpr int AboutWebAddress = 3005;
 inline constexpr int AboutOk = 3010;
+
+// Server window.
+inline constexpr int ServerSearch = 4001;
+inline constexpr int ServerTargetChoice = 4002;
+inline constexpr int ServerAllTab = 4003;
+inline constexpr int ServerFavouritesTab = 4004;
+inline constexpr int ServerHistoryTab = 4005;
+inline constexpr int ServerHideEmpty = 4006;
+inline constexpr int ServerHideFull = 4007;
+inline constexpr int ServerHidePassword = 4008;
+inline constexpr int ServerNotInstalled = 4009;
+inline constexpr int ServerList = 4010;
+inline constexpr int ServerStatus = 4011;
+inline constexpr int ServerJoin = 4012;
+inline constexpr int ServerRefresh = 4013;
+inline constexpr int ServerStar = 4014;
+
+// Server password dialog.
+inline constexpr int PasswordPrompt = 4101;
+inline constexpr int PasswordBox = 4102;
+inline constexpr int PasswordRemember = 4103;
+inline constexpr int PasswordProblem = 4104;
+inline constexpr int PasswordOk = 4105;
+inline constexpr int PasswordCancel = 4106;
+
+// The tiles' menu.
+inline constexpr int TileMenuPlay = 4201;
+inline constexpr int TileMenuServers = 4202;
+inline constexpr int TileMenuShortcut = 4203;
 
 }  // namespace varnhold::ids

@@ -111,6 +111,43 @@ TEST(CommandLine, NoArgumentsOpensTheWindow) {
     EXPECT_TRUE(r.text.empty());
 }
 
+// --servers without a file to write opens the server window, with the same target and
+// sources an export would use; the refusals of the export's options hold for it too.
+TEST(CommandLine, ServersWithoutAFileOpenTheServerWindow) {
+    struct Case {
+        const char* name;
+        Args args;
+        Kind kind;
+        bool has_target;
+        std::optional<std::string> list_url;
+        std::size_t masters;  // given --master options; (size_t)-1: none given
+    } const cases[] = {
+        {"every target", {L"--servers"}, Kind::ServerWindow, false, std::nullopt, std::size_t(-1)},
+        {"one tile", {L"--servers", L"pr"}, Kind::ServerWindow, true, std::nullopt, std::size_t(-1)},
+        {"own sources", {L"--servers", L"fh2", L"--list-url", L"http://127.0.0.1:8080/", L"--master", L"127.0.0.1:2891"},
+         Kind::ServerWindow, true, std::string("http://127.0.0.1:8080/"), 1},
+        {"no master", {L"--servers", L"--master", L"none"}, Kind::ServerWindow, false, std::nullopt, 0},
+        {"a file still exports", {L"--servers", L"pr", L"--export", L"f"}, Kind::Servers, true, std::nullopt,
+         std::size_t(-1)},
+        {"a play option is refused", {L"--servers", L"pr", L"--windowed"}, Kind::Invalid, false, std::nullopt,
+         std::size_t(-1)},
+        {"a bad target is refused", {L"--servers", L".."}, Kind::Invalid, false, std::nullopt, std::size_t(-1)},
+        {"with --play is refused", {L"--play", L"pr", L"--servers"}, Kind::Invalid, false, std::nullopt,
+         std::size_t(-1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + ::testing::PrintToString(printed(c.args)));
+        const CommandLineRequest r = read_command_line(c.args, 1280, 800);
+        ASSERT_EQ(r.kind, c.kind) << ::testing::PrintToString(r.text);
+        if (c.kind == Kind::Invalid) continue;
+        EXPECT_EQ(r.servers.only.has_value(), c.has_target);
+        EXPECT_EQ(r.servers.list_url, c.list_url);
+        EXPECT_EQ(r.servers.masters.has_value(), c.masters != std::size_t(-1));
+        if (r.servers.masters && c.masters != std::size_t(-1)) EXPECT_EQ(r.servers.masters->size(), c.masters);
+        EXPECT_EQ(r.servers.file.empty(), c.kind == Kind::ServerWindow);
+    }
+}
+
 TEST(CommandLine, HelpWinsOverEverythingElse) {
     const Args cases[] = {
         {L"--help"},
@@ -168,7 +205,7 @@ const wchar_t kUsageTail[] =
     L"[--multi] [--play-now]\r\n"
     L"Varnhold.exe \"bf2://HOST[:PORT][/][?mod=NAME][&password=TEXT]\"\r\n"
     L"Varnhold.exe --register-links | --unregister-links\r\n"
-    L"Varnhold.exe --servers [TARGET] --export FILE [--list-url URL] [--master HOST[:PORT]]...\r\n"
+    L"Varnhold.exe --servers [TARGET] [--export FILE] [--list-url URL] [--master HOST[:PORT]]...\r\n"
     L"Varnhold.exe --help explains each option.";
 const wchar_t kPort[] = L"A port number is 1 to 5 digits (0 to 9), such as 16567.";
 

@@ -108,7 +108,6 @@ TEST(ServersCommandLine, RefusalsNameTheProblem) {
         Args args;
         const wchar_t* said;
     } const cases[] = {
-        {"no export", {L"--servers", L"pr"}, L"--servers is given without --export FILE"},
         {"export without a file", {L"--servers", L"--export"}, L"--export needs the name of the file to write"},
         {"export followed by an option", {L"--servers", L"--export", L"--master", L"none"},
          L"--export needs the name of the file to write"},
@@ -160,7 +159,7 @@ TEST(ServersCommandLine, RefusalsNameTheProblem) {
         const CommandLineRequest r = read_command_line(c.args, 1680, 1050);
         ASSERT_EQ(r.kind, Kind::Invalid);
         EXPECT_NE(r.text.find(c.said), std::wstring::npos) << ::testing::PrintToString(r.text);
-        EXPECT_NE(r.text.find(L"Varnhold.exe --servers [TARGET] --export FILE"), std::wstring::npos);
+        EXPECT_NE(r.text.find(L"Varnhold.exe --servers [TARGET] [--export FILE]"), std::wstring::npos);
     }
 }
 

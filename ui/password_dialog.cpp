@@ -1,0 +1,164 @@
+#include "ui/password_dialog.h"
+
+#include "ui/control_ids.h"
+
+namespace varnhold::ui {
+
+namespace {
+
+struct Dialog {
+    HWND hwnd = nullptr;
+    HFONT font = nullptr;
+    const PasswordCheck* check = nullptr;
+    std::optional<PasswordAnswer> answer;
+    bool done = false;
+};
+
+std::wstring window_text(HWND window) {
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
+void accept(Dialog& d) {
+    const std::wstring password = window_text(GetDlgItem(d.hwnd, ids::PasswordBox));
+    const std::wstring problem = (*d.check)(password);
+    if (!problem.empty()) {
+        SetDlgItemTextW(d.hwnd, ids::PasswordProblem, problem.c_str());
+        SetFocus(GetDlgItem(d.hwnd, ids::PasswordBox));
+        SendDlgItemMessageW(d.hwnd, ids::PasswordBox, EM_SETSEL, 0, -1);
+        return;
+    }
+    d.answer = PasswordAnswer{password,
+                              SendDlgItemMessageW(d.hwnd, ids::PasswordRemember, BM_GETCHECK, 0, 0) == BST_CHECKED};
+    d.done = true;
+}
+
+LRESULT CALLBACK dialog_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    auto* d = reinterpret_cast<Dialog*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    switch (message) {
+        case WM_NCCREATE: {
+            auto* create = reinterpret_cast<CREATESTRUCTW*>(lparam);
+            SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+            break;
+        }
+        case WM_COMMAND:
+            if (!d) break;
+            if (LOWORD(wparam) == ids::PasswordOk || LOWORD(wparam) == IDOK) accept(*d);
+            if (LOWORD(wparam) == ids::PasswordCancel || LOWORD(wparam) == IDCANCEL) d->done = true;
+            return 0;
+        case WM_CLOSE:
+            if (d) d->done = true;
+            return 0;
+        case WM_CTLCOLORSTATIC:
+            if (d && reinterpret_cast<HWND>(lparam) == GetDlgItem(hwnd, ids::PasswordProblem)) {
+                SetTextColor(reinterpret_cast<HDC>(wparam), RGB(192, 0, 0));
+                SetBkColor(reinterpret_cast<HDC>(wparam), GetSysColor(COLOR_BTNFACE));
+                return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+            }
+            break;
+    }
+    return DefWindowProcW(hwnd, message, wparam, lparam);
+}
+
+}  // namespace
+
+std::optional<PasswordAnswer> ask_server_password(HINSTANCE instance, HWND owner, Lang lang,
+                                                  const std::wstring& server_name, const std::wstring& offered,
+                                                  const PasswordCheck& check) {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    if (!GetClassInfoExW(instance, ids::kPasswordClass, &wc)) {
+        wc = WNDCLASSEXW{};
+        wc.cbSize = sizeof wc;
+        wc.lpfnWndProc = dialog_proc;
+        wc.hInstance = instance;
+        wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+        wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+        wc.lpszClassName = ids::kPasswordClass;
+        if (!RegisterClassExW(&wc)) return std::nullopt;
+    }
+    Dialog d;
+    d.check = &check;
+    const int dpi = [] {
+        HDC screen = GetDC(nullptr);
+        const int v = GetDeviceCaps(screen, LOGPIXELSY);
+        ReleaseDC(nullptr, screen);
+        return v;
+    }();
+    auto px = [dpi](int v) { return MulDiv(v, dpi, 96); };
+    const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
+    const DWORD ex_style = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
+    RECT outer{0, 0, px(340), px(150)};
+    AdjustWindowRectEx(&outer, style, FALSE, ex_style);
+    RECT owner_place{};
+    GetWindowRect(owner ? owner : GetDesktopWindow(), &owner_place);
+    const int width = outer.right - outer.left, height = outer.bottom - outer.top;
+    const int x = (owner_place.left + owner_place.right - width) / 2;
+    const int y = (owner_place.top + owner_place.bottom - height) / 2;
+    d.hwnd = CreateWindowExW(ex_style, ids::kPasswordClass, text(TextId::PasswordTitle, lang), style, x, y, width,
+                             height, owner, nullptr, instance, &d);
+    if (!d.hwnd) return std::nullopt;
+
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+    d.font = CreateFontIndirectW(&metrics.lfMessageFont);
+    auto make = [&](const wchar_t* cls, const std::wstring& caption, DWORD more, int id, int left, int top, int w,
+                    int h, DWORD ex = 0) {
+        HWND c = CreateWindowExW(ex, cls, caption.c_str(), WS_CHILD | WS_VISIBLE | more, px(left), px(top), px(w),
+                                 px(h), d.hwnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
+        SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(d.font), FALSE);
+        return c;
+    };
+    make(L"STATIC", std::wstring(text(TextId::PasswordPrompt, lang)) + L"\r\n" + server_name,
+         SS_NOPREFIX | SS_ENDELLIPSIS, ids::PasswordPrompt, 10, 8, 320, 30);
+    HWND box = make(L"EDIT", offered, WS_TABSTOP | WS_GROUP | ES_PASSWORD | ES_AUTOHSCROLL, ids::PasswordBox, 10, 42,
+                    320, 22, WS_EX_CLIENTEDGE);
+    SendMessageW(box, EM_LIMITTEXT, 64, 0);
+    HWND remember = make(L"BUTTON", text(TextId::PasswordRemember, lang), WS_TABSTOP | WS_GROUP | BS_AUTOCHECKBOX,
+                         ids::PasswordRemember, 10, 70, 320, 18);
+    if (!offered.empty()) SendMessageW(remember, BM_SETCHECK, BST_CHECKED, 0);
+    make(L"STATIC", L"", SS_NOPREFIX, ids::PasswordProblem, 10, 90, 320, 28);
+    make(L"BUTTON", text(TextId::PasswordOk, lang), WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, ids::PasswordOk, 170,
+         120, 75, 23);
+    make(L"BUTTON", text(TextId::PasswordCancel, lang), WS_TABSTOP | BS_PUSHBUTTON, ids::PasswordCancel, 255, 120,
+         75, 23);
+
+    if (owner) EnableWindow(owner, FALSE);
+    ShowWindow(d.hwnd, SW_SHOW);
+    SetFocus(box);
+    SendMessageW(box, EM_SETSEL, 0, -1);
+    MSG msg;
+    bool quit = false;
+    while (!d.done) {
+        const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+        if (got == 0) {
+            quit = true;
+            break;
+        }
+        if (got == -1) break;
+        if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE && (msg.hwnd == d.hwnd || IsChild(d.hwnd, msg.hwnd))) {
+            d.done = true;
+            continue;
+        }
+        if (msg.message == WM_KEYDOWN && msg.wParam == VK_RETURN && (msg.hwnd == d.hwnd || IsChild(d.hwnd, msg.hwnd))) {
+            accept(d);
+            continue;
+        }
+        if (!IsDialogMessageW(d.hwnd, &msg)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+    }
+    // The password was in the edit box's memory: leave nothing of it there.
+    SetDlgItemTextW(d.hwnd, ids::PasswordBox, L"");
+    if (owner) EnableWindow(owner, TRUE);
+    DestroyWindow(d.hwnd);
+    DeleteObject(d.font);
+    if (owner) SetForegroundWindow(owner);
+    if (quit) PostQuitMessage(static_cast<int>(msg.wParam));
+    return d.answer;
+}
+
+}  // namespace varnhold::ui

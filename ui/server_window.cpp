@@ -1,0 +1,664 @@
+#include "ui/server_window.h"
+
+#include <algorithm>
+
+#include "core/command_line.h"
+#include "core/server_files.h"
+#include "core/server_passwords.h"
+#include "core/server_window_settings.h"
+#include "core/settings_file.h"
+#include "ui/common_controls.h"
+#include "ui/control_ids.h"
+#include "ui/password_dialog.h"
+#include "ui/resource_ids.h"
+
+namespace varnhold::ui {
+
+namespace {
+
+constexpr UINT kRefreshEnded = WM_APP + 25;
+constexpr UINT_PTR kPingTimer = 1;
+constexpr UINT kPingEveryMs = 30'000;
+constexpr std::uint64_t kRefreshAtMostEveryMs = 10'000;
+// A closing window waits this long for its refresh to give up; the refresh promises 200 ms.
+constexpr DWORD kCancelWaitMs = 250;
+
+constexpr int kColumnWidths[kServerColumnCount] = {40, 240, 130, 70, 90, 50, 70};
+constexpr int kMinWidth = 560;
+constexpr int kMinHeight = 320;
+
+ServerWindow* g_current = nullptr;
+
+// The window's room: the list takes what the controls around it leave.
+constexpr int kMargin = 8;
+constexpr int kRow = 24;
+
+struct Targets {
+    const wchar_t* name;
+    Target target;
+};
+
+std::uint64_t now_ms() { return GetTickCount64(); }
+
+std::wstring window_text(HWND window) {
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
+bool is_checked(HWND button) { return SendMessageW(button, BM_GETCHECK, 0, 0) == BST_CHECKED; }
+
+}  // namespace
+
+// One refresh on a thread of its own. The window and the thread share it; the window
+// reads the result only after the thread has posted that it is over.
+struct ServerWindow::RefreshJob {
+    RefreshSettings settings;
+    RefreshPlace place;
+    NetworkPorts* network = nullptr;
+    FileSystem* files = nullptr;
+    HWND window = nullptr;
+    CancelFlag cancel{false};
+    RefreshResult result;
+    HANDLE thread = nullptr;
+
+    static DWORD WINAPI run(void* parameter) {
+        auto* held = static_cast<std::shared_ptr<RefreshJob>*>(parameter);
+        const std::shared_ptr<RefreshJob> job = *held;
+        delete held;
+        try {
+            job->result = refresh_servers(job->settings, job->place, *job->network, *job->files, job->cancel);
+        } catch (...) {
+            job->result = RefreshResult{};
+        }
+        if (!job->cancel) PostMessageW(job->window, kRefreshEnded, 0, reinterpret_cast<LPARAM>(job.get()));
+        return 0;
+    }
+};
+
+ServerWindow::ServerWindow(HINSTANCE instance, Platform& platform, LauncherState& state,
+                           const LaunchOptions& options, const ServerExportRequest& sources)
+    : instance_(instance),
+      platform_(platform),
+      state_(state),
+      options_(options),
+      settings_(export_settings(sources)),
+      lang_(language_of(state.settings)) {
+    // A tile's servers are the window's target choice: the refresh brings every target's,
+    // so that another choice needs no new refresh.
+    if (settings_.only && settings_.only->kind == RowTarget::Kind::Tile) {
+        filters_.target = settings_.only->tile;
+        settings_.only.reset();
+    }
+}
+
+ServerWindow::~ServerWindow() {
+    cancel_refresh();
+    if (hwnd_) {
+        quits_on_close_ = false;
+        DestroyWindow(hwnd_);
+    }
+    if (font_) DeleteObject(font_);
+}
+
+ServerWindow* ServerWindow::current() { return g_current; }
+
+bool ServerWindow::create(HWND owner, bool quits_on_close) {
+    if (!load_common_controls()) return false;
+    quits_on_close_ = quits_on_close;
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    if (!GetClassInfoExW(instance_, ids::kServerClass, &wc)) {
+        wc = WNDCLASSEXW{};
+        wc.cbSize = sizeof wc;
+        wc.lpfnWndProc = window_proc;
+        wc.hInstance = instance_;
+        wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+        wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+        wc.hIcon = LoadIconW(instance_, MAKEINTRESOURCEW(IDI_APP));
+        wc.lpszClassName = ids::kServerClass;
+        if (!RegisterClassExW(&wc)) return false;
+    }
+    HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    // Owned by the main window when opened from it, so that it stays above it; alone, a
+    // window of the taskbar of its own.
+    hwnd_ = CreateWindowExW(WS_EX_CONTROLPARENT | (owner ? 0 : WS_EX_APPWINDOW), ids::kServerClass, L"",
+                            WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT, CW_USEDEFAULT, MulDiv(760, dpi, 96),
+                            MulDiv(480, dpi, 96), owner, nullptr, instance_, this);
+    if (!hwnd_) return false;
+    g_current = this;
+    create_controls();
+    // The choices of the last time; the target is always the one the window was opened for.
+    ServerWindowSettings remembered;
+    if (!state_.settings_folder.empty())
+        remembered = read_server_window_settings(platform_.ports.files, state_.settings_folder);
+    sort_ = remembered.sort;
+    const std::optional<Target> target = filters_.target;
+    filters_ = remembered.filters;
+    filters_.search.clear();
+    filters_.target = target;
+    if (remembered.width > 0 && remembered.height > 0)
+        SetWindowPos(hwnd_, nullptr, 0, 0, remembered.width, remembered.height,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    CheckDlgButton(hwnd_, ids::ServerHideEmpty, filters_.hide_empty ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(hwnd_, ids::ServerHideFull, filters_.hide_full ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(hwnd_, ids::ServerHidePassword, filters_.hide_password ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(hwnd_, ids::ServerNotInstalled, filters_.show_not_installed ? BST_CHECKED : BST_UNCHECKED);
+    CheckRadioButton(hwnd_, ids::ServerAllTab, ids::ServerHistoryTab,
+                     filters_.tab == ServerTab::Favourites ? ids::ServerFavouritesTab
+                     : filters_.tab == ServerTab::History  ? ids::ServerHistoryTab
+                                                           : ids::ServerAllTab);
+    apply_texts();
+    // The last good list at once, until the refresh brings a live one.
+    if (!state_.settings_folder.empty()) {
+        tabs_.favourites = read_favourites(platform_.ports.files, state_.settings_folder);
+        tabs_.history = read_history(platform_.ports.files, state_.settings_folder);
+        std::string problem;
+        set_rows(read_server_cache(platform_.ports.files, state_.settings_folder, &problem), true);
+    } else {
+        set_rows({}, true);
+    }
+    layout();
+    return true;
+}
+
+void ServerWindow::show() {
+    ShowWindow(hwnd_, SW_SHOWNORMAL);
+    UpdateWindow(hwnd_);
+    SetFocus(child(ids::ServerList));
+    SetTimer(hwnd_, kPingTimer, kPingEveryMs, nullptr);
+    refresh();
+}
+
+void ServerWindow::create_controls() {
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+    font_ = CreateFontIndirectW(&metrics.lfMessageFont);
+    // In tab order.
+    struct Child {
+        const wchar_t* cls;
+        DWORD style;
+        DWORD ex_style;
+        int id;
+    } const children[] = {
+        {WC_EDITW, WS_TABSTOP | WS_GROUP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, ids::ServerSearch},
+        {WC_COMBOBOXW, WS_TABSTOP | WS_GROUP | WS_VSCROLL | CBS_DROPDOWNLIST, 0, ids::ServerTargetChoice},
+        {WC_BUTTONW, WS_TABSTOP | WS_GROUP | BS_AUTORADIOBUTTON, 0, ids::ServerAllTab},
+        {WC_BUTTONW, BS_AUTORADIOBUTTON, 0, ids::ServerFavouritesTab},
+        {WC_BUTTONW, BS_AUTORADIOBUTTON, 0, ids::ServerHistoryTab},
+        {WC_BUTTONW, WS_TABSTOP | WS_GROUP | BS_AUTOCHECKBOX, 0, ids::ServerHideEmpty},
+        {WC_BUTTONW, WS_TABSTOP | WS_GROUP | BS_AUTOCHECKBOX, 0, ids::ServerHideFull},
+        {WC_BUTTONW, WS_TABSTOP | WS_GROUP | BS_AUTOCHECKBOX, 0, ids::ServerHidePassword},
+        {WC_BUTTONW, WS_TABSTOP | WS_GROUP | BS_AUTOCHECKBOX, 0, ids::ServerNotInstalled},
+        {WC_LISTVIEWW,
+         WS_TABSTOP | WS_GROUP | LVS_REPORT | LVS_OWNERDATA | LVS_SINGLESEL | LVS_SHOWSELALWAYS, WS_EX_CLIENTEDGE,
+         ids::ServerList},
+        {WC_STATICW, SS_NOPREFIX | SS_ENDELLIPSIS | WS_GROUP, 0, ids::ServerStatus},
+        {WC_BUTTONW, WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON, 0, ids::ServerJoin},
+        {WC_BUTTONW, WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON, 0, ids::ServerRefresh},
+        {WC_BUTTONW, WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON, 0, ids::ServerStar},
+    };
+    for (const Child& c : children) {
+        HWND w = CreateWindowExW(c.ex_style, c.cls, L"", WS_CHILD | WS_VISIBLE | c.style, 0, 0, 10, 10, hwnd_,
+                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(c.id)), instance_, nullptr);
+        SendMessageW(w, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    }
+    SendMessageW(child(ids::ServerSearch), EM_LIMITTEXT, 64, 0);
+    HWND list = child(ids::ServerList);
+    ListView_SetExtendedListViewStyle(list, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
+    HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    for (std::size_t i = 0; i < kServerColumnCount; ++i) {
+        LVCOLUMNW column{};
+        column.mask = LVCF_WIDTH | LVCF_TEXT | LVCF_FMT;
+        const auto c = static_cast<ServerColumn>(i);
+        column.fmt = c == ServerColumn::Players || c == ServerColumn::Ping ? LVCFMT_RIGHT : LVCFMT_LEFT;
+        column.cx = MulDiv(kColumnWidths[i], dpi, 96);
+        column.pszText = const_cast<wchar_t*>(L"");
+        // The first column of a list view is always left aligned: a right-aligned one is
+        // inserted after it and never first.
+        ListView_InsertColumn(list, static_cast<int>(i), &column);
+    }
+}
+
+void ServerWindow::apply_texts() {
+    updating_ = true;
+    const struct {
+        int id;
+        TextId text;
+    } texts[] = {
+        {ids::ServerHideEmpty, TextId::ServerHideEmpty},   {ids::ServerHideFull, TextId::ServerHideFull},
+        {ids::ServerHidePassword, TextId::ServerHidePassword}, {ids::ServerNotInstalled, TextId::ServerNotInstalled},
+        {ids::ServerAllTab, TextId::ServerAllServers},     {ids::ServerFavouritesTab, TextId::ServerFavourites},
+        {ids::ServerHistoryTab, TextId::ServerHistory},    {ids::ServerJoin, TextId::ServerJoin},
+        {ids::ServerRefresh, TextId::ServerRefresh},
+    };
+    for (const auto& t : texts) SetDlgItemTextW(hwnd_, t.id, text(t.text, lang_));
+    SetDlgItemTextW(hwnd_, ids::ServerStar, L"\u2606");
+    SendMessageW(child(ids::ServerSearch), EM_SETCUEBANNER, TRUE,
+                 reinterpret_cast<LPARAM>(text(TextId::ServerSearchCue, lang_)));
+    HWND choice = child(ids::ServerTargetChoice);
+    SendMessageW(choice, CB_RESETCONTENT, 0, 0);
+    for (const CommandLineTarget& t : kCommandLineTargets)
+        SendMessageW(choice, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(target_title(t.target)));
+    SendMessageW(choice, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text(TextId::ServerWindowAll, lang_)));
+    int chosen = static_cast<int>(kCommandLineTargets.size());
+    for (std::size_t i = 0; i < kCommandLineTargets.size(); ++i)
+        if (filters_.target && kCommandLineTargets[i].target == *filters_.target) chosen = static_cast<int>(i);
+    SendMessageW(choice, CB_SETCURSEL, static_cast<WPARAM>(chosen), 0);
+    HWND list = child(ids::ServerList);
+    for (std::size_t i = 0; i < kServerColumnCount; ++i) {
+        std::wstring title = column_title(static_cast<ServerColumn>(i), lang_);
+        LVCOLUMNW column{};
+        column.mask = LVCF_TEXT;
+        column.pszText = title.data();
+        ListView_SetColumn(list, static_cast<int>(i), &column);
+    }
+    update_title();
+    updating_ = false;
+}
+
+void ServerWindow::update_title() {
+    const std::wstring name = filters_.target ? std::wstring(target_title(*filters_.target))
+                              : settings_.only   ? settings_.only->mod
+                                                 : std::wstring(text(TextId::ServerWindowAll, lang_));
+    SetWindowTextW(hwnd_, fill(text(TextId::ServerWindowTitle, lang_), {name}).c_str());
+}
+
+void ServerWindow::layout() {
+    if (!hwnd_) return;
+    RECT client{};
+    GetClientRect(hwnd_, &client);
+    HDC dc = GetDC(hwnd_);
+    const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
+    ReleaseDC(hwnd_, dc);
+    auto px = [dpi](int v) { return MulDiv(v, dpi, 96); };
+    const int width = client.right, height = client.bottom;
+    const int m = px(kMargin), row = px(kRow);
+    HDWP places = BeginDeferWindowPos(16);
+    auto put = [&](int id, int x, int y, int w, int h) {
+        places = DeferWindowPos(places, child(id), nullptr, x, y, std::max(w, 0), std::max(h, 0),
+                                SWP_NOZORDER | SWP_NOACTIVATE);
+    };
+    int x = m;
+    put(ids::ServerSearch, x, m, px(220), px(22));
+    x += px(228);
+    put(ids::ServerTargetChoice, x, m, px(170), px(200));
+    x += px(180);
+    put(ids::ServerAllTab, x, m + px(2), px(90), px(20));
+    put(ids::ServerFavouritesTab, x + px(92), m + px(2), px(90), px(20));
+    put(ids::ServerHistoryTab, x + px(184), m + px(2), px(90), px(20));
+    const int second = m + row + px(4);
+    put(ids::ServerHideEmpty, m, second, px(110), px(20));
+    put(ids::ServerHideFull, m + px(114), second, px(100), px(20));
+    put(ids::ServerHidePassword, m + px(218), second, px(170), px(20));
+    put(ids::ServerNotInstalled, m + px(392), second, px(120), px(20));
+    const int list_top = second + row + px(2);
+    const int bottom_row = height - m - px(24);
+    put(ids::ServerList, m, list_top, width - 2 * m, bottom_row - list_top - px(6));
+    const int buttons = px(90) + px(90) + px(34) + 2 * px(6);
+    put(ids::ServerStatus, m, bottom_row + px(4), width - 3 * m - buttons, px(20));
+    int bx = width - m - buttons;
+    put(ids::ServerJoin, bx, bottom_row, px(90), px(24));
+    bx += px(96);
+    put(ids::ServerRefresh, bx, bottom_row, px(90), px(24));
+    bx += px(96);
+    put(ids::ServerStar, bx, bottom_row, px(34), px(24));
+    EndDeferWindowPos(places);
+}
+
+void ServerWindow::set_rows(std::vector<ServerRow> rows, bool from_cache) {
+    rows_ = std::move(rows);
+    status_.found = rows_.size();
+    status_.from_cache = from_cache;
+    update_list();
+}
+
+void ServerWindow::read_filters() {
+    filters_.search = window_text(child(ids::ServerSearch));
+    filters_.hide_empty = is_checked(child(ids::ServerHideEmpty));
+    filters_.hide_full = is_checked(child(ids::ServerHideFull));
+    filters_.hide_password = is_checked(child(ids::ServerHidePassword));
+    filters_.show_not_installed = is_checked(child(ids::ServerNotInstalled));
+    filters_.tab = is_checked(child(ids::ServerFavouritesTab)) ? ServerTab::Favourites
+                   : is_checked(child(ids::ServerHistoryTab)) ? ServerTab::History
+                                                               : ServerTab::All;
+    const auto chosen = SendMessageW(child(ids::ServerTargetChoice), CB_GETCURSEL, 0, 0);
+    if (chosen >= 0 && static_cast<std::size_t>(chosen) < kCommandLineTargets.size())
+        filters_.target = kCommandLineTargets[static_cast<std::size_t>(chosen)].target;
+    else
+        filters_.target.reset();
+}
+
+void ServerWindow::update_list() {
+    if (!hwnd_) return;
+    // The selection follows its server, not its place in the list.
+    const int before = selected_index();
+    std::optional<ServerAddress> selected;
+    if (before >= 0) selected = row_address(rows_[shown_[static_cast<std::size_t>(before)]]);
+    shown_ = shown_rows(rows_, filters_, sort_, tabs_);
+    HWND list = child(ids::ServerList);
+    ListView_SetItemCountEx(list, static_cast<int>(shown_.size()), LVSICF_NOSCROLL);
+    int select = shown_.empty() ? -1 : 0;
+    if (selected)
+        for (std::size_t i = 0; i < shown_.size(); ++i)
+            if (row_has_address(rows_[shown_[i]], *selected)) select = static_cast<int>(i);
+    ListView_SetItemState(list, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+    if (select >= 0) {
+        ListView_SetItemState(list, select, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+        ListView_EnsureVisible(list, select, FALSE);
+    }
+    InvalidateRect(list, nullptr, FALSE);
+    update_status();
+}
+
+void ServerWindow::update_status() {
+    status_.shown = shown_.size();
+    SetDlgItemTextW(hwnd_, ids::ServerStatus, status_line(status_, lang_).c_str());
+    // The star shows whether the selected server is a favourite.
+    const int i = selected_index();
+    bool favourite = false;
+    if (i >= 0)
+        for (const ServerAddress& a : tabs_.favourites)
+            if (row_has_address(rows_[shown_[static_cast<std::size_t>(i)]], a)) favourite = true;
+    SetDlgItemTextW(hwnd_, ids::ServerStar, favourite ? L"\u2605" : L"\u2606");
+}
+
+int ServerWindow::selected_index() const {
+    if (!hwnd_) return -1;
+    const int i = ListView_GetNextItem(child(ids::ServerList), -1, LVNI_SELECTED);
+    return i >= 0 && static_cast<std::size_t>(i) < shown_.size() ? i : -1;
+}
+
+void ServerWindow::click_header(ServerColumn column) {
+    sort_ = sort_after_click(sort_, column);
+    update_list();
+}
+
+void ServerWindow::refresh() {
+    // A refresh running, or one that ended less than 10 s ago, is enough.
+    if (job_) return;
+    if (refreshed_once_ && now_ms() - last_refresh_ms_ < kRefreshAtMostEveryMs) return;
+    if (!platform_.network) return;
+    auto job = std::make_shared<RefreshJob>();
+    job->settings = settings_;
+    job->place = RefreshPlace{state_.settings_folder, state_.game_folder};
+    job->network = platform_.network;
+    job->files = &platform_.ports.files;
+    job->window = hwnd_;
+    auto* held = new std::shared_ptr<RefreshJob>(job);
+    job->thread = CreateThread(nullptr, 0, RefreshJob::run, held, 0, nullptr);
+    if (!job->thread) {
+        delete held;
+        return;
+    }
+    job_ = job;
+    last_refresh_ms_ = now_ms();
+    refreshed_once_ = true;
+    status_.refreshing = true;
+    update_status();
+}
+
+void ServerWindow::refresh_ended(std::uintptr_t job) {
+    if (!job_ || reinterpret_cast<std::uintptr_t>(job_.get()) != job) return;
+    const std::shared_ptr<RefreshJob> done = std::move(job_);
+    WaitForSingleObject(done->thread, INFINITE);  // it has posted: only its return is left
+    CloseHandle(done->thread);
+    status_.refreshing = false;
+    status_.sources = done->result.sources;
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    status_.refreshed = TimeOfDay{now.wHour, now.wMinute};
+    // A refresh that found nothing keeps what the window shows.
+    if (done->result.any_source_answered || !done->result.rows.empty())
+        set_rows(std::move(done->result.rows), false);
+    else
+        update_status();
+    last_refresh_ms_ = now_ms();
+}
+
+void ServerWindow::cancel_refresh() {
+    if (!job_) return;
+    const std::shared_ptr<RefreshJob> job = std::move(job_);
+    job->cancel = true;
+    // The refresh gives up within 200 ms; one that does not is left to end alone, holding
+    // its own share of the job.
+    WaitForSingleObject(job->thread, kCancelWaitMs);
+    CloseHandle(job->thread);
+}
+
+void ServerWindow::join_selected() {
+    int i = selected_index();
+    if (i < 0 && !shown_.empty()) i = 0;
+    if (i < 0) return;
+    const ServerRow& row = rows_[shown_[static_cast<std::size_t>(i)]];
+    const std::wstring problem = join_problem(row, lang_);
+    if (!problem.empty()) {
+        const ScopedOwner owner(platform_, hwnd_);
+        platform_.ports.dialogs.message_box(problem, MessageKind::Error);
+        return;
+    }
+    std::wstring password;
+    if (row.password) {
+        const auto check = [&](const std::wstring& p) {
+            const RowJoin join = join_request(row, options_, state_.resolution_fragment, p, lang_);
+            return join.request ? std::wstring() : join.problem;
+        };
+        const ServerAddress address = row_address(row);
+        std::wstring offered;
+        if (!state_.settings_folder.empty())
+            offered = remembered_password(platform_.ports.files, platform_.ports.system, state_.settings_folder,
+                                          address)
+                          .value_or(L"");
+        const auto answer = ask_server_password(instance_, hwnd_, lang_, row.name, offered, check);
+        if (!answer) return;
+        password = answer->password;
+        if (!state_.settings_folder.empty()) {
+            if (answer->remember)
+                remember_password(platform_.ports.files, platform_.ports.system, state_.settings_folder, address,
+                                  password);
+            else if (!offered.empty())
+                forget_password(platform_.ports.files, state_.settings_folder, address);
+        }
+    }
+    const RowJoin join = join_request(row, options_, state_.resolution_fragment, password, lang_);
+    if (!join.request) {
+        const ScopedOwner owner(platform_, hwnd_);
+        platform_.ports.dialogs.message_box(join.problem, MessageKind::Error);
+        return;
+    }
+    const ScopedOwner owner(platform_, hwnd_);
+    // A join that starts the game ends the process; one that starts nothing told why.
+    play_from_command_line(state_, *join.request, platform_.ports);
+}
+
+void ServerWindow::toggle_favourite() {
+    const int i = selected_index();
+    if (i < 0 || state_.settings_folder.empty()) return;
+    const ServerRow& row = rows_[shown_[static_cast<std::size_t>(i)]];
+    if (row.port == 0) return;
+    if (auto favourites = varnhold::toggle_favourite(platform_.ports.files, state_.settings_folder, row_address(row)))
+        tabs_.favourites = std::move(*favourites);
+    update_list();
+}
+
+void ServerWindow::command(int id, int code) {
+    if (updating_) return;
+    switch (id) {
+        case ids::ServerSearch:
+            if (code == EN_CHANGE) {
+                read_filters();
+                update_list();
+            }
+            break;
+        case ids::ServerTargetChoice:
+            if (code == CBN_SELCHANGE) {
+                read_filters();
+                update_title();
+                update_list();
+            }
+            break;
+        case ids::ServerAllTab:
+        case ids::ServerFavouritesTab:
+        case ids::ServerHistoryTab:
+        case ids::ServerHideEmpty:
+        case ids::ServerHideFull:
+        case ids::ServerHidePassword:
+        case ids::ServerNotInstalled:
+            if (code == BN_CLICKED) {
+                read_filters();
+                update_list();
+            }
+            break;
+        case ids::ServerJoin:
+            if (code == BN_CLICKED) join_selected();
+            break;
+        case ids::ServerRefresh:
+            if (code == BN_CLICKED) refresh();
+            break;
+        case ids::ServerStar:
+            if (code == BN_CLICKED) toggle_favourite();
+            break;
+        case IDCANCEL: DestroyWindow(hwnd_); break;
+    }
+}
+
+LRESULT ServerWindow::notify(NMHDR& header) {
+    if (header.idFrom != static_cast<UINT_PTR>(ids::ServerList)) return 0;
+    switch (header.code) {
+        case LVN_GETDISPINFOW: {
+            auto& info = reinterpret_cast<NMLVDISPINFOW&>(header);
+            const auto item = static_cast<std::size_t>(info.item.iItem);
+            if ((info.item.mask & LVIF_TEXT) && item < shown_.size() && info.item.cchTextMax > 0) {
+                const std::wstring cell =
+                    cell_text(rows_[shown_[item]], static_cast<ServerColumn>(info.item.iSubItem), lang_);
+                const std::size_t n = std::min(cell.size(), static_cast<std::size_t>(info.item.cchTextMax - 1));
+                std::copy_n(cell.begin(), n, info.item.pszText);
+                info.item.pszText[n] = L'\0';
+            }
+            return 0;
+        }
+        case LVN_COLUMNCLICK:
+            click_header(static_cast<ServerColumn>(reinterpret_cast<NMLISTVIEW&>(header).iSubItem));
+            return 0;
+        case LVN_ITEMACTIVATE: join_selected(); return 0;
+        case LVN_ITEMCHANGED: update_status(); return 0;
+        case NM_CUSTOMDRAW: {
+            auto& draw = reinterpret_cast<NMLVCUSTOMDRAW&>(header);
+            if (draw.nmcd.dwDrawStage == CDDS_PREPAINT) return CDRF_NOTIFYITEMDRAW;
+            if (draw.nmcd.dwDrawStage == CDDS_ITEMPREPAINT) {
+                const auto item = static_cast<std::size_t>(draw.nmcd.dwItemSpec);
+                // The servers of a modification that is not installed: shown, greyed.
+                if (item < shown_.size() && row_not_installed(rows_[shown_[item]]))
+                    draw.clrText = GetSysColor(COLOR_GRAYTEXT);
+            }
+            return CDRF_DODEFAULT;
+        }
+    }
+    return 0;
+}
+
+bool ServerWindow::dialog_message(MSG& msg) {
+    if (!hwnd_ || (msg.hwnd != hwnd_ && !IsChild(hwnd_, msg.hwnd))) return false;
+    if (msg.message == WM_KEYDOWN) {
+        const bool control = GetKeyState(VK_CONTROL) < 0;
+        const bool in_choice = GetDlgCtrlID(msg.hwnd) == ids::ServerTargetChoice ||
+                               GetParent(msg.hwnd) == child(ids::ServerTargetChoice);
+        switch (msg.wParam) {
+            case VK_F5: refresh(); return true;
+            case 'F':
+                if (!control) break;
+                SetFocus(child(ids::ServerSearch));
+                SendMessageW(child(ids::ServerSearch), EM_SETSEL, 0, -1);
+                return true;
+            case VK_RETURN: {
+                // Enter on a button presses it; in the list or the search box it joins.
+                const int id = GetDlgCtrlID(msg.hwnd);
+                if (id == ids::ServerList || id == ids::ServerSearch || id == ids::ServerJoin) {
+                    join_selected();
+                    return true;
+                }
+                break;
+            }
+            case VK_ESCAPE:
+                if (in_choice && SendMessageW(child(ids::ServerTargetChoice), CB_GETDROPPEDSTATE, 0, 0)) break;
+                DestroyWindow(hwnd_);
+                return true;
+            case VK_DOWN:
+            case VK_UP:
+            case VK_NEXT:
+            case VK_PRIOR:
+                // From the search box, the arrows move through the rows without leaving it.
+                if (GetDlgCtrlID(msg.hwnd) == ids::ServerSearch) {
+                    SendMessageW(child(ids::ServerList), WM_KEYDOWN, msg.wParam, msg.lParam);
+                    return true;
+                }
+                break;
+        }
+    }
+    return IsDialogMessageW(hwnd_, &msg) != FALSE;
+}
+
+LRESULT CALLBACK ServerWindow::window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_NCCREATE) {
+        auto* create = reinterpret_cast<CREATESTRUCTW*>(lparam);
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    }
+    auto* self = reinterpret_cast<ServerWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (!self) return DefWindowProcW(hwnd, message, wparam, lparam);
+    if (message == WM_NCCREATE) self->hwnd_ = hwnd;
+    return self->handle_message(message, wparam, lparam);
+}
+
+LRESULT ServerWindow::handle_message(UINT message, WPARAM wparam, LPARAM lparam) {
+    switch (message) {
+        case WM_SIZE: layout(); return 0;
+        case WM_GETMINMAXINFO: {
+            auto& info = *reinterpret_cast<MINMAXINFO*>(lparam);
+            info.ptMinTrackSize.x = kMinWidth;
+            info.ptMinTrackSize.y = kMinHeight;
+            return 0;
+        }
+        case WM_COMMAND: command(LOWORD(wparam), HIWORD(wparam)); return 0;
+        case WM_NOTIFY: return notify(*reinterpret_cast<NMHDR*>(lparam));
+        case WM_TIMER:
+            // The pings of the servers shown, asked again: in this version a whole refresh.
+            if (wparam == kPingTimer) refresh();
+            return 0;
+        case kRefreshEnded: refresh_ended(static_cast<std::uintptr_t>(lparam)); return 0;
+        case WM_ACTIVATE:
+            if (LOWORD(wparam) != WA_INACTIVE && GetFocus() == nullptr) SetFocus(child(ids::ServerList));
+            break;
+        case WM_DESTROY: {
+            cancel_refresh();
+            if (!state_.settings_folder.empty()) {
+                ServerWindowSettings remembered;
+                remembered.sort = sort_;
+                remembered.filters = filters_;
+                remembered.filters.search.clear();
+                WINDOWPLACEMENT place{};
+                place.length = sizeof place;
+                GetWindowPlacement(hwnd_, &place);
+                remembered.width = place.rcNormalPosition.right - place.rcNormalPosition.left;
+                remembered.height = place.rcNormalPosition.bottom - place.rcNormalPosition.top;
+                write_server_window_settings(platform_.ports.files, state_.settings_folder, remembered);
+            }
+            KillTimer(hwnd_, kPingTimer);
+            if (g_current == this) g_current = nullptr;
+            const bool quits = quits_on_close_;
+            HWND owner = GetWindow(hwnd_, GW_OWNER);
+            SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
+            hwnd_ = nullptr;
+            if (quits) PostQuitMessage(0);
+            if (owner) SetForegroundWindow(owner);
+            return 0;
+        }
+    }
+    return DefWindowProcW(hwnd_, message, wparam, lparam);
+}
+
+}  // namespace varnhold::ui

@@ -1,0 +1,101 @@
+#pragma once
+// The server window: a target's live servers in a list view, filtered as one types, sorted
+// by a click on a header, and joined in two keys. A plain window of its own class, not a
+// form: it is resizable, and its list view fills what the controls around it leave. Its
+// common controls come in with it (common_controls.h), not with the main window.
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/launch.h"
+#include "core/launcher_state.h"
+#include "core/server_export.h"
+#include "core/server_list.h"
+#include "core/server_view.h"
+#include "ui/platform.h"
+
+namespace varnhold::ui {
+
+class ServerWindow {
+public:
+    // `options` are the player's choices a join takes, as a click on a tile would;
+    // `sources` the target and the list and masters to refresh from.
+    ServerWindow(HINSTANCE instance, Platform& platform, LauncherState& state, const LaunchOptions& options,
+                 const ServerExportRequest& sources);
+    ~ServerWindow();
+    ServerWindow(const ServerWindow&) = delete;
+    ServerWindow& operator=(const ServerWindow&) = delete;
+
+    // Makes the window (not shown) with the last good list in it. `quits_on_close`: the
+    // window alone, whose closing ends the message loop. False when the common controls
+    // or the window could not be made.
+    bool create(HWND owner, bool quits_on_close);
+    // Shows it and starts the first refresh.
+    void show();
+    HWND hwnd() const { return hwnd_; }
+    bool open() const { return hwnd_ != nullptr; }
+
+    // The window's keys (F5, Ctrl+F, Enter, Escape) and Tab through its controls, for the
+    // message loop; false when `msg` is not for this window.
+    bool dialog_message(MSG& msg);
+    // The server window open now, if any: the message loops route its keys through it.
+    static ServerWindow* current();
+
+    // What the tests look at and do.
+    void set_rows(std::vector<ServerRow> rows, bool from_cache);
+    std::size_t shown_count() const { return shown_.size(); }
+    const ServerRow& shown_row(std::size_t i) const { return rows_[shown_[i]]; }
+    ServerSort sort() const { return sort_; }
+    void click_header(ServerColumn column);
+    void refresh();
+    void join_selected();
+    void toggle_favourite();
+
+private:
+    static LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+    LRESULT handle_message(UINT message, WPARAM wparam, LPARAM lparam);
+    void create_controls();
+    void layout();
+    void apply_texts();
+    void read_filters();
+    void update_list();
+    void update_status();
+    void update_title();
+    void command(int id, int code);
+    LRESULT notify(NMHDR& header);
+    int selected_index() const;
+    void refresh_ended(std::uintptr_t job);
+    void cancel_refresh();
+    HWND child(int id) const { return GetDlgItem(hwnd_, id); }
+
+    struct RefreshJob;
+
+    HINSTANCE instance_;
+    Platform& platform_;
+    LauncherState& state_;
+    LaunchOptions options_;
+    RefreshSettings settings_;
+    Lang lang_;
+    HWND hwnd_ = nullptr;
+    HFONT font_ = nullptr;
+    bool quits_on_close_ = false;
+    bool updating_ = false;
+
+    std::vector<ServerRow> rows_;
+    std::vector<std::size_t> shown_;
+    ServerFilters filters_;
+    ServerSort sort_ = default_server_sort();
+    ServerTabs tabs_;
+    ServerStatus status_;
+
+    std::shared_ptr<RefreshJob> job_;
+    std::uint64_t last_refresh_ms_ = 0;
+    bool refreshed_once_ = false;
+};
+
+}  // namespace varnhold::ui
