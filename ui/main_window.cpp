@@ -1,5 +1,7 @@
 #include "ui/main_window.h"
 
+#include <windowsx.h>
+
 #include "ui/language_dialog.h"
 #include "ui/about_box.h"
 #include "ui/control_ids.h"
@@ -7,6 +9,8 @@
 #include "core/language.h"
 #include "core/resolution.h"
 #include "ui/resource_ids.h"
+#include "ui/desktop_shortcut.h"
+#include "ui/server_window.h"
 
 namespace varnhold::ui {
 
@@ -30,6 +34,8 @@ constexpr ControlDesign tile(const ControlDesign& shown, int id) {
 
 constexpr Control kTiles[] = {ForgottenHope2Tile, ProjectRealityTile, StockGameTile,
                               SpecialForcesTile,  SandboxTile,        Peacekeeper2Tile};
+constexpr Target kTileTargets[] = {Target::ForgottenHope2, Target::ProjectReality, Target::StockGame,
+                                   Target::SpecialForces,  Target::Sandbox,        Target::Peacekeeper2};
 
 // The toggle's hint, and its name for screen readers whichever picture it shows.
 constexpr wchar_t kAdvancedOptions[] = L"Opzioni avanzate";
@@ -193,6 +199,21 @@ StartupEnd MainWindow::run_startup_steps() {
 
 LRESULT MainWindow::handle_message(UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == WM_DESTROY && quits_on_destroy_) PostQuitMessage(0);
+    if (message == WM_CONTEXTMENU) {
+        const int index = context_control(reinterpret_cast<HWND>(wparam), lparam);
+        for (std::size_t i = 0; i < std::size(kTiles); ++i) {
+            if (kTiles[i] != index) continue;
+            POINT at{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)};
+            if (lparam == -1) {
+                // From the keyboard: below the tile's middle, as the shell opens it.
+                RECT place{};
+                GetWindowRect(control(kTiles[i]) ? control(kTiles[i]) : hwnd(), &place);
+                at = {(place.left + place.right) / 2, (place.top + place.bottom) / 2};
+            }
+            show_tile_menu(kTileTargets[i], at);
+            return 0;
+        }
+    }
     return Form::handle_message(message, wparam, lparam);
 }
 
@@ -247,6 +268,52 @@ void MainWindow::on_tile(Target target) {
     } done{launching_};
     const ScopedOwner owner(platform_, hwnd());
     launch(state_, target, options(), platform_.ports);
+}
+
+void MainWindow::show_tile_menu(Target target, POINT at) {
+    const Lang lang = language_of(state_.settings);
+    HMENU menu = CreatePopupMenu();
+    if (!menu) return;
+    AppendMenuW(menu, MF_STRING, ids::TileMenuPlay, varnhold::text(TextId::TileMenuPlay, lang));
+    AppendMenuW(menu, MF_STRING, ids::TileMenuServers, varnhold::text(TextId::TileMenuServers, lang));
+    AppendMenuW(menu, MF_STRING, ids::TileMenuShortcut, varnhold::text(TextId::TileMenuShortcut, lang));
+    // Play is what a click does: the default, shown in bold.
+    SetMenuDefaultItem(menu, ids::TileMenuPlay, FALSE);
+    const int chosen = static_cast<int>(
+        TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, at.x, at.y, 0, hwnd(), nullptr));
+    DestroyMenu(menu);
+    switch (chosen) {
+        case ids::TileMenuPlay: on_tile(target); break;
+        case ids::TileMenuServers: open_servers(target); break;
+        case ids::TileMenuShortcut: create_shortcut(target); break;
+        default: break;
+    }
+}
+
+void MainWindow::open_servers(Target target) {
+    if (servers_ && servers_->open()) {
+        SetForegroundWindow(servers_->hwnd());
+        return;
+    }
+    servers_.reset();
+    ServerExportRequest sources;
+    sources.only = RowTarget{RowTarget::Kind::Tile, target, L"", true};
+    auto window = std::make_unique<ServerWindow>(instance(), platform_, state_, options(), sources);
+    if (!window->create(hwnd(), false)) return;
+    window->show();
+    servers_ = std::move(window);
+}
+
+void MainWindow::create_shortcut(Target target) {
+    const ShortcutMade made = create_desktop_shortcut(target, platform_.ports.system.own_program_path());
+    const Lang lang = language_of(state_.settings);
+    const ScopedOwner owner(platform_, hwnd());
+    if (made.made)
+        MessageBoxW(hwnd(), fill(varnhold::text(TextId::ShortcutMade, lang), {made.path}).c_str(), L"Varnhold",
+                    MB_OK | MB_ICONINFORMATION);
+    else
+        platform_.ports.dialogs.message_box(fill(varnhold::text(TextId::ShortcutFailed, lang), {made.path, made.error}),
+                                            MessageKind::Error);
 }
 
 // The toggle shows the picture of what it does next; the focus stays on it.

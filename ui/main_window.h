@@ -2,6 +2,7 @@
 // The main window: box art, the six tiles, and the advanced options below the fold.
 #include <windows.h>
 
+#include <memory>
 #include <optional>
 
 #include "ui/form/form.h"
@@ -10,6 +11,8 @@
 #include "ui/platform.h"
 
 namespace varnhold::ui {
+
+class ServerWindow;
 
 // The main window's controls, in the order of its table (the stacking order, lowest first).
 namespace main_controls {
@@ -51,6 +54,12 @@ public:
     void prepare_resolutions(const ScreenChoices& choices) override;
 
     void on_tile(Target target);
+    // The tile's menu: Play (what a click does), Servers…, Create a desktop shortcut.
+    // `at`: the screen place to open it; the tile's centre when from the keyboard.
+    void show_tile_menu(Target target, POINT at);
+    void open_servers(Target target);
+    void create_shortcut(Target target);
+    ServerWindow* server_window() const { return servers_.get(); }
     void on_about();
     void on_unfold();
     void on_fold();
@@ -72,6 +81,7 @@ private:
     bool quits_on_destroy_ = true;
     bool startup_failed_ = false;
     bool launching_ = false;
+    std::unique_ptr<ServerWindow> servers_;
 };
 
 }  // namespace varnhold::ui

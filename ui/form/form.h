@@ -121,6 +121,10 @@ protected:
 
     const ControlDesign& design(int index) const { return controls_[static_cast<std::size_t>(index)]; }
 
+    // What a WM_CONTEXTMENU is for: the drawn control under the pointer's `screen` place, or
+    // (from the keyboard, at -1,-1) the control whose window `from` is; -1 for none.
+    int context_control(HWND from, LPARAM screen) const;
+
 private:
     struct ControlState {
         HWND hwnd = nullptr;

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <commctrl.h>
+#include <windowsx.h>
 
 #include <vector>
 
@@ -51,6 +52,16 @@ int Form::hit(int x, int y) const {
     for (std::size_t i = 0; i < controls_.size(); ++i)
         entries.push_back({state_[i].placed, state_[i].visible && !is_windowed(controls_[i].kind)});
     return topmost_at(entries, x, y);
+}
+
+int Form::context_control(HWND from, LPARAM screen) const {
+    if (screen != -1) {
+        POINT point{GET_X_LPARAM(screen), GET_Y_LPARAM(screen)};
+        ScreenToClient(hwnd_, &point);
+        const int under = hit(point.x, point.y);
+        if (under >= 0) return under;
+    }
+    return index_of_window(from);
 }
 
 void Form::mouse_down(int x, int y) {

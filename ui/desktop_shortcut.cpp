@@ -1,0 +1,135 @@
+#include "ui/desktop_shortcut.h"
+
+#include <windows.h>
+
+#include <objbase.h>
+#include <shlobj.h>
+#include <shobjidl.h>
+
+#include "core/command_line.h"
+
+namespace varnhold::ui {
+
+namespace {
+
+constexpr int kMaxNumber = 50;
+
+std::wstring command_line_name(Target target) {
+    for (const CommandLineTarget& t : kCommandLineTargets)
+        if (t.target == target) return t.name;
+    return L"bf2";
+}
+
+template <typename T>
+struct Com {
+    T* p = nullptr;
+    ~Com() {
+        if (p) p->Release();
+    }
+    T** out() { return &p; }
+    T* operator->() const { return p; }
+};
+
+bool same_text(const std::wstring& a, const std::wstring& b) {
+    return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()),
+                                TRUE) == CSTR_EQUAL;
+}
+
+std::wstring folder_of(const std::wstring& path) {
+    const auto slash = path.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
+}
+
+std::wstring desktop_folder() {
+    PWSTR path = nullptr;
+    std::wstring folder;
+    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Desktop, 0, nullptr, &path)) && path) folder = path;
+    CoTaskMemFree(path);
+    return folder;
+}
+
+std::wstring hresult_text(HRESULT result) {
+    wchar_t* buffer = nullptr;
+    const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                       FORMAT_MESSAGE_IGNORE_INSERTS,
+                                   nullptr, static_cast<DWORD>(result), 0, reinterpret_cast<wchar_t*>(&buffer), 0,
+                                   nullptr);
+    std::wstring text = n ? std::wstring(buffer, n) : L"error " + std::to_wstring(static_cast<unsigned long>(result));
+    LocalFree(buffer);
+    while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L'.')) text.pop_back();
+    return text;
+}
+
+// Whether the shortcut at `path` is Varnhold's for the same target.
+bool ours(const std::wstring& path, const std::wstring& program, const std::wstring& arguments) {
+    Com<IShellLinkW> link;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                reinterpret_cast<void**>(link.out()))))
+        return false;
+    Com<IPersistFile> file;
+    if (FAILED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(file.out())))) return false;
+    if (FAILED(file->Load(path.c_str(), STGM_READ))) return false;
+    wchar_t target[MAX_PATH] = L"";
+    wchar_t given[1024] = L"";
+    if (FAILED(link->GetPath(target, MAX_PATH, nullptr, SLGP_RAWPATH))) return false;
+    if (FAILED(link->GetArguments(given, 1024))) return false;
+    return same_text(target, program) && arguments == given;
+}
+
+}  // namespace
+
+std::wstring shortcut_file_name(Target target, int number) {
+    std::wstring name = std::wstring(target_title(target)) + L" (Varnhold)";
+    if (number > 1) name += L" (" + std::to_wstring(number) + L")";
+    return name + L".lnk";
+}
+
+ShortcutMade create_desktop_shortcut(Target target, const std::wstring& program, const std::wstring& folder_given) {
+    ShortcutMade made;
+    const HRESULT apartment = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    struct Apartment {
+        bool mine;
+        ~Apartment() {
+            if (mine) CoUninitialize();
+        }
+    } const undo{SUCCEEDED(apartment)};
+
+    const std::wstring folder = folder_given.empty() ? desktop_folder() : folder_given;
+    if (folder.empty()) {
+        made.error = L"the desktop folder cannot be found";
+        return made;
+    }
+    const std::wstring arguments = L"--play " + command_line_name(target);
+    // The first name that is free, or that is already this very shortcut.
+    std::wstring path;
+    for (int number = 1; number <= kMaxNumber && path.empty(); ++number) {
+        const std::wstring candidate = folder + L"\\" + shortcut_file_name(target, number);
+        if (GetFileAttributesW(candidate.c_str()) == INVALID_FILE_ATTRIBUTES || ours(candidate, program, arguments))
+            path = candidate;
+    }
+    made.path = path.empty() ? folder + L"\\" + shortcut_file_name(target, 1) : path;
+    if (path.empty()) {
+        made.error = L"every name up to " + shortcut_file_name(target, kMaxNumber) + L" is taken";
+        return made;
+    }
+
+    Com<IShellLinkW> link;
+    HRESULT result = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                      reinterpret_cast<void**>(link.out()));
+    Com<IPersistFile> file;
+    if (SUCCEEDED(result)) result = link->SetPath(program.c_str());
+    if (SUCCEEDED(result)) result = link->SetArguments(arguments.c_str());
+    if (SUCCEEDED(result)) result = link->SetWorkingDirectory(folder_of(program).c_str());
+    if (SUCCEEDED(result)) result = link->SetIconLocation(program.c_str(), 0);
+    if (SUCCEEDED(result)) result = link->SetDescription(target_title(target));
+    if (SUCCEEDED(result)) result = link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(file.out()));
+    if (SUCCEEDED(result)) result = file->Save(path.c_str(), TRUE);
+    if (FAILED(result)) {
+        made.error = hresult_text(result);
+        return made;
+    }
+    made.made = true;
+    return made;
+}
+
+}  // namespace varnhold::ui
