@@ -104,13 +104,66 @@ constexpr TextRow kTexts[] = {
      L"il suo nome \u00e8 troppo lungo per il file delle impostazioni"},
     {TextId::FolderCharacters, L"its name has characters the settings file cannot hold",
      L"il suo nome contiene caratteri che il file delle impostazioni non pu\u00f2 contenere"},
+
+    {TextId::ServerColumnLock, L"Lock", L"Lucchetto"},
+    {TextId::ServerColumnName, L"Name", L"Nome"},
+    {TextId::ServerColumnMap, L"Map", L"Mappa"},
+    {TextId::ServerColumnMode, L"Mode", L"Modalit\u00e0"},
+    {TextId::ServerColumnPlayers, L"Players", L"Giocatori"},
+    {TextId::ServerColumnPing, L"Ping", L"Ping"},
+    {TextId::ServerColumnMod, L"Mod", L"Mod"},
+    {TextId::ServerLocked, L"Password", L"Password"},
+    {TextId::ServerBots, L" +%1 bots", L" +%1 bot"},
+    {TextId::ModeConquest, L"Conquest", L"Conquista"},
+    {TextId::ModeCooperative, L"Co-op", L"Cooperativa"},
+    {TextId::ModeCaptureTheFlag, L"Capture the flag", L"Cattura la bandiera"},
+    {TextId::ModeCommandAndControl, L"Command and control", L"Comando e controllo"},
+    {TextId::ModeInsurgency, L"Insurgency", L"Insurrezione"},
+    {TextId::ModeSkirmish, L"Skirmish", L"Schermaglia"},
+    {TextId::ModeVehicleWarfare, L"Vehicle warfare", L"Guerra di veicoli"},
+    {TextId::StatusServers, L"%1 of %2 servers", L"%1 di %2 server"},
+    {TextId::StatusList, L"list", L"elenco"},
+    {TextId::StatusMasters, L"masters", L"master"},
+    {TextId::StatusPings, L"pings", L"ping"},
+    {TextId::StatusCached, L"saved list", L"elenco salvato"},
+    {TextId::StatusRefreshing, L"refreshing\u2026", L"aggiornamento\u2026"},
+    {TextId::StatusRefreshed, L"refreshed at %1", L"aggiornato alle %1"},
+    {TextId::JoinNoAddress, L"This server cannot be joined: its address or its game port is not known.",
+     L"Non puoi entrare in questo server: il suo indirizzo o la sua porta di gioco non sono noti."},
+    {TextId::JoinNotInstalled,
+     L"This server runs the modification \"%1\", which is not installed: the game folder has no folder "
+     L"mods\\%1. Install the modification, then join again.",
+     L"Questo server usa la modifica \"%1\", che non \u00e8 installata: nella cartella del gioco non c'\u00e8 "
+     L"la cartella mods\\%1. Installa la modifica, poi entra di nuovo."},
+    {TextId::JoinGameFolderUnknown,
+     L"This server runs the modification \"%1\", and Varnhold cannot tell whether it is installed: the game "
+     L"folder is not known.",
+     L"Questo server usa la modifica \"%1\" e Varnhold non pu\u00f2 sapere se \u00e8 installata: la cartella "
+     L"del gioco non \u00e8 nota."},
+    {TextId::JoinBadModName,
+     L"This server runs a modification named \"%1\", a name Varnhold does not start, so it cannot be joined "
+     L"from here.",
+     L"Questo server usa una modifica chiamata \"%1\", un nome che Varnhold non avvia, quindi non puoi "
+     L"entrarci da qui."},
+    {TextId::JoinNoModName,
+     L"This server does not say which modification it runs, so it cannot be joined from here.",
+     L"Questo server non dice quale modifica usa, quindi non puoi entrarci da qui."},
+    {TextId::JoinNeedsPassword, L"This server asks for a password.", L"Questo server chiede una password."},
+    {TextId::PasswordEmpty, L"The password is empty.", L"La password \u00e8 vuota."},
+    {TextId::PasswordTooLong, L"The password is longer than %1 characters.",
+     L"La password \u00e8 pi\u00f9 lunga di %1 caratteri."},
+    {TextId::PasswordCharacters,
+     L"The password holds a character the game cannot receive: a space, a quote, an apostrophe, a '+' or a "
+     L"character outside plain ASCII (a letter with an accent, for one).",
+     L"La password contiene un carattere che il gioco non pu\u00f2 ricevere: uno spazio, una virgoletta, un "
+     L"apostrofo, un '+' o un carattere fuori dall'ASCII semplice (per esempio una lettera accentata)."},
 };
 
 constexpr bool rows_in_order() {
     int i = 0;
     for (const TextRow& row : kTexts)
         if (static_cast<int>(row.id) != i++) return false;
-    return i == static_cast<int>(TextId::FolderCharacters) + 1;
+    return i == static_cast<int>(TextId::PasswordCharacters) + 1;
 }
 static_assert(rows_in_order(), "one row per TextId, in its order");
 

@@ -1,5 +1,7 @@
 #include "core/server_files.h"
 
+#include <algorithm>
+
 #include "core/errors.h"
 #include "core/json_writer.h"
 #include "core/server_list_api.h"
@@ -100,10 +102,19 @@ bool is_favourite(const std::vector<ServerAddress>& favourites, const ServerAddr
 
 std::optional<std::vector<ServerAddress>> toggle_favourite(FileSystem& files, const std::wstring& settings_folder,
                                                            const ServerAddress& server) {
-    (void)files;
-    (void)settings_folder;
-    (void)server;
-    return std::nullopt;
+    if (!host_problem(server.host).empty() || server.port == 0) return std::nullopt;
+    std::vector<ServerAddress> favourites = read_favourites(files, settings_folder);
+    const std::size_t before = favourites.size();
+    favourites.erase(std::remove_if(favourites.begin(), favourites.end(),
+                                    [&server](const ServerAddress& favourite) { return same_address(favourite, server); }),
+                     favourites.end());
+    if (favourites.size() == before) {
+        // A full list keeps its oldest stars: the new one is refused rather than one lost.
+        if (favourites.size() >= kMaxFavourites) return std::nullopt;
+        favourites.push_back(server);
+    }
+    if (!write_favourites(files, settings_folder, favourites)) return std::nullopt;
+    return favourites;
 }
 
 bool add_to_history(FileSystem& files, const std::wstring& settings_folder, const ServerAddress& server) {

@@ -35,7 +35,8 @@ bool write_favourites(FileSystem& files, const std::wstring& settings_folder,
 // Whether `server` is among `favourites`: the same port and the same host, letters in any case.
 bool is_favourite(const std::vector<ServerAddress>& favourites, const ServerAddress& server);
 // The star: adds the server to the favourites, or takes it out when it is there. The
-// favourites as written; nullopt when the file could not be written (it is then as it was).
+// favourites as written; nullopt when the file could not be written (it is then as it was)
+// or holds kMaxFavourites already and the server is not among them.
 std::optional<std::vector<ServerAddress>> toggle_favourite(FileSystem& files, const std::wstring& settings_folder,
                                                            const ServerAddress& server);
 

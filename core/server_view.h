@@ -58,6 +58,11 @@ ServerAddress row_address(const ServerRow& row);
 // dotted address (a favourite by host name matches no row until it is resolved).
 bool row_has_address(const ServerRow& row, const ServerAddress& address);
 
+// Whether the row's own address is among the favourites: the star's state. (A favourite
+// given by a host name shows in the Favourites tab through the refresh's kFromFavourite,
+// but only its own line in favourites.txt names it; the star adds the dotted address.)
+bool row_is_favourite(const ServerRow& row, const ServerTabs& tabs);
+
 // No free slot for a human: max - reserved - humans <= 0.
 bool row_is_full(const ServerRow& row);
 // A row of a modification without its folder in mods\.
@@ -100,9 +105,15 @@ std::wstring status_line(const ServerStatus& status, Lang lang);
 // Why the row cannot be joined, in a sentence; empty when it can.
 std::wstring join_problem(const ServerRow& row, Lang lang);
 
+// Why the game cannot be sent `password`, by the rule of --password and links
+// (server_password_problem), in a sentence of `lang` for the password dialog; empty when
+// it can. Never quotes the password.
+std::wstring password_refusal(const std::wstring& password, Lang lang);
+
 // The row's join as the link handler and --join carry it out (play_from_command_line):
 // Kind::Play with the row's target or other modification, its address and `password`.
 // `options` and `resolution_fragment` are the player's choices, as a click would use them.
+// A password row needs a password; a password the rule refuses gives no request.
 struct RowJoin {
     std::optional<CommandLineRequest> request;
     std::wstring problem;  // when there is no request: the join problem or the password's
