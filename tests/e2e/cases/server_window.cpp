@@ -1,0 +1,316 @@
+// The server window, worked with real input against a server list faked on 127.0.0.1:
+// opened alone from the command line or from a tile's menu, a server found by typing its
+// name and joined with Enter, a password server through its dialog and remembered, and the
+// tile's desktop shortcut read back.
+#include <windows.h>
+
+#include <commctrl.h>
+#include <objbase.h>
+#include <shlobj.h>
+#include <shobjidl.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/e2e/case.h"
+#include "tests/e2e/expect.h"
+#include "tests/e2e/fake_network.h"
+#include "tests/e2e/input.h"
+#include "tests/e2e/launcher_process.h"
+#include "tests/e2e/machine.h"
+#include "tests/e2e/player.h"
+#include "tests/e2e/window_watch.h"
+#include "tests/support/utf8.h"
+
+namespace varnhold::e2e {
+
+using namespace varnhold::testing;
+
+namespace {
+
+constexpr DWORD kFakeLifetimeMs = 90000;
+constexpr wchar_t kServerClass[] = L"VarnholdServers";
+constexpr wchar_t kPasswordClass[] = L"VarnholdServerPassword";
+constexpr int kSearchBox = 4001;
+constexpr int kServerList = 4010;
+constexpr int kPasswordBox = 4102;
+constexpr int kRememberBox = 4103;
+constexpr int kPasswordProblem = 4104;
+
+FakeServer server(const char* name, const char* variant, std::uint16_t game_port, int humans, bool password) {
+    FakeServer s;
+    s.name = name;
+    s.variant = variant;
+    s.game_port = game_port;
+    s.humans = humans;
+    s.password = password;
+    return s;
+}
+
+// Two Project Reality servers, one with a password, and one of Forgotten Hope 2, which the
+// target choice leaves out.
+std::vector<FakeServer> scenario() {
+    return {
+        server("Alpha Kashan", "pr", 16567, 12, false),
+        server("Bravo Locked", "pr", 16568, 4, true),
+        server("Charlie Omaha", "fh2", 16569, 20, false),
+    };
+}
+
+struct Network {
+    std::vector<FakeServer> all = scenario();
+    FakeGameServers game_servers{all, kFakeLifetimeMs};
+    FakeHttpServer list{[this](const std::string& path, int) {
+                            if (path.rfind("/v2/bf2/servers?", 0) != 0) return HttpAnswer{404, "{}"};
+                            return HttpAnswer{200, list_page(all, "", false)};
+                        },
+                        kFakeLifetimeMs};
+
+    std::wstring sources() const {
+        return L" --list-url http://127.0.0.1:" + std::to_wstring(list.port()) + L"/v2/bf2/ --master none";
+    }
+};
+
+std::string lay_out_player(Context& c) {
+    reset_machine(c.game);
+    lay_out_game(c.paths, c.game);
+    const std::string stored = record(narrow(c.game), "en");
+    write_settings(stored);
+    return stored;
+}
+
+HWND find_visible(const wchar_t* cls, DWORD pid) {
+    HWND found = nullptr;
+    wait_until(kWindowWait, [&] {
+        for (HWND h = FindWindowW(cls, nullptr); h; h = FindWindowExW(nullptr, h, cls, nullptr)) {
+            DWORD owner = 0;
+            GetWindowThreadProcessId(h, &owner);
+            if (owner == pid && IsWindowVisible(h)) {
+                found = h;
+                return true;
+            }
+        }
+        return false;
+    });
+    return found;
+}
+
+int rows_of(HWND window) {
+    return static_cast<int>(SendMessageW(control(window, kServerList), LVM_GETITEMCOUNT, 0, 0));
+}
+
+// The window once the refresh brought the live list: `rows` shown.
+HWND server_window(Context& c, Launcher& launcher, int rows) {
+    HWND window = find_visible(kServerClass, launcher.pid());
+    c.check.require(window != nullptr, L"the server window shows");
+    const bool listed = wait_until(kWindowWait, [&] { return rows_of(window) == rows; });
+    c.check.require(listed, L"the refresh lists " + std::to_wstring(rows) + L" servers",
+                    std::to_wstring(rows_of(window)) + L" rows");
+    return window;
+}
+
+// Types `name` into the search box (Ctrl+F), until only its row is left.
+void search(Context& c, HWND window, const std::wstring& name) {
+    bring_to_front(window);
+    press_with(VK_CONTROL, 'F');
+    const bool focused = wait_until(2000, [&] { return focus_within(control(window, kSearchBox)); });
+    c.check.require(focused, L"Ctrl+F puts the focus in the search box");
+    type_keys(name);
+    const bool one = wait_until(5000, [&] { return rows_of(window) == 1; });
+    c.check.require(one, L"typing \"" + name + L"\" leaves one row", std::to_wstring(rows_of(window)) + L" rows");
+}
+
+// The password dialog, once it shows; its box masks what is typed.
+HWND password_dialog(Context& c, Launcher& launcher) {
+    HWND dialog = find_visible(kPasswordClass, launcher.pid());
+    c.check.require(dialog != nullptr, L"a password server asks for its password");
+    const LONG_PTR style = GetWindowLongPtrW(control(dialog, kPasswordBox), GWL_STYLE);
+    c.check.that((style & ES_PASSWORD) != 0, L"the password box masks what is typed");
+    return dialog;
+}
+
+const wchar_t kAlphaJoin[] = L" +modPath mods/pr +restart 1 +fullscreen 1 +joinServer 127.0.0.1 +port 16567'";
+const wchar_t kBravoJoin[] =
+    L" +modPath mods/pr +restart 1 +fullscreen 1 +joinServer 127.0.0.1 +port 16568 +password s3rv'";
+
+}  // namespace
+
+// `--servers pr` opens the server window alone, with the focus on the list; the name typed
+// into the search box leaves its server, and Enter joins it: the game gets the join line and
+// the launcher ends with 0.
+E2E_CASE(server_window, alone_search_enter_joins) {
+    lay_out_player(c);
+    Network network;
+    Launcher launcher(c.paths.launcher, L"--servers pr" + network.sources());
+    HWND window = server_window(c, launcher, 2);
+    c.check.that(focus_within(control(window, kServerList)) || GetForegroundWindow() == window,
+                 L"the window is in front");
+    c.check.that(!FindWindowW(L"TForm1", nullptr) || !IsWindowVisible(FindWindowW(L"TForm1", nullptr)),
+                 L"no main window shows");
+    wchar_t title[200] = L"";
+    GetWindowTextW(window, title, 200);
+    c.check.equal(L"title", std::wstring(L"Servers: Project Reality"), std::wstring(title));
+    search(c, window, L"alpha");
+    press(VK_RETURN);
+    expect_game_started(c, launcher, L"Enter in the search box", L"pr.exe", kAlphaJoin);
+    const std::string history = file_or_missing(settings_dir() + L"\\history.txt");
+    c.check.that(history.find("127.0.0.1:16567") != std::string::npos, L"the join is in the history",
+                 from_utf8(history));
+}
+
+// Closing the window alone ends Varnhold with 0 and starts nothing.
+E2E_CASE(server_window, alone_escape_exits) {
+    const std::string stored = lay_out_player(c);
+    Network network;
+    Launcher launcher(c.paths.launcher, L"--servers" + network.sources());
+    HWND window = server_window(c, launcher, 3);
+    bring_to_front(window);
+    press(VK_ESCAPE);
+    const auto code = launcher.wait_exit(kExitWait);
+    c.check.require(code.has_value(), L"Escape closes the window and Varnhold ends");
+    c.check.equal(L"exit code", 0LL, static_cast<long long>(*code));
+    expect_nothing_started(c, stored);
+}
+
+// A password server: the dialog asks, refuses a password the game's command line cannot
+// carry, then joins with the one typed and remembers it (protected, never in the clear);
+// the next join finds it offered and joins with Enter alone.
+E2E_CASE(server_window, password_remembered) {
+    lay_out_player(c);
+    Network network;
+    for (int round = 0; round < 2; ++round) {
+        DeleteFileW(c.stub_log().c_str());
+        Launcher launcher(c.paths.launcher, L"--servers pr" + network.sources());
+        HWND window = server_window(c, launcher, 2);
+        search(c, window, L"bravo");
+        press(VK_RETURN);
+        HWND dialog = password_dialog(c, launcher);
+        if (round == 0) {
+            type_keys(L"two words");
+            press(VK_RETURN);
+            const bool refused = wait_until(3000, [&] {
+                wchar_t said[300] = L"";
+                GetWindowTextW(control(dialog, kPasswordProblem), said, 300);
+                return said[0] != L'\0';
+            });
+            c.check.require(refused, L"a password with a space is refused in the dialog");
+            c.check.that(!gone(dialog), L"the dialog stays after a refusal");
+            // The refused text is selected: typing replaces it.
+            type_keys(L"s3rv");
+            press_with(VK_MENU, 'R');
+            c.check.that(wait_until(2000, [&] { return checked(control(dialog, kRememberBox)); }),
+                         L"Alt+R ticks Remember");
+        } else {
+            c.check.that(checked(control(dialog, kRememberBox)), L"a remembered password comes with Remember ticked");
+            c.check.that(GetWindowTextLengthW(control(dialog, kPasswordBox)) == 4,
+                         L"the remembered password is in the box, masked");
+        }
+        press(VK_RETURN);
+        expect_game_started(c, launcher, round == 0 ? L"the password typed" : L"the password remembered", L"pr.exe",
+                            kBravoJoin);
+        const std::string stored = file_or_missing(settings_dir() + L"\\server-passwords.dat");
+        c.check.that(stored.find("127.0.0.1:16568") != std::string::npos, L"the password is stored for the server");
+        c.check.that(stored.find("s3rv") == std::string::npos, L"the stored file holds no clear text");
+    }
+}
+
+// A tile's menu, opened with a right-click: "Servers…" opens the server window of that
+// tile's target over the main window.
+E2E_CASE(server_window, tile_menu_opens_servers) {
+    Network network;
+    Started s = start_to_main(c);
+    RECT tile{px(kProjectRealityTile.left), px(kProjectRealityTile.top), 0, 0};
+    POINT at{tile.left + px(kProjectRealityTile.width) / 2, tile.top + px(kProjectRealityTile.height) / 2};
+    ClientToScreen(s.main, &at);
+    bring_to_front(s.main);
+    SetCursorPos(at.x, at.y);
+    INPUT inputs[2]{};
+    inputs[0].type = inputs[1].type = INPUT_MOUSE;
+    inputs[0].mi.dwFlags = MOUSEEVENTF_RIGHTDOWN;
+    inputs[1].mi.dwFlags = MOUSEEVENTF_RIGHTUP;
+    SendInput(2, inputs, sizeof(INPUT));
+    HWND menu = nullptr;
+    const bool shown = wait_until(5000, [&] {
+        menu = FindWindowW(L"#32768", nullptr);
+        return menu && IsWindowVisible(menu);
+    });
+    c.check.require(shown, L"a right-click on the tile opens its menu");
+    press('S');  // "&Servers…"
+    // The default list and masters are not reached from a test: the window shows the last
+    // good list (none here) and its refresh fails on its own.
+    HWND window = find_visible(kServerClass, s.launcher->pid());
+    c.check.require(window != nullptr, L"\"Servers…\" opens the server window");
+    wchar_t title[200] = L"";
+    GetWindowTextW(window, title, 200);
+    c.check.equal(L"title", std::wstring(L"Servers: Project Reality"), std::wstring(title));
+    c.check.that(GetWindow(window, GW_OWNER) == s.main, L"the main window owns it");
+    bring_to_front(window);
+    press(VK_ESCAPE);
+    c.check.that(wait_until(5000, [&] { return gone(window); }), L"Escape closes the server window");
+    c.check.that(IsWindow(s.main) && IsWindowVisible(s.main), L"the main window stays");
+    close_main_window(c, *s.launcher, s.main);
+}
+
+// "Create a desktop shortcut": a shortcut named for the target on the desktop that runs this
+// exe with --play TARGET from its own folder; made a second time, it replaces its own.
+E2E_CASE(server_window, desktop_shortcut) {
+    Started s = start_to_main(c);
+    PWSTR desktop_path = nullptr;
+    SHGetKnownFolderPath(FOLDERID_Desktop, 0, nullptr, &desktop_path);
+    const std::wstring desktop = desktop_path ? desktop_path : L"";
+    CoTaskMemFree(desktop_path);
+    const std::wstring shortcut = desktop + L"\\Project Reality (Varnhold).lnk";
+    DeleteFileW(shortcut.c_str());
+    DeleteFileW((desktop + L"\\Project Reality (Varnhold) (2).lnk").c_str());
+    for (int round = 0; round < 2; ++round) {
+        bring_to_front(s.main);
+        HWND tile = control(s.main, 1203);
+        c.check.require(tile != nullptr, L"the Project Reality tile has a window for the keyboard");
+        POINT at{px(kProjectRealityTile.left) + 5, px(kProjectRealityTile.top) + 5};
+        ClientToScreen(s.main, &at);
+        SetCursorPos(at.x, at.y);
+        INPUT inputs[2]{};
+        inputs[0].type = inputs[1].type = INPUT_MOUSE;
+        inputs[0].mi.dwFlags = MOUSEEVENTF_RIGHTDOWN;
+        inputs[1].mi.dwFlags = MOUSEEVENTF_RIGHTUP;
+        SendInput(2, inputs, sizeof(INPUT));
+        c.check.require(wait_until(5000, [&] {
+                            HWND menu = FindWindowW(L"#32768", nullptr);
+                            return menu && IsWindowVisible(menu);
+                        }),
+                        L"the tile's menu opens");
+        press('D');  // "Create a &desktop shortcut"
+        HWND box = s.watch->wait_message_box();
+        c.check.require(box != nullptr, L"a box says where the shortcut went");
+        c.check.that(message_text(box).find(shortcut) != std::wstring::npos, L"the box names the shortcut",
+                     message_text(box));
+        dismiss_message_box(c, box);
+    }
+    c.check.that(!file_exists(desktop + L"\\Project Reality (Varnhold) (2).lnk"),
+                 L"made again, it replaces its own shortcut");
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    IShellLinkW* link = nullptr;
+    IPersistFile* file = nullptr;
+    c.check.require(SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                               reinterpret_cast<void**>(&link))) &&
+                        SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file))) &&
+                        SUCCEEDED(file->Load(shortcut.c_str(), STGM_READ)),
+                    L"the shortcut reads back", shortcut);
+    wchar_t target[MAX_PATH] = L"", arguments[512] = L"", folder[MAX_PATH] = L"", icon[MAX_PATH] = L"";
+    int icon_index = -1;
+    link->GetPath(target, MAX_PATH, nullptr, SLGP_RAWPATH);
+    link->GetArguments(arguments, 512);
+    link->GetWorkingDirectory(folder, MAX_PATH);
+    link->GetIconLocation(icon, MAX_PATH, &icon_index);
+    file->Release();
+    link->Release();
+    CoUninitialize();
+    c.check.that(same_path(target, c.paths.launcher), L"the shortcut runs this exe", target);
+    c.check.equal(L"arguments", std::wstring(L"--play pr"), std::wstring(arguments));
+    c.check.that(same_path(folder, folder_of(c.paths.launcher)), L"it starts in the exe's folder", folder);
+    c.check.that(same_path(icon, c.paths.launcher) && icon_index == 0, L"its icon is the exe's", icon);
+    DeleteFileW(shortcut.c_str());
+    close_main_window(c, *s.launcher, s.main);
+}
+
+}  // namespace varnhold::e2e
