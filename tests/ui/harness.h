@@ -161,5 +161,10 @@ void about_box();
 void a_box_lies_above_its_window();
 // artwork_test.cpp
 void artwork_decodes();
+// server_window_test.cpp
+void tile_menu_items_and_default();
+void server_window_columns_and_sorting();
+void server_window_filters_status_and_star();
+void password_dialog_refuses_and_masks();
 
 }  // namespace varnhold::ui_test

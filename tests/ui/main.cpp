@@ -43,6 +43,10 @@ int wmain() {
         {"arrow_keys_within_the_resolution_choices", arrow_keys_within_the_resolution_choices},
         {"focus_rectangle_comes_and_goes", focus_rectangle_comes_and_goes},
         {"escape_closes_the_dialogs", escape_closes_the_dialogs},
+        {"tile_menu_items_and_default", tile_menu_items_and_default},
+        {"server_window_columns_and_sorting", server_window_columns_and_sorting},
+        {"server_window_filters_status_and_star", server_window_filters_status_and_star},
+        {"password_dialog_refuses_and_masks", password_dialog_refuses_and_masks},
     };
     for (const auto& t : tests) {
         const int before = checks.failures();

@@ -160,7 +160,7 @@ E2E_CASE(server_window, alone_search_enter_joins) {
 
 // Closing the window alone ends Varnhold with 0 and starts nothing.
 E2E_CASE(server_window, alone_escape_exits) {
-    const std::string stored = lay_out_player(c);
+    lay_out_player(c);
     Network network;
     Launcher launcher(c.paths.launcher, L"--servers" + network.sources());
     HWND window = server_window(c, launcher, 3);
@@ -169,7 +169,7 @@ E2E_CASE(server_window, alone_escape_exits) {
     const auto code = launcher.wait_exit(kExitWait);
     c.check.require(code.has_value(), L"Escape closes the window and Varnhold ends");
     c.check.equal(L"exit code", 0LL, static_cast<long long>(*code));
-    expect_nothing_started(c, stored);
+    c.check.that(read_stub_log(c.stub_log()).empty(), L"no game was started");
 }
 
 // A password server: the dialog asks, refuses a password the game's command line cannot
@@ -201,9 +201,8 @@ E2E_CASE(server_window, password_remembered) {
             c.check.that(wait_until(2000, [&] { return checked(control(dialog, kRememberBox)); }),
                          L"Alt+R ticks Remember");
         } else {
+            // Another process cannot read a masked box: the join below shows what it held.
             c.check.that(checked(control(dialog, kRememberBox)), L"a remembered password comes with Remember ticked");
-            c.check.that(GetWindowTextLengthW(control(dialog, kPasswordBox)) == 4,
-                         L"the remembered password is in the box, masked");
         }
         press(VK_RETURN);
         expect_game_started(c, launcher, round == 0 ? L"the password typed" : L"the password remembered", L"pr.exe",
@@ -307,7 +306,7 @@ E2E_CASE(server_window, desktop_shortcut) {
     CoUninitialize();
     c.check.that(same_path(target, c.paths.launcher), L"the shortcut runs this exe", target);
     c.check.equal(L"arguments", std::wstring(L"--play pr"), std::wstring(arguments));
-    c.check.that(same_path(folder, folder_of(c.paths.launcher)), L"it starts in the exe's folder", folder);
+    c.check.that(same_path(folder, folder_of(target)), L"it starts in the exe's folder", folder);
     c.check.that(same_path(icon, c.paths.launcher) && icon_index == 0, L"its icon is the exe's", icon);
     DeleteFileW(shortcut.c_str());
     close_main_window(c, *s.launcher, s.main);

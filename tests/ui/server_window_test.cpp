@@ -1,0 +1,214 @@
+// The tiles' menu, the server window and the password dialog, over the fakes of the ports
+// (no network: the window shows the rows a test gives it).
+#include "tests/ui/harness.h"
+#include "ui/server_window.h"
+
+namespace varnhold::ui_test {
+
+namespace {
+
+ServerRow row(const wchar_t* name, const wchar_t* map, int humans, int max_players, std::optional<int> ping,
+              std::uint16_t port, bool password = false) {
+    ServerRow r;
+    r.ip = 0x01020304;
+    r.port = port;
+    r.name = name;
+    r.map = map;
+    r.game_type = L"gpm_cq";
+    r.variant = L"pr";
+    r.humans = humans;
+    r.max_players = max_players;
+    r.ping_ms = ping;
+    r.password = password;
+    r.target = RowTarget{RowTarget::Kind::Tile, Target::ProjectReality, L"", true};
+    return r;
+}
+
+// Four servers whose orders by players and by ping differ, one without a ping.
+std::vector<ServerRow> rows() {
+    return {
+        row(L"Alpha Kashan", L"kashan_desert", 10, 64, 40, 16567),
+        row(L"Bravo Locked", L"muttrah_city", 30, 64, std::nullopt, 16568, true),
+        row(L"Charlie Empty", L"fallujah_west", 0, 64, 5, 16569),
+        row(L"Delta Full", L"kashan_desert", 64, 64, 90, 16570),
+    };
+}
+
+struct Servers {
+    Launcher launcher{"en"};
+    std::unique_ptr<ui::ServerWindow> window;
+
+    Servers() {
+        launcher.create();
+        window = std::make_unique<ui::ServerWindow>(GetModuleHandleW(nullptr), *launcher.platform,
+                                                    launcher.form->launcher_state(), LaunchOptions{},
+                                                    ServerExportRequest{});
+        check(window->create(launcher.main(), false), "the server window is made");
+        window->set_rows(rows(), false);
+        window->show();  // no network here: its refresh has nothing to ask
+        pump();
+    }
+    HWND control(int id) const { return GetDlgItem(window->hwnd(), id); }
+    std::vector<std::wstring> names() const {
+        std::vector<std::wstring> out;
+        for (std::size_t i = 0; i < window->shown_count(); ++i) out.push_back(window->shown_row(i).name);
+        return out;
+    }
+};
+
+std::wstring joined(const std::vector<std::wstring>& names) {
+    std::wstring out;
+    for (const auto& n : names) out += (out.empty() ? L"" : L", ") + n;
+    return out;
+}
+
+// A click on the header of `column`, as the mouse gives it.
+void click_header(HWND list, int column) {
+    HWND header = reinterpret_cast<HWND>(SendMessageW(list, LVM_GETHEADER, 0, 0));
+    RECT r{};
+    SendMessageW(header, HDM_GETITEMRECT, static_cast<WPARAM>(column), reinterpret_cast<LPARAM>(&r));
+    const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    SendMessageW(header, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageW(header, WM_LBUTTONUP, 0, at);
+    pump();
+}
+
+std::wstring list_text(HWND list, int item, int column) {
+    wchar_t buffer[200] = L"";
+    LVITEMW it{};
+    it.iSubItem = column;
+    it.pszText = buffer;
+    it.cchTextMax = 200;
+    SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&it));
+    return buffer;
+}
+
+}  // namespace
+
+void tile_menu_items_and_default() {
+    Launcher l("en");
+    l.create();
+    ShowWindow(l.main(), SW_SHOWNORMAL);
+    pump();
+    std::vector<std::wstring> items;
+    UINT default_item = 0;
+    const bool shown = when_shown(
+        L"#32768",
+        [&](HWND menu_window) {
+            HMENU menu = reinterpret_cast<HMENU>(SendMessageW(menu_window, MN_GETHMENU, 0, 0));
+            for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+                wchar_t text[100] = L"";
+                GetMenuStringW(menu, static_cast<UINT>(i), text, 100, MF_BYPOSITION);
+                items.push_back(text);
+            }
+            default_item = GetMenuDefaultItem(menu, FALSE, 0);
+            EndMenu();
+        },
+        [&] {
+            // Shift+F10 on the focused Project Reality tile: the context menu of its window.
+            SendMessageW(l.main(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(l.control(ids::ProjectRealityTile)), -1);
+        });
+    check(shown, "the tile's menu opens from the keyboard");
+    equal("the menu's items", std::wstring(L"&Play, &Servers\u2026, Create a &desktop shortcut"), joined(items));
+    equal("the default item is Play", static_cast<long long>(ids::TileMenuPlay), static_cast<long long>(default_item));
+    check(l.world.system.shell_calls.empty(), "closing the menu starts nothing");
+}
+
+void server_window_columns_and_sorting() {
+    Servers s;
+    HWND list = s.control(ids::ServerList);
+    HWND header = reinterpret_cast<HWND>(SendMessageW(list, LVM_GETHEADER, 0, 0));
+    equal("columns", 7LL, static_cast<long long>(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0)));
+    std::vector<std::wstring> titles;
+    for (int i = 0; i < 7; ++i) {
+        wchar_t text[100] = L"";
+        HDITEMW item{};
+        item.mask = HDI_TEXT;
+        item.pszText = text;
+        item.cchTextMax = 100;
+        SendMessageW(header, HDM_GETITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+        titles.push_back(text);
+    }
+    check(titles[1] == L"Name" && titles[2] == L"Map" && titles[4] == L"Players" && titles[5] == L"Ping",
+          "the columns are lock, name, map, mode, players, ping, mod: " + testing::utf8(joined(titles)));
+    const LONG_PTR style = GetWindowLongPtrW(list, GWL_STYLE);
+    check((style & LVS_OWNERDATA) && (style & LVS_REPORT), "a virtual list in report view");
+    check((SendMessageW(list, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0) & LVS_EX_FULLROWSELECT) != 0, "full-row select");
+    check(GetFocus() == list, "the list has the focus when the window opens");
+
+    equal("the default order: players, most first", std::wstring(L"Delta Full, Bravo Locked, Alpha Kashan, Charlie Empty"),
+          joined(s.names()));
+    equal("cells come from the rows", std::wstring(L"Delta Full"), list_text(list, 0, 1));
+    click_header(list, 5);  // ping
+    equal("by ping, fastest first, no ping last", std::wstring(L"Charlie Empty, Alpha Kashan, Delta Full, Bravo Locked"),
+          joined(s.names()));
+    click_header(list, 5);
+    equal("by ping reversed, no ping still last",
+          std::wstring(L"Delta Full, Alpha Kashan, Charlie Empty, Bravo Locked"), joined(s.names()));
+    equal("the list draws the new order", std::wstring(L"Delta Full"), list_text(list, 0, 1));
+}
+
+void server_window_filters_status_and_star() {
+    Servers s;
+    SetWindowTextW(s.control(ids::ServerSearch), L"KASHAN");
+    pump();
+    equal("the search finds name or map in any case", std::wstring(L"Delta Full, Alpha Kashan"), joined(s.names()));
+    equal("the list holds the rows shown", 2LL,
+          static_cast<long long>(SendMessageW(s.control(ids::ServerList), LVM_GETITEMCOUNT, 0, 0)));
+    const std::wstring status = text_of(s.control(ids::ServerStatus));
+    check(status.find(L"2") != std::wstring::npos && status.find(L"4") != std::wstring::npos,
+          "the status line counts 2 shown of 4: " + testing::utf8(status));
+    SetWindowTextW(s.control(ids::ServerSearch), L"");
+    SendMessageW(s.control(ids::ServerHideFull), BM_CLICK, 0, 0);
+    SendMessageW(s.control(ids::ServerHideEmpty), BM_CLICK, 0, 0);
+    SendMessageW(s.control(ids::ServerHidePassword), BM_CLICK, 0, 0);
+    pump();
+    equal("hide full, empty and password servers", std::wstring(L"Alpha Kashan"), joined(s.names()));
+
+    // The star on the selected row: a favourite, then none again.
+    const std::wstring favourites = testing::kSettingsDir + L"\\favourites.txt";
+    SendMessageW(s.control(ids::ServerStar), BM_CLICK, 0, 0);
+    pump();
+    check(s.launcher.world.files.bytes(favourites).find("1.2.3.4:16567") != std::string::npos,
+          "the star makes the server a favourite");
+    equal("the star shows it", std::wstring(L"\u2605"), text_of(s.control(ids::ServerStar)));
+    SendMessageW(s.control(ids::ServerFavouritesTab), BM_CLICK, 0, 0);
+    pump();
+    equal("the favourites tab", std::wstring(L"Alpha Kashan"), joined(s.names()));
+    SendMessageW(s.control(ids::ServerStar), BM_CLICK, 0, 0);
+    pump();
+    check(s.launcher.world.files.bytes(favourites).find("1.2.3.4:16567") == std::string::npos,
+          "a second press takes it out");
+}
+
+void password_dialog_refuses_and_masks() {
+    Servers s;
+    SetWindowTextW(s.control(ids::ServerSearch), L"bravo");
+    pump();
+    equal("one row", 1LL, static_cast<long long>(s.window->shown_count()));
+    bool masked = false, refused = false, stayed = false;
+    const bool shown = when_shown(
+        ids::kPasswordClass,
+        [&](HWND dialog) {
+            HWND box = GetDlgItem(dialog, ids::PasswordBox);
+            masked = (GetWindowLongPtrW(box, GWL_STYLE) & ES_PASSWORD) != 0;
+            SetWindowTextW(box, L"two words");
+            SendMessageW(GetDlgItem(dialog, ids::PasswordOk), BM_CLICK, 0, 0);
+            refused = !text_of(GetDlgItem(dialog, ids::PasswordProblem)).empty();
+            stayed = IsWindowVisible(dialog) != FALSE;
+            SetWindowTextW(box, L"s3rv");
+            SendMessageW(GetDlgItem(dialog, ids::PasswordOk), BM_CLICK, 0, 0);
+        },
+        [&] { s.window->join_selected(); });
+    check(shown, "a password server asks for its password");
+    check(masked, "the password box masks what is typed");
+    check(refused, "a password the game's command line cannot carry is refused in the dialog");
+    check(stayed, "the dialog stays after the refusal");
+    const auto& calls = s.launcher.world.system.shell_calls;
+    check(calls.size() == 1, "the join starts the game once");
+    if (calls.size() == 1)
+        check(calls[0].parameters.find(L"+joinServer 1.2.3.4 +port 16568 +password s3rv") != std::wstring::npos,
+              "the game joins with the password: " + testing::utf8(calls[0].parameters));
+}
+
+}  // namespace varnhold::ui_test
