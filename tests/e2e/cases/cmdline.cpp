@@ -152,7 +152,7 @@ const wchar_t kBadTail[] =
     L"[--multi] [--play-now]\r\n"
     L"Varnhold.exe \"bf2://HOST[:PORT][/][?mod=NAME][&password=TEXT]\"\r\n"
     L"Varnhold.exe --register-links | --unregister-links\r\n"
-    L"Varnhold.exe --servers [TARGET] --export FILE [--list-url URL] [--master HOST[:PORT]]...\r\n"
+    L"Varnhold.exe --servers [TARGET] [--export FILE] [--list-url URL] [--master HOST[:PORT]]...\r\n"
     L"Varnhold.exe --help explains each option.";
 const wchar_t kValidOptions[] =
     L"Valid options: --play, --resolution, --windowed, --no-intro, --multi, --play-now, --port, --join, --password, "
@@ -185,8 +185,8 @@ E2E_CASE(cmdline, bad) {
          kValidOptions},
         {L"options without --play", L"--windowed --multi",
          L"--windowed is given without --play TARGET, so there is nothing to start.", kValidTargets},
-        {L"the server list without a file", L"--servers pr",
-         L"--servers is given without --export FILE, so there is nowhere to write the servers.",
+        {L"the server list's file left out", L"--servers pr --export",
+         L"--export needs the name of the file to write after it.",
          L"FILE names the file to write, such as servers.json or C:\\Lists\\servers.json."},
         {L"the server list from an ftp address", L"--servers --export C:\\s.json --list-url ftp://h/",
          L"The server list's address \"ftp://h/\" does not start with http:// or https://.",

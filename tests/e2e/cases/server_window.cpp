@@ -213,6 +213,53 @@ E2E_CASE(server_window, password_remembered) {
     }
 }
 
+// A refresh that a list and a master never answer: the window answers its messages all the
+// while, and Escape closes it at once, the refresh given up.
+E2E_CASE(server_window, silent_sources_keep_it_answering) {
+    lay_out_player(c);
+    SilentListener list, master;
+    Launcher launcher(c.paths.launcher, L"--servers pr --list-url http://127.0.0.1:" + std::to_wstring(list.port()) +
+                                            L"/v2/bf2/ --master 127.0.0.1:" + std::to_wstring(master.port()));
+    HWND window = find_visible(kServerClass, launcher.pid());
+    c.check.require(window != nullptr, L"the server window shows");
+    int answered = 0;
+    for (int i = 0; i < 20; ++i) {
+        DWORD_PTR result = 0;
+        if (SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 500, &result)) ++answered;
+        Sleep(100);
+    }
+    c.check.equal(L"messages answered within 500 ms while the refresh waits", 20LL, static_cast<long long>(answered));
+    bring_to_front(window);
+    const ULONGLONG before = GetTickCount64();
+    press(VK_ESCAPE);
+    const auto code = launcher.wait_exit(kExitWait);
+    c.check.require(code.has_value(), L"Escape closes the window and Varnhold ends");
+    c.check.equal(L"exit code", 0LL, static_cast<long long>(*code));
+    c.check.that(GetTickCount64() - before < 3000, L"the refresh is given up at once",
+                 std::to_wstring(GetTickCount64() - before) + L" ms");
+}
+
+// The keyboard's way to a tile's menu: Shift+F10 on the focused tile, the first in tab order.
+E2E_CASE(server_window, tile_menu_from_keyboard) {
+    Started s = start_to_main(c);
+    bring_to_front(s.main);
+    press_with(VK_SHIFT, VK_F10);
+    const bool shown = wait_until(5000, [&] {
+        HWND menu = FindWindowW(L"#32768", nullptr);
+        return menu && IsWindowVisible(menu);
+    });
+    c.check.require(shown, L"Shift+F10 on the focused tile opens its menu");
+    press(VK_ESCAPE);
+    c.check.that(wait_until(5000,
+                            [&] {
+                                HWND menu = FindWindowW(L"#32768", nullptr);
+                                return !menu || !IsWindowVisible(menu);
+                            }),
+                 L"Escape closes the menu");
+    c.check.that(read_stub_log(c.stub_log()).empty(), L"nothing was started");
+    close_main_window(c, *s.launcher, s.main);
+}
+
 // A tile's menu, opened with a right-click: "Servers…" opens the server window of that
 // tile's target over the main window.
 E2E_CASE(server_window, tile_menu_opens_servers) {
