@@ -157,6 +157,15 @@ TEST(ServerFilters, TabsTakeTheFavouritesAndHistoryByAddressOrByTheRefreshsMark)
     EXPECT_EQ(shown_names(rows, filters, default_server_sort(), tabs).size(), 4u);
     EXPECT_TRUE(row_is_favourite(rows[0], tabs));
     EXPECT_FALSE(row_is_favourite(rows[2], tabs));
+
+    EXPECT_TRUE(row_has_address(rows[0], {L"10.0.0.1", 16567}));
+    EXPECT_FALSE(row_has_address(rows[0], {L"10.0.0.1", 16568}));
+    EXPECT_FALSE(row_has_address(rows[0], {L"server.example.org", 16567}));
+    ServerRow no_port = rows[0];
+    no_port.port = 0;
+    EXPECT_FALSE(row_has_address(no_port, {L"10.0.0.1", 0}));
+    EXPECT_EQ(row_address(rows[0]).host, L"10.0.0.1");
+    EXPECT_EQ(row_address(rows[0]).port, 16567);
 }
 
 TEST(ServerSort, NumbersAsNumbersTextsInAnyCaseBlankPingsLast) {
