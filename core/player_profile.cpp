@@ -36,24 +36,6 @@ std::optional<std::string> profile_folder_name(const std::string& number) {
     return number;
 }
 
-std::optional<std::string> hex_bytes(const std::string& hex) {
-    if (hex.empty() || hex.size() % 2 != 0) return std::nullopt;
-    const auto digit = [](char c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        c = lower(c);
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        return -1;
-    };
-    std::string bytes;
-    for (std::size_t i = 0; i < hex.size(); i += 2) {
-        const int high = digit(hex[i]);
-        const int low = digit(hex[i + 1]);
-        if (high < 0 || low < 0) return std::nullopt;
-        bytes += static_cast<char>(high * 16 + low);
-    }
-    return bytes;
-}
-
 // Bytes of printable ASCII only: anything else could not pass anyway, and keeping to ASCII
 // makes the conversion exact in every code page.
 std::optional<std::wstring> ascii_text(const std::string& bytes) {
@@ -74,6 +56,24 @@ std::optional<std::wstring> value_for_command_line(const std::optional<std::stri
 }
 
 }  // namespace
+
+std::optional<std::string> hex_bytes(const std::string& hex) {
+    if (hex.empty() || hex.size() % 2 != 0) return std::nullopt;
+    const auto digit = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        c = lower(c);
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        return -1;
+    };
+    std::string bytes;
+    for (std::size_t i = 0; i < hex.size(); i += 2) {
+        const int high = digit(hex[i]);
+        const int low = digit(hex[i + 1]);
+        if (high < 0 || low < 0) return std::nullopt;
+        bytes += static_cast<char>(high * 16 + low);
+    }
+    return bytes;
+}
 
 std::optional<std::string> con_value(const std::string& file, const std::string& command) {
     std::optional<std::string> found;

@@ -29,6 +29,10 @@ std::optional<PlayerLogin> default_profile_login(FileSystem& files, System& syst
 // file never sets it.
 std::optional<std::string> con_value(const std::string& file, const std::string& command);
 
+// Bytes written as hex digits, two a byte, in either case (the game's blobs, and the
+// server passwords' file); nullopt for an empty, odd or non-hex text.
+std::optional<std::string> hex_bytes(const std::string& hex);
+
 // The profile files' place below the Documents folder.
 std::wstring profiles_folder(const std::wstring& documents);
 

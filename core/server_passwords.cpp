@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "core/player_profile.h"
 #include "core/server_files.h"
 #include "core/server_text.h"
 
@@ -44,26 +45,6 @@ std::string hex_of(const std::string& bytes) {
     return out;
 }
 
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-std::optional<std::string> bytes_of_hex(const std::string& hex) {
-    if (hex.empty() || hex.size() % 2 != 0 || hex.size() > kMaxProtectedBytes * 2) return std::nullopt;
-    std::string out;
-    out.reserve(hex.size() / 2);
-    for (std::size_t i = 0; i < hex.size(); i += 2) {
-        const int high = hex_digit(hex[i]);
-        const int low = hex_digit(hex[i + 1]);
-        if (high < 0 || low < 0) return std::nullopt;
-        out += static_cast<char>(high * 16 + low);
-    }
-    return out;
-}
-
 // One "HOST:PORT HEX" a line; a line that does not read so is skipped, so one damaged line
 // costs only its own server's password.
 std::vector<StoredPassword> read_stored(FileSystem& files, const std::wstring& settings_folder) {
@@ -82,7 +63,9 @@ std::vector<StoredPassword> read_stored(FileSystem& files, const std::wstring& s
         if (space == std::string::npos) continue;
         const AddressReading address = read_server_address(text_from_utf8(line.substr(0, space)));
         if (!address.address) continue;
-        auto blob = bytes_of_hex(line.substr(space + 1));
+        const std::string hex = line.substr(space + 1);
+        if (hex.size() > kMaxProtectedBytes * 2) continue;
+        auto blob = hex_bytes(hex);
         if (!blob) continue;
         bool seen = false;
         for (const StoredPassword& earlier : stored) seen = seen || same_server(earlier.server, *address.address);

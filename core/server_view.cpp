@@ -48,19 +48,48 @@ std::wstring mod_text(const ServerRow& row) {
     return clean_shown_text(row.variant, kShownModNameLength);
 }
 
-bool listed(const ServerRow& row, const std::vector<ServerAddress>& addresses) {
-    for (const ServerAddress& address : addresses)
-        if (row_has_address(row, address)) return true;
-    return false;
+// A dotted address and port as one number, for finding rows among the tab's addresses
+// without making text of every row for every address; none for a host name.
+std::optional<std::uint64_t> address_key(const ServerAddress& address) {
+    std::string ascii;
+    for (wchar_t c : address.host) {
+        if (c > 0x7F) return std::nullopt;
+        ascii += static_cast<char>(c);
+    }
+    const auto ip = parse_dotted_ipv4(ascii);
+    if (!ip || address.port == 0) return std::nullopt;
+    return (static_cast<std::uint64_t>(*ip) << 16) | address.port;
 }
 
-bool in_tab(const ServerRow& row, ServerTab tab, const ServerTabs& tabs) {
+std::uint64_t row_key(const ServerRow& row) { return (static_cast<std::uint64_t>(row.ip) << 16) | row.port; }
+
+// The tabs' addresses, sorted for a binary search.
+struct TabKeys {
+    std::vector<std::uint64_t> favourites;
+    std::vector<std::uint64_t> history;
+};
+
+std::vector<std::uint64_t> sorted_keys(const std::vector<ServerAddress>& addresses) {
+    std::vector<std::uint64_t> keys;
+    for (const ServerAddress& address : addresses)
+        if (auto key = address_key(address)) keys.push_back(*key);
+    std::sort(keys.begin(), keys.end());
+    return keys;
+}
+
+TabKeys tab_keys(const ServerTabs& tabs) { return TabKeys{sorted_keys(tabs.favourites), sorted_keys(tabs.history)}; }
+
+bool listed(const ServerRow& row, const std::vector<std::uint64_t>& keys) {
+    return row.ip != 0 && row.port != 0 && std::binary_search(keys.begin(), keys.end(), row_key(row));
+}
+
+bool in_tab(const ServerRow& row, ServerTab tab, const TabKeys& keys) {
     switch (tab) {
         case ServerTab::All: return true;
         // The refresh marks the rows it found through a favourite or the history, which
         // covers addresses given by name; the addresses cover a star set since.
-        case ServerTab::Favourites: return (row.sources & kFromFavourite) || listed(row, tabs.favourites);
-        case ServerTab::History: return (row.sources & kFromHistory) || listed(row, tabs.history);
+        case ServerTab::Favourites: return (row.sources & kFromFavourite) || listed(row, keys.favourites);
+        case ServerTab::History: return (row.sources & kFromHistory) || listed(row, keys.history);
     }
     return true;
 }
@@ -72,7 +101,7 @@ bool matches_search(const ServerRow& row, const std::wstring& folded_search) {
 }
 
 bool passes(const ServerRow& row, const ServerFilters& filters, const std::wstring& folded_search,
-            const ServerTabs& tabs) {
+            const TabKeys& tabs) {
     if (filters.hide_empty && row.humans <= 0) return false;
     if (filters.hide_full && row_is_full(row)) return false;
     if (filters.hide_password && row.password) return false;
@@ -129,11 +158,13 @@ ServerAddress row_address(const ServerRow& row) {
 }
 
 bool row_has_address(const ServerRow& row, const ServerAddress& address) {
-    if (row.ip == 0 || row.port == 0 || address.port != row.port) return false;
-    return address.host == text_from_utf8(dotted_ipv4(row.ip));
+    const auto key = address_key(address);
+    return key && row.ip != 0 && row.port != 0 && *key == row_key(row);
 }
 
-bool row_is_favourite(const ServerRow& row, const ServerTabs& tabs) { return listed(row, tabs.favourites); }
+bool row_is_favourite(const ServerRow& row, const ServerTabs& tabs) {
+    return listed(row, sorted_keys(tabs.favourites));
+}
 
 bool row_is_full(const ServerRow& row) {
     return static_cast<long long>(row.max_players) - row.reserved - row.humans <= 0;
@@ -174,15 +205,16 @@ std::wstring search_folded(const std::wstring& text) {
 }
 
 bool row_passes(const ServerRow& row, const ServerFilters& filters, const ServerTabs& tabs) {
-    return passes(row, filters, search_folded(filters.search), tabs);
+    return passes(row, filters, search_folded(filters.search), tab_keys(tabs));
 }
 
 std::vector<std::size_t> shown_rows(const std::vector<ServerRow>& rows, const ServerFilters& filters,
                                     const ServerSort& sort, const ServerTabs& tabs) {
     const std::wstring folded_search = search_folded(filters.search);
+    const TabKeys keys = tab_keys(tabs);
     std::vector<std::size_t> shown;
     for (std::size_t i = 0; i < rows.size(); ++i)
-        if (passes(rows[i], filters, folded_search, tabs)) shown.push_back(i);
+        if (passes(rows[i], filters, folded_search, keys)) shown.push_back(i);
 
     // Ties fall to the ping, fastest first and blanks last, then to the name, so that a sort
     // by players (the default) puts the nearest of equally full servers first.

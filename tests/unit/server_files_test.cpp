@@ -148,5 +148,48 @@ TEST_F(ServerFiles, LastGoodListAtItsLargestIsReadBack) {
     EXPECT_EQ(back.back().name, longest);
 }
 
+TEST_F(ServerFiles, TheStarAddsAServerAndTakesItOutAgain) {
+    ASSERT_TRUE(write_favourites(files, kFolder, {{L"play.example.org", 16567}}));
+    const ServerAddress server{L"203.0.113.7", 16567};
+
+    const auto added = toggle_favourite(files, kFolder, server);
+    ASSERT_TRUE(added);
+    EXPECT_TRUE(is_favourite(*added, server));
+    EXPECT_EQ(read_favourites(files, kFolder).size(), 2u);
+    EXPECT_EQ(files.bytes(kFolder + L"\\favourites.txt"),
+              "# Favourite servers, one HOST:PORT a line\r\nplay.example.org:16567\r\n203.0.113.7:16567\r\n");
+
+    // Another port is another server; a host name in another case is the same one.
+    EXPECT_FALSE(is_favourite(*added, {L"203.0.113.7", 16568}));
+    const auto removed = toggle_favourite(files, kFolder, {L"PLAY.Example.org", 16567});
+    ASSERT_TRUE(removed);
+    ASSERT_EQ(removed->size(), 1u);
+    EXPECT_EQ(read_favourites(files, kFolder)[0].host, L"203.0.113.7");
+}
+
+TEST_F(ServerFiles, TheStarChangesNothingItCannotWrite) {
+    const std::wstring file = kFolder + L"\\favourites.txt";
+    ASSERT_TRUE(write_favourites(files, kFolder, {{L"1.2.3.4", 1}}));
+    const std::string before = files.bytes(file);
+    files.fail(FileOp::Replace, file, 5);
+    EXPECT_FALSE(toggle_favourite(files, kFolder, {L"5.6.7.8", 1}));
+    EXPECT_FALSE(toggle_favourite(files, kFolder, {L"1.2.3.4", 1}));
+    EXPECT_EQ(files.bytes(file), before);
+    // An address a link would refuse is never written.
+    EXPECT_FALSE(toggle_favourite(files, kFolder, {L"evil +exec", 1}));
+}
+
+TEST_F(ServerFiles, AFullListRefusesANewStarButStillTakesOneOut) {
+    std::vector<ServerAddress> full;
+    for (std::size_t i = 0; i < kMaxFavourites; ++i)
+        full.push_back({L"10.0." + std::to_wstring(i / 256) + L"." + std::to_wstring(i % 256), 1});
+    ASSERT_TRUE(write_favourites(files, kFolder, full));
+    EXPECT_FALSE(toggle_favourite(files, kFolder, {L"192.0.2.1", 1}));
+    EXPECT_EQ(read_favourites(files, kFolder).size(), kMaxFavourites);
+    const auto removed = toggle_favourite(files, kFolder, {L"10.0.0.0", 1});
+    ASSERT_TRUE(removed);
+    EXPECT_EQ(removed->size(), kMaxFavourites - 1);
+}
+
 }  // namespace
 }  // namespace varnhold
