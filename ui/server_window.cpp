@@ -23,7 +23,7 @@ constexpr std::uint64_t kRefreshAtMostEveryMs = 10'000;
 // A closing window waits this long for its refresh to give up; the refresh promises 200 ms.
 constexpr DWORD kCancelWaitMs = 250;
 
-constexpr int kColumnWidths[kServerColumnCount] = {40, 240, 130, 70, 90, 50, 70};
+constexpr int kColumnWidths[kServerColumnCount] = {70, 220, 120, 80, 110, 50, 110};
 constexpr int kMinWidth = 560;
 constexpr int kMinHeight = 320;
 
@@ -125,7 +125,7 @@ bool ServerWindow::create(HWND owner, bool quits_on_close) {
     // Owned by the main window when opened from it, so that it stays above it; alone, a
     // window of the taskbar of its own.
     hwnd_ = CreateWindowExW(WS_EX_CONTROLPARENT | (owner ? 0 : WS_EX_APPWINDOW), ids::kServerClass, L"",
-                            WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT, CW_USEDEFAULT, MulDiv(760, dpi, 96),
+                            WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT, CW_USEDEFAULT, MulDiv(820, dpi, 96),
                             MulDiv(480, dpi, 96), owner, nullptr, instance_, this);
     if (!hwnd_) return false;
     g_current = this;
