@@ -9,6 +9,7 @@
 #include "core/language.h"
 #include "core/resolution.h"
 #include "ui/resource_ids.h"
+#include "common/pending_input.h"
 #include "ui/desktop_shortcut.h"
 #include "ui/server_window.h"
 
@@ -296,6 +297,7 @@ void MainWindow::open_servers(Target target) {
         return;
     }
     servers_.reset();
+    take_in_pending_input();
     ServerExportRequest sources;
     sources.only = RowTarget{RowTarget::Kind::Tile, target, L"", true};
     auto window = std::make_unique<ServerWindow>(instance(), platform_, state_, options(), sources);
@@ -308,12 +310,14 @@ void MainWindow::create_shortcut(Target target) {
     const ShortcutMade made = create_desktop_shortcut(target, platform_.ports.system.own_program_path());
     const Lang lang = language_of(state_.settings);
     const ScopedOwner owner(platform_, hwnd());
-    if (made.made)
+    if (made.made) {
+        take_in_pending_input();
         MessageBoxW(hwnd(), fill(varnhold::text(TextId::ShortcutMade, lang), {made.path}).c_str(), L"Varnhold",
                     MB_OK | MB_ICONINFORMATION);
-    else
+    } else {
         platform_.ports.dialogs.message_box(fill(varnhold::text(TextId::ShortcutFailed, lang), {made.path, made.error}),
                                             MessageKind::Error);
+    }
 }
 
 // The toggle shows the picture of what it does next; the focus stays on it.

@@ -1,6 +1,8 @@
 #include "ui/password_dialog.h"
 
+#include "common/pending_input.h"
 #include "ui/control_ids.h"
+#include "ui/form/window_text.h"
 
 namespace varnhold::ui {
 
@@ -13,12 +15,6 @@ struct Dialog {
     std::optional<PasswordAnswer> answer;
     bool done = false;
 };
-
-std::wstring window_text(HWND window) {
-    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
-    return text;
-}
 
 void accept(Dialog& d) {
     const std::wstring password = window_text(GetDlgItem(d.hwnd, ids::PasswordBox));
@@ -126,6 +122,7 @@ std::optional<PasswordAnswer> ask_server_password(HINSTANCE instance, HWND owner
          75, 23);
 
     if (owner) EnableWindow(owner, FALSE);
+    take_in_pending_input();
     ShowWindow(d.hwnd, SW_SHOW);
     SetFocus(box);
     SendMessageW(box, EM_SETSEL, 0, -1);

@@ -9,6 +9,7 @@
 #include "core/settings_file.h"
 #include "ui/common_controls.h"
 #include "ui/control_ids.h"
+#include "ui/form/window_text.h"
 #include "ui/password_dialog.h"
 #include "ui/resource_ids.h"
 
@@ -39,12 +40,6 @@ struct Targets {
 };
 
 std::uint64_t now_ms() { return GetTickCount64(); }
-
-std::wstring window_text(HWND window) {
-    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
-    return text;
-}
 
 bool is_checked(HWND button) { return SendMessageW(button, BM_GETCHECK, 0, 0) == BST_CHECKED; }
 

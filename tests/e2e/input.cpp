@@ -72,7 +72,9 @@ void park_pointer() {
     wait_until(3000, [] { return cursor_at({0, 0}); });
 }
 
-bool click_screen(POINT p) {
+namespace {
+
+bool press_button_at(POINT p, DWORD down, DWORD up) {
     HWND under = WindowFromPoint(p);
     g_last_click = L"last click at " + std::to_wstring(p.x) + L"," + std::to_wstring(p.y) + L" on a " +
                    class_of(under) + L" window " + shown(text_of(under)) +
@@ -82,11 +84,17 @@ bool click_screen(POINT p) {
         say(L"     (the pointer did not stay at " + std::to_wstring(p.x) + L"," + std::to_wstring(p.y) + L")");
         return false;
     }
-    const bool sent = send({mouse_input(MOUSEEVENTF_LEFTDOWN), mouse_input(MOUSEEVENTF_LEFTUP)});
+    const bool sent = send({mouse_input(down), mouse_input(up)});
     // The press and release carry this position already; the pointer can leave now.
     park_pointer();
     return sent;
 }
+
+}  // namespace
+
+bool click_screen(POINT p) { return press_button_at(p, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP); }
+
+bool right_click_screen(POINT p) { return press_button_at(p, MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP); }
 
 bool click_client(HWND window, int x, int y) {
     bring_to_front(window);

@@ -18,6 +18,8 @@ void bring_to_front(HWND h);
 // (they are centred), so no window is ever mapped under it.
 void park_pointer();
 bool click_screen(POINT p);
+// The same with the right button, for a context menu.
+bool right_click_screen(POINT p);
 // A click at client coordinates of a top-level window (how the pictures and click areas,
 // which have no window of their own, are reached).
 bool click_client(HWND window, int x, int y);

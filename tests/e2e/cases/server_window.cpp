@@ -129,6 +129,20 @@ HWND password_dialog(Context& c, Launcher& launcher) {
     return dialog;
 }
 
+bool menu_shown() {
+    HWND menu = FindWindowW(L"#32768", nullptr);
+    return menu && IsWindowVisible(menu);
+}
+
+// A right-click on the main window's Project Reality tile, with the real mouse.
+bool right_click_tile(HWND main) {
+    POINT at{px(kProjectRealityTile.left) + px(kProjectRealityTile.width) / 2,
+             px(kProjectRealityTile.top) + px(kProjectRealityTile.height) / 2};
+    ClientToScreen(main, &at);
+    bring_to_front(main);
+    return right_click_screen(at);
+}
+
 const wchar_t kAlphaJoin[] = L" +modPath mods/pr +restart 1 +fullscreen 1 +joinServer 127.0.0.1 +port 16567'";
 const wchar_t kBravoJoin[] =
     L" +modPath mods/pr +restart 1 +fullscreen 1 +joinServer 127.0.0.1 +port 16568 +password s3rv'";
@@ -244,18 +258,9 @@ E2E_CASE(server_window, tile_menu_from_keyboard) {
     Started s = start_to_main(c);
     bring_to_front(s.main);
     press_with(VK_SHIFT, VK_F10);
-    const bool shown = wait_until(5000, [&] {
-        HWND menu = FindWindowW(L"#32768", nullptr);
-        return menu && IsWindowVisible(menu);
-    });
-    c.check.require(shown, L"Shift+F10 on the focused tile opens its menu");
+    c.check.require(wait_until(5000, menu_shown), L"Shift+F10 on the focused tile opens its menu");
     press(VK_ESCAPE);
-    c.check.that(wait_until(5000,
-                            [&] {
-                                HWND menu = FindWindowW(L"#32768", nullptr);
-                                return !menu || !IsWindowVisible(menu);
-                            }),
-                 L"Escape closes the menu");
+    c.check.that(wait_until(5000, [] { return !menu_shown(); }), L"Escape closes the menu");
     c.check.that(read_stub_log(c.stub_log()).empty(), L"nothing was started");
     close_main_window(c, *s.launcher, s.main);
 }
@@ -265,22 +270,7 @@ E2E_CASE(server_window, tile_menu_from_keyboard) {
 E2E_CASE(server_window, tile_menu_opens_servers) {
     Network network;
     Started s = start_to_main(c);
-    RECT tile{px(kProjectRealityTile.left), px(kProjectRealityTile.top), 0, 0};
-    POINT at{tile.left + px(kProjectRealityTile.width) / 2, tile.top + px(kProjectRealityTile.height) / 2};
-    ClientToScreen(s.main, &at);
-    bring_to_front(s.main);
-    SetCursorPos(at.x, at.y);
-    INPUT inputs[2]{};
-    inputs[0].type = inputs[1].type = INPUT_MOUSE;
-    inputs[0].mi.dwFlags = MOUSEEVENTF_RIGHTDOWN;
-    inputs[1].mi.dwFlags = MOUSEEVENTF_RIGHTUP;
-    SendInput(2, inputs, sizeof(INPUT));
-    HWND menu = nullptr;
-    const bool shown = wait_until(5000, [&] {
-        menu = FindWindowW(L"#32768", nullptr);
-        return menu && IsWindowVisible(menu);
-    });
-    c.check.require(shown, L"a right-click on the tile opens its menu");
+    c.check.require(right_click_tile(s.main) && wait_until(5000, menu_shown), L"a right-click on the tile opens its menu");
     press('S');  // "&Servers…"
     // The default list and masters are not reached from a test: the window shows the last
     // good list (none here) and its refresh fails on its own.
@@ -309,22 +299,7 @@ E2E_CASE(server_window, desktop_shortcut) {
     DeleteFileW(shortcut.c_str());
     DeleteFileW((desktop + L"\\Project Reality (Varnhold) (2).lnk").c_str());
     for (int round = 0; round < 2; ++round) {
-        bring_to_front(s.main);
-        HWND tile = control(s.main, 1203);
-        c.check.require(tile != nullptr, L"the Project Reality tile has a window for the keyboard");
-        POINT at{px(kProjectRealityTile.left) + 5, px(kProjectRealityTile.top) + 5};
-        ClientToScreen(s.main, &at);
-        SetCursorPos(at.x, at.y);
-        INPUT inputs[2]{};
-        inputs[0].type = inputs[1].type = INPUT_MOUSE;
-        inputs[0].mi.dwFlags = MOUSEEVENTF_RIGHTDOWN;
-        inputs[1].mi.dwFlags = MOUSEEVENTF_RIGHTUP;
-        SendInput(2, inputs, sizeof(INPUT));
-        c.check.require(wait_until(5000, [&] {
-                            HWND menu = FindWindowW(L"#32768", nullptr);
-                            return menu && IsWindowVisible(menu);
-                        }),
-                        L"the tile's menu opens");
+        c.check.require(right_click_tile(s.main) && wait_until(5000, menu_shown), L"the tile's menu opens");
         press('D');  // "Create a &desktop shortcut"
         HWND box = s.watch->wait_message_box();
         c.check.require(box != nullptr, L"a box says where the shortcut went");
