@@ -41,7 +41,8 @@ int play(MainWindow& window, Platform& platform, const CommandLineRequest& reque
 // stays hidden: its joins use what --play would.
 int servers_alone(HINSTANCE instance, MainWindow& window, Platform& platform, const CommandLineRequest& request) {
     if (window.startup_failed()) return kExitStartupFailed;
-    ServerWindow servers(instance, platform, window.launcher_state(), request.options, request.servers);
+    ServerWindow servers(instance, platform, window.launcher_state(), [&request] { return request.options; },
+                         request.servers);
     if (!servers.create(nullptr, true)) {
         MessageBoxW(nullptr, L"Varnhold could not create its server window.", L"Varnhold", MB_OK | MB_ICONERROR);
         return 1;

@@ -300,7 +300,7 @@ void MainWindow::open_servers(Target target) {
     take_in_pending_input();
     ServerExportRequest sources;
     sources.only = RowTarget{RowTarget::Kind::Tile, target, L"", true};
-    auto window = std::make_unique<ServerWindow>(instance(), platform_, state_, options(), sources);
+    auto window = std::make_unique<ServerWindow>(instance(), platform_, state_, [this] { return options(); }, sources);
     if (!window->create(hwnd(), false)) return;
     window->show();
     servers_ = std::move(window);

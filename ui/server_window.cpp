@@ -72,11 +72,11 @@ struct ServerWindow::RefreshJob {
 };
 
 ServerWindow::ServerWindow(HINSTANCE instance, Platform& platform, LauncherState& state,
-                           const LaunchOptions& options, const ServerExportRequest& sources)
+                           std::function<LaunchOptions()> options, const ServerExportRequest& sources)
     : instance_(instance),
       platform_(platform),
       state_(state),
-      options_(options),
+      options_(std::move(options)),
       settings_(export_settings(sources)),
       lang_(language_of(state.settings)) {
     // A tile's servers are the window's target choice: the refresh brings every target's,
@@ -437,10 +437,11 @@ void ServerWindow::join_selected() {
         platform_.ports.dialogs.message_box(problem, MessageKind::Error);
         return;
     }
+    const LaunchOptions options = options_();
     std::wstring password;
     if (row.password) {
         const auto check = [&](const std::wstring& p) {
-            const RowJoin join = join_request(row, options_, state_.resolution_fragment, p, lang_);
+            const RowJoin join = join_request(row, options, state_.resolution_fragment, p, lang_);
             return join.request ? std::wstring() : join.problem;
         };
         const ServerAddress address = row_address(row);
@@ -460,7 +461,7 @@ void ServerWindow::join_selected() {
                 forget_password(platform_.ports.files, state_.settings_folder, address);
         }
     }
-    const RowJoin join = join_request(row, options_, state_.resolution_fragment, password, lang_);
+    const RowJoin join = join_request(row, options, state_.resolution_fragment, password, lang_);
     if (!join.request) {
         const ScopedOwner owner(platform_, hwnd_);
         platform_.ports.dialogs.message_box(join.problem, MessageKind::Error);

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,9 +24,9 @@ namespace varnhold::ui {
 
 class ServerWindow {
 public:
-    // `options` are the player's choices a join takes, as a click on a tile would;
-    // `sources` the target and the list and masters to refresh from.
-    ServerWindow(HINSTANCE instance, Platform& platform, LauncherState& state, const LaunchOptions& options,
+    // `options` tells the player's choices a join takes, as a click on a tile would take
+    // them at that moment; `sources` the target and the list and masters to refresh from.
+    ServerWindow(HINSTANCE instance, Platform& platform, LauncherState& state, std::function<LaunchOptions()> options,
                  const ServerExportRequest& sources);
     ~ServerWindow();
     ServerWindow(const ServerWindow&) = delete;
@@ -78,7 +79,7 @@ private:
     HINSTANCE instance_;
     Platform& platform_;
     LauncherState& state_;
-    LaunchOptions options_;
+    std::function<LaunchOptions()> options_;
     RefreshSettings settings_;
     Lang lang_;
     HWND hwnd_ = nullptr;

@@ -165,6 +165,7 @@ void artwork_decodes();
 void tile_menu_items_and_default();
 void server_window_columns_and_sorting();
 void server_window_filters_status_and_star();
+void servers_from_the_main_window_join_with_its_choices();
 void password_dialog_refuses_and_masks();
 
 }  // namespace varnhold::ui_test

@@ -41,7 +41,7 @@ struct Servers {
     Servers() {
         launcher.create();
         window = std::make_unique<ui::ServerWindow>(GetModuleHandleW(nullptr), *launcher.platform,
-                                                    launcher.form->launcher_state(), LaunchOptions{},
+                                                    launcher.form->launcher_state(), [] { return LaunchOptions{}; },
                                                     ServerExportRequest{});
         check(window->create(launcher.main(), false), "the server window is made");
         window->set_rows(rows(), false);
@@ -179,6 +179,34 @@ void server_window_filters_status_and_star() {
     pump();
     check(s.launcher.world.files.bytes(favourites).find("1.2.3.4:16567") == std::string::npos,
           "a second press takes it out");
+}
+
+// "Servers…" opens the tile's server window over the main window, and its join takes the
+// main window's choices as they are when the player joins, not as they were at opening.
+void servers_from_the_main_window_join_with_its_choices() {
+    Launcher l("en");
+    l.create();
+    ShowWindow(l.main(), SW_SHOWNORMAL);
+    l.unfold();
+    pump();
+    l.form->open_servers(Target::ProjectReality);
+    ui::ServerWindow* servers = l.form->server_window();
+    check(servers && servers->open(), "the server window opens");
+    if (!servers || !servers->open()) return;
+    equal("its title", std::wstring(L"Servers: Project Reality"), text_of(servers->hwnd()));
+    check(GetWindow(servers->hwnd(), GW_OWNER) == l.main(), "the main window owns it");
+    SendMessageW(l.control(ids::WindowedBox), BM_CLICK, 0, 0);
+    servers->set_rows({rows()[0], rows()[2]}, false);
+    SetFocus(GetDlgItem(servers->hwnd(), ids::ServerList));
+    press_keys_in(servers->hwnd(), {VK_DOWN});
+    servers->join_selected();
+    const auto& calls = l.world.system.shell_calls;
+    check(calls.size() == 1, "the join starts the game once");
+    if (calls.size() == 1)
+        check(calls[0].parameters.find(L"+fullscreen 0") != std::wstring::npos &&
+                  calls[0].parameters.find(L"+joinServer 1.2.3.4 +port 16569") != std::wstring::npos,
+              "windowed, ticked after opening, and the row the arrow moved to: " +
+                  testing::utf8(calls[0].parameters));
 }
 
 void password_dialog_refuses_and_masks() {
