@@ -35,6 +35,7 @@ constexpr ControlDesign tile(const ControlDesign& shown, int id) {
 
 constexpr Control kTiles[] = {ForgottenHope2Tile, ProjectRealityTile, StockGameTile,
                               SpecialForcesTile,  SandboxTile,        Peacekeeper2Tile};
+// The targets of kTiles, in its order: the tiles' menus start what their clicks start.
 constexpr Target kTileTargets[] = {Target::ForgottenHope2, Target::ProjectReality, Target::StockGame,
                                    Target::SpecialForces,  Target::Sandbox,        Target::Peacekeeper2};
 
@@ -206,7 +207,7 @@ LRESULT MainWindow::handle_message(UINT message, WPARAM wparam, LPARAM lparam) {
             if (kTiles[i] != index) continue;
             POINT at{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)};
             if (lparam == -1) {
-                // From the keyboard: below the tile's middle, as the shell opens it.
+                // From the keyboard: at the middle of the focused tile.
                 RECT place{};
                 GetWindowRect(control(kTiles[i]) ? control(kTiles[i]) : hwnd(), &place);
                 at = {(place.left + place.right) / 2, (place.top + place.bottom) / 2};
