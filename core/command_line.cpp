@@ -576,6 +576,13 @@ CommandLineRequest read_arguments(const std::vector<std::wstring>& arguments, in
         request.servers = servers;
         return request;
     }
+    // The list and the masters alone: the window opens as always, and the server lists it
+    // opens from its tiles ask these.
+    if (verbs.empty() && !first_play_option && first_servers_option && servers.file.empty() &&
+        !given.count(Option::Export)) {
+        request.servers = servers;
+        return request;
+    }
     if (first_servers_option) {
         const std::wstring name = first_servers_option->name;
         if (verbs.count(Verb::Play)) return invalid(name + L" goes with --servers, not with --play.", valid_options());

@@ -40,7 +40,8 @@ struct ServerJoin {
 
 struct CommandLineRequest {
     enum class Kind {
-        NoArguments,      // the window opens as always
+        NoArguments,      // the window opens as always (`servers`: the list and masters its
+                          // server lists ask, when --list-url or --master is given alone)
         Help,             // `text` is the usage
         Play,             // start `target` with `options` and `resolution_fragment`, without the window
         RegisterLinks,    // make Varnhold the user's handler of bf2:// links

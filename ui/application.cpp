@@ -103,6 +103,7 @@ int run_windows(HINSTANCE instance, Platform& platform, const std::vector<std::w
     }
     if (request.kind == CommandLineRequest::Kind::Play) return play(window, platform, request);
     if (request.kind == CommandLineRequest::Kind::ServerWindow) return servers_alone(instance, window, platform, request);
+    window.set_server_sources(request.servers);
     window.show();
     return message_loop(window);
 }

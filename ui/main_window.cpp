@@ -299,7 +299,7 @@ void MainWindow::open_servers(Target target) {
     }
     servers_.reset();
     take_in_pending_input();
-    ServerExportRequest sources;
+    ServerExportRequest sources = server_sources_;
     sources.only = RowTarget{RowTarget::Kind::Tile, target, L"", true};
     auto window = std::make_unique<ServerWindow>(instance(), platform_, state_, [this] { return options(); }, sources);
     if (!window->create(hwnd(), false)) return;

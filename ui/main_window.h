@@ -8,6 +8,7 @@
 #include "ui/form/form.h"
 #include "core/launch.h"
 #include "core/launcher_state.h"
+#include "core/server_export.h"
 #include "ui/platform.h"
 
 namespace varnhold::ui {
@@ -82,6 +83,12 @@ private:
     bool startup_failed_ = false;
     bool launching_ = false;
     std::unique_ptr<ServerWindow> servers_;
+    // The list and the masters the tiles' server lists ask (the command line's, or the
+    // defaults).
+    ServerExportRequest server_sources_;
+
+public:
+    void set_server_sources(const ServerExportRequest& sources) { server_sources_ = sources; }
 };
 
 }  // namespace varnhold::ui

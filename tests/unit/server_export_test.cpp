@@ -102,6 +102,27 @@ TEST(ServersCommandLine, Requests) {
     }
 }
 
+// The list and the masters without a verb open the window as always; its tiles' server
+// lists ask them (a test's fakes, a list on one's own network).
+TEST(ServersCommandLine, ListAndMastersAloneOpenTheWindowWithThem) {
+    const CommandLineRequest r =
+        read_command_line({L"--list-url", L"http://127.0.0.1:8080/v2/bf2", L"--master", L"none"}, 1680, 1050);
+    ASSERT_EQ(r.kind, Kind::NoArguments) << ::testing::PrintToString(r.text);
+    EXPECT_EQ(r.servers.list_url, std::string("http://127.0.0.1:8080/v2/bf2/"));
+    ASSERT_TRUE(r.servers.masters.has_value());
+    EXPECT_TRUE(r.servers.masters->empty());
+    EXPECT_TRUE(r.servers.file.empty());
+    const CommandLineRequest bare = read_command_line({}, 1680, 1050);
+    EXPECT_EQ(bare.kind, Kind::NoArguments);
+    EXPECT_FALSE(bare.servers.list_url.has_value()) << "without them, the defaults";
+    EXPECT_FALSE(bare.servers.masters.has_value());
+    for (const Args& refused : {Args{L"--list-url", L"ftp://h/"}, Args{L"--master", L"none", L"--windowed"},
+                                Args{L"--master", L"none", L"--export", L"f"}}) {
+        SCOPED_TRACE(::testing::PrintToString(printed(refused)));
+        EXPECT_EQ(read_command_line(refused, 1680, 1050).kind, Kind::Invalid);
+    }
+}
+
 TEST(ServersCommandLine, RefusalsNameTheProblem) {
     struct Case {
         const char* name;
@@ -119,8 +140,8 @@ TEST(ServersCommandLine, RefusalsNameTheProblem) {
         {"a target with a path", {L"--servers", L"mods\\pr", L"--export", L"a"}, L"is not a target of --servers."},
         {"an export option without --servers", {L"--export", L"a"},
          L"--export is given without --servers, so there is no server list to write."},
-        {"a list without --servers", {L"--list-url", L"http://h/"},
-         L"--list-url is given without --servers, so there is no server list to write."},
+        {"a master with an export but without --servers", {L"--master", L"none", L"--export", L"a"},
+         L"--master is given without --servers, so there is no server list to write."},
         {"--play with --servers", {L"--play", L"pr", L"--servers", L"--export", L"a"},
          L"--play and --servers are given together"},
         {"a play option with --servers", {L"--servers", L"--export", L"a", L"--windowed"},

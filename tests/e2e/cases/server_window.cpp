@@ -266,25 +266,26 @@ E2E_CASE(server_window, tile_menu_from_keyboard) {
 }
 
 // A tile's menu, opened with a right-click: "Servers…" opens the server window of that
-// tile's target over the main window.
+// tile's target over the main window; a server's name typed into its search box and Enter
+// join it, with the main window's choices. The main window was started with the fakes as its
+// list and masters, so nothing reaches past this machine.
 E2E_CASE(server_window, tile_menu_opens_servers) {
+    lay_out_player(c);
     Network network;
-    Started s = start_to_main(c);
+    Started s;
+    s.launcher = std::make_unique<Launcher>(c.paths.launcher, network.sources().substr(1));
+    s.watch = std::make_unique<WindowWatch>(*s.launcher);
+    s.main = expect_main_window(c, *s.watch);
     c.check.require(right_click_tile(s.main) && wait_until(5000, menu_shown), L"a right-click on the tile opens its menu");
     press('S');  // "&Servers…"
-    // The default list and masters are not reached from a test: the window shows the last
-    // good list (none here) and its refresh fails on its own.
-    HWND window = find_visible(kServerClass, s.launcher->pid());
-    c.check.require(window != nullptr, L"\"Servers…\" opens the server window");
+    HWND window = server_window(c, *s.launcher, 2);
     wchar_t title[200] = L"";
     GetWindowTextW(window, title, 200);
     c.check.equal(L"title", std::wstring(L"Servers: Project Reality"), std::wstring(title));
     c.check.that(GetWindow(window, GW_OWNER) == s.main, L"the main window owns it");
-    bring_to_front(window);
-    press(VK_ESCAPE);
-    c.check.that(wait_until(5000, [&] { return gone(window); }), L"Escape closes the server window");
-    c.check.that(IsWindow(s.main) && IsWindowVisible(s.main), L"the main window stays");
-    close_main_window(c, *s.launcher, s.main);
+    search(c, window, L"alpha");
+    press(VK_RETURN);
+    expect_game_started(c, *s.launcher, L"Enter in the server list opened from the tile", L"pr.exe", kAlphaJoin);
 }
 
 // "Create a desktop shortcut": a shortcut named for the target on the desktop that runs this
