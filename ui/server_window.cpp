@@ -441,8 +441,10 @@ void ServerWindow::join_selected() {
     std::wstring password;
     if (row.password) {
         const auto check = [&](const std::wstring& p) {
-            const RowJoin join = join_request(row, options, state_.resolution_fragment, p, lang_);
-            return join.request ? std::wstring() : join.problem;
+            RowJoin join = join_request(row, options, state_.resolution_fragment, p, lang_);
+            if (!join.request) return join.problem;
+            if (join.request->join) wipe_password(join.request->join->password);
+            return std::wstring();
         };
         const ServerAddress address = row_address(row);
         std::wstring offered;
@@ -450,18 +452,22 @@ void ServerWindow::join_selected() {
             offered = remembered_password(platform_.ports.files, platform_.ports.system, state_.settings_folder,
                                           address)
                           .value_or(L"");
-        const auto answer = ask_server_password(instance_, hwnd_, lang_, row.name, offered, check);
+        auto answer = ask_server_password(instance_, hwnd_, lang_, row.name, offered, check);
+        const bool had_offer = !offered.empty();
+        wipe_password(offered);
         if (!answer) return;
         password = answer->password;
+        wipe_password(answer->password);
         if (!state_.settings_folder.empty()) {
             if (answer->remember)
                 remember_password(platform_.ports.files, platform_.ports.system, state_.settings_folder, address,
                                   password);
-            else if (!offered.empty())
+            else if (had_offer)
                 forget_password(platform_.ports.files, state_.settings_folder, address);
         }
     }
-    const RowJoin join = join_request(row, options, state_.resolution_fragment, password, lang_);
+    RowJoin join = join_request(row, options, state_.resolution_fragment, password, lang_);
+    wipe_password(password);
     if (!join.request) {
         const ScopedOwner owner(platform_, hwnd_);
         platform_.ports.dialogs.message_box(join.problem, MessageKind::Error);
@@ -470,6 +476,7 @@ void ServerWindow::join_selected() {
     const ScopedOwner owner(platform_, hwnd_);
     // A join that starts the game ends the process; one that starts nothing told why.
     play_from_command_line(state_, *join.request, platform_.ports);
+    if (join.request->join) wipe_password(join.request->join->password);
 }
 
 void ServerWindow::toggle_favourite() {
