@@ -293,6 +293,58 @@ struct RowAsk {
     bool guessed;  // the query port is the default's guess, not a list's word
 };
 
+struct QueryStage {
+    std::vector<QueryAsk> asks;
+    std::vector<std::vector<RowAsk>> asked_by;  // per ask, the rows waiting for it
+    bool asked = false;                         // false when cancelled first, or nothing to ask
+    int answered = 0;
+};
+
+// One request per query address, however many rows share it, then all of them at once. A
+// row without a query port is asked at the default one, as a guess, when `guess_ports`;
+// otherwise it is left out. `row_at(i)` gives the i-th of `count` rows.
+template <typename RowAt>
+QueryStage query_rows(std::size_t count, RowAt row_at, bool guess_ports, DatagramSocket& udp, Scrambler& scrambler,
+                      const CancelFlag& cancel) {
+    QueryStage stage;
+    std::unordered_map<std::uint64_t, std::size_t> ask_of;
+    for (std::size_t i = 0; i < count; ++i) {
+        const ServerRow& row = row_at(i);
+        const bool guessed = row.query_port == 0;
+        if (guessed && !guess_ports) continue;
+        const std::uint16_t port = guessed ? kDefaultQueryPort : row.query_port;
+        const auto key = endpoint_key(row.ip, port);
+        auto found = ask_of.find(key);
+        if (found == ask_of.end()) {
+            found = ask_of.emplace(key, stage.asks.size()).first;
+            QueryAsk ask;
+            ask.to = Endpoint{row.ip, port};
+            stage.asks.push_back(std::move(ask));
+            stage.asked_by.emplace_back();
+        }
+        stage.asked_by[found->second].push_back(RowAsk{i, guessed});
+    }
+    if (cancel || stage.asks.empty()) return stage;
+    stage.asked = true;
+    stage.answered = ask_servers(stage.asks, udp, scrambler, cancel);
+    return stage;
+}
+
+// The values a server's own answer gives a row; its address and where it came from stay.
+void take_answer_values(ServerRow& row, const ServerRow& answer) {
+    row.name = answer.name;
+    row.map = answer.map;
+    row.map_size = answer.map_size;
+    row.game_type = answer.game_type;
+    row.variant = answer.variant;
+    row.humans = answer.humans;
+    row.bots = answer.bots;
+    row.reserved = answer.reserved;
+    row.max_players = answer.max_players;
+    row.password = answer.password;
+    row.ranked = answer.ranked;
+}
+
 }  // namespace
 
 RefreshResult refresh_servers(const RefreshSettings& settings, const RefreshPlace& place, NetworkPorts& network,
@@ -346,30 +398,14 @@ RefreshResult refresh_servers(const RefreshSettings& settings, const RefreshPlac
         queries.error = "More than " + std::to_string(kMaxServerRows) + " servers in all; the rest were left out. ";
     }
 
-    // One request per query address, however many rows share it.
-    std::vector<QueryAsk> asks;
-    std::vector<std::vector<RowAsk>> asked_by;  // per ask, the rows waiting for it
-    std::unordered_map<std::uint64_t, std::size_t> ask_of;
-    for (std::size_t i = 0; i < merged.size(); ++i) {
-        const ServerRow& row = merged[i].row;
-        const bool guessed = row.query_port == 0;
-        const std::uint16_t port = guessed ? kDefaultQueryPort : row.query_port;
-        const auto key = endpoint_key(row.ip, port);
-        auto found = ask_of.find(key);
-        if (found == ask_of.end()) {
-            found = ask_of.emplace(key, asks.size()).first;
-            QueryAsk ask;
-            ask.to = Endpoint{row.ip, port};
-            asks.push_back(std::move(ask));
-            asked_by.emplace_back();
-        }
-        asked_by[found->second].push_back(RowAsk{i, guessed});
-    }
-    int answered = 0;
-    if (cancel) {
-        queries.error += kCancelled;
-    } else if (!asks.empty()) {
-        answered = ask_servers(asks, network.udp, scrambler, cancel);
+    QueryStage stage = query_rows(
+        merged.size(), [&merged](std::size_t i) -> const ServerRow& { return merged[i].row; }, true, network.udp,
+        scrambler, cancel);
+    const std::vector<QueryAsk>& asks = stage.asks;
+    const int answered = stage.answered;
+    if (!stage.asked) {
+        if (cancel) queries.error += kCancelled;
+    } else {
         if (answered == 0) queries.error += "None of the " + std::to_string(asks.size()) + " servers asked answered.";
         if (cancel) queries.error += kCancelled;
     }
@@ -388,7 +424,7 @@ RefreshResult refresh_servers(const RefreshSettings& settings, const RefreshPlac
         item.row.query_port = asks[a].to.port;
         item.row.ping_ms = asks[a].ping_ms;
         item.row.port = answer.game_port.value_or(0);
-        for (const RowAsk& waiting : asked_by[a]) {
+        for (const RowAsk& waiting : stage.asked_by[a]) {
             ServerRow& row = merged[waiting.ask].row;
             if (waiting.guessed) {
                 if (answer.game_port && *answer.game_port != row.port) continue;
@@ -425,6 +461,42 @@ RefreshResult refresh_servers(const RefreshSettings& settings, const RefreshPlac
     if (!live.empty() && !cancel && !place.settings_folder.empty())
         write_server_cache(files, place.settings_folder, live);
     return result;
+}
+
+std::vector<ServerRow> requery_servers(std::vector<ServerRow> rows, const std::wstring& game_folder,
+                                      NetworkPorts& network, FileSystem& files, const CancelFlag& cancel) {
+    Scrambler scrambler(network.udp.now_ms());
+    const QueryStage stage = query_rows(
+        rows.size(), [&rows](std::size_t i) -> const ServerRow& { return rows[i]; }, false, network.udp, scrambler,
+        cancel);
+    // Cancelled, nothing was learned: the rows stay as they were.
+    if (!stage.asked || cancel) return rows;
+    for (std::size_t a = 0; a < stage.asks.size(); ++a) {
+        const QueryAsk& ask = stage.asks[a];
+        for (const RowAsk& waiting : stage.asked_by[a]) {
+            ServerRow& row = rows[waiting.ask];
+            if (!ask.answer) {
+                // A server that did not answer this time keeps its row, for the list still
+                // names it, but not its last ping: the ping column tells whether a server
+                // answers now, and a ping kept from before would show a server that has gone
+                // down as the one to join.
+                row.ping_ms.reset();
+                continue;
+            }
+            const AnsweredServer& answer = *ask.answer;
+            const std::wstring variant_before = row.variant;
+            take_answer_values(row, answer.row);
+            if (answer.game_port) row.port = *answer.game_port;
+            row.ping_ms = ask.ping_ms;
+            row.sources |= kFromQuery;
+            if (row.variant != variant_before) {
+                // A server that changed its modification belongs to another target now.
+                row.target = target_of_variant(row.variant, game_folder, files);
+                if (row.target.kind == RowTarget::Kind::OtherMod) row.target.mod = row.variant;
+            }
+        }
+    }
+    return rows;
 }
 
 std::string servers_json(const RefreshResult& result) {

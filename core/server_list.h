@@ -97,6 +97,16 @@ struct RefreshPlace {
 RefreshResult refresh_servers(const RefreshSettings& settings, const RefreshPlace& place, NetworkPorts& network,
                               FileSystem& files, const CancelFlag& cancel);
 
+// The servers of `rows` asked again as a refresh asks them (all at once from one socket,
+// one retry, the same checks of who answered), without the lists: for the pings of the rows
+// a window shows. Only rows with a known query port are asked; the others come back as they
+// were. An answer updates its rows' values, game port and ping; a server that did not answer
+// loses its ping but keeps the rest. `game_folder` and `files` give a row whose variant
+// changed its new target. Cancelled, the rows come back unchanged; it returns within 200 ms
+// of `cancel` becoming true.
+std::vector<ServerRow> requery_servers(std::vector<ServerRow> rows, const std::wstring& game_folder,
+                                      NetworkPorts& network, FileSystem& files, const CancelFlag& cancel);
+
 // The rows and sources as UTF-8 JSON: {"servers": [...], "sources": [...]}.
 std::string servers_json(const RefreshResult& result);
 

@@ -5,6 +5,7 @@
 #include "core/player_profile.h"
 #include "core/server_files.h"
 #include "core/server_text.h"
+#include "core/wipe.h"
 
 namespace varnhold {
 
@@ -25,13 +26,6 @@ std::wstring passwords_path(const std::wstring& settings_folder) {
 
 bool same_server(const ServerAddress& a, const ServerAddress& b) {
     return a.port == b.port && equal_ignoring_case(a.host, b.host);
-}
-
-// Overwrites a clear password before its memory is given back; the compiler may not drop
-// the writes of a volatile pointer.
-void wipe(std::string& text) {
-    volatile char* bytes = text.empty() ? nullptr : &text[0];
-    for (std::size_t i = 0; i < text.size(); ++i) bytes[i] = 0;
 }
 
 std::string hex_of(const std::string& bytes) {
@@ -95,7 +89,10 @@ std::optional<std::wstring> remembered_password(FileSystem& files, System& syste
         // What came back is offered to the game: the same rule as a typed password.
         const bool usable = server_password_problem(password).empty();
         wipe(*clear);
-        if (!usable) return std::nullopt;
+        if (!usable) {
+            wipe(password);
+            return std::nullopt;
+        }
         return password;
     }
     return std::nullopt;

@@ -17,9 +17,10 @@ struct Dialog {
 };
 
 void accept(Dialog& d) {
-    const std::wstring password = window_text(GetDlgItem(d.hwnd, ids::PasswordBox));
+    std::wstring password = window_text(GetDlgItem(d.hwnd, ids::PasswordBox));
     const std::wstring problem = (*d.check)(password);
     if (!problem.empty()) {
+        wipe_password(password);
         SetDlgItemTextW(d.hwnd, ids::PasswordProblem, problem.c_str());
         SetFocus(GetDlgItem(d.hwnd, ids::PasswordBox));
         SendDlgItemMessageW(d.hwnd, ids::PasswordBox, EM_SETSEL, 0, -1);
@@ -27,7 +28,19 @@ void accept(Dialog& d) {
     }
     d.answer = PasswordAnswer{password,
                               SendDlgItemMessageW(d.hwnd, ids::PasswordRemember, BM_GETCHECK, 0, 0) == BST_CHECKED};
+    wipe_password(password);
     d.done = true;
+}
+
+// An edit box keeps its text in a buffer of its own, which an empty text only shortens:
+// the password is first written over with as many blanks, in the same buffer, then taken out.
+void wipe_edit_box(HWND box) {
+    const int length = GetWindowTextLengthW(box);
+    if (length > 0) {
+        const std::wstring blanks(static_cast<std::size_t>(length), L' ');
+        SetWindowTextW(box, blanks.c_str());
+    }
+    SetWindowTextW(box, L"");
 }
 
 LRESULT CALLBACK dialog_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -149,7 +162,7 @@ std::optional<PasswordAnswer> ask_server_password(HINSTANCE instance, HWND owner
         }
     }
     // The password was in the edit box's memory: leave nothing of it there.
-    SetDlgItemTextW(d.hwnd, ids::PasswordBox, L"");
+    wipe_edit_box(GetDlgItem(d.hwnd, ids::PasswordBox));
     if (owner) EnableWindow(owner, TRUE);
     DestroyWindow(d.hwnd);
     DeleteObject(d.font);

@@ -20,6 +20,12 @@ struct PasswordAnswer {
 // Why a password cannot be used, in a sentence; empty when it can.
 using PasswordCheck = std::function<std::wstring(const std::wstring&)>;
 
+// Overwrites a clear password and empties it; for every copy, as soon as it has been used.
+inline void wipe_password(std::wstring& password) {
+    if (!password.empty()) SecureZeroMemory(password.data(), password.size() * sizeof(wchar_t));
+    password.clear();
+}
+
 // Modal over `owner`. `offered`: a remembered password, put in the box (masked) with
 // Remember ticked. None when the player cancels.
 std::optional<PasswordAnswer> ask_server_password(HINSTANCE instance, HWND owner, Lang lang,

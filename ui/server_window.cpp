@@ -45,8 +45,9 @@ bool is_checked(HWND button) { return SendMessageW(button, BM_GETCHECK, 0, 0) ==
 
 }  // namespace
 
-// One refresh on a thread of its own. The window and the thread share it; the window
-// reads the result only after the thread has posted that it is over.
+// One refresh, or one asking again of the servers shown, on a thread of its own. The
+// window and the thread share it; the window reads the result only after the thread has
+// posted that it is over. One at a time: both use the one socket of the network.
 struct ServerWindow::RefreshJob {
     RefreshSettings settings;
     RefreshPlace place;
@@ -56,15 +57,25 @@ struct ServerWindow::RefreshJob {
     CancelFlag cancel{false};
     RefreshResult result;
     HANDLE thread = nullptr;
+    // Asking again: the rows asked, where they were in the window's rows, and as they came back.
+    bool requery = false;
+    std::vector<ServerRow> asked;
+    std::vector<std::size_t> asked_at;
+    std::vector<ServerRow> requeried;
 
     static DWORD WINAPI run(void* parameter) {
         auto* held = static_cast<std::shared_ptr<RefreshJob>*>(parameter);
         const std::shared_ptr<RefreshJob> job = *held;
         delete held;
         try {
-            job->result = refresh_servers(job->settings, job->place, *job->network, *job->files, job->cancel);
+            if (job->requery)
+                job->requeried =
+                    requery_servers(job->asked, job->place.game_folder, *job->network, *job->files, job->cancel);
+            else
+                job->result = refresh_servers(job->settings, job->place, *job->network, *job->files, job->cancel);
         } catch (...) {
             job->result = RefreshResult{};
+            job->requeried.clear();
         }
         if (!job->cancel) PostMessageW(job->window, kRefreshEnded, 0, reinterpret_cast<LPARAM>(job.get()));
         return 0;
@@ -374,13 +385,7 @@ void ServerWindow::click_header(ServerColumn column) {
     update_list();
 }
 
-void ServerWindow::refresh() {
-    // A refresh running, or one that ended less than 10 s ago, is enough.
-    if (job_) return;
-    if (refreshed_once_ && now_ms() - last_refresh_ms_ < kRefreshAtMostEveryMs) return;
-    if (!platform_.network) return;
-    auto job = std::make_shared<RefreshJob>();
-    job->settings = settings_;
+bool ServerWindow::start_job(const std::shared_ptr<RefreshJob>& job) {
     job->place = RefreshPlace{state_.settings_folder, state_.game_folder};
     job->network = platform_.network;
     job->files = &platform_.ports.files;
@@ -389,13 +394,62 @@ void ServerWindow::refresh() {
     job->thread = CreateThread(nullptr, 0, RefreshJob::run, held, 0, nullptr);
     if (!job->thread) {
         delete held;
-        return;
+        return false;
     }
     job_ = job;
+    return true;
+}
+
+void ServerWindow::refresh() {
+    // A refresh running, or one that ended less than 10 s ago, is enough. Asking the shown
+    // servers again takes at most a second and a half: the refresh follows it.
+    if (job_) {
+        if (job_->requery) refresh_after_requery_ = true;
+        return;
+    }
+    if (refreshed_once_ && now_ms() - last_refresh_ms_ < kRefreshAtMostEveryMs) return;
+    if (!platform_.network) return;
+    auto job = std::make_shared<RefreshJob>();
+    job->settings = settings_;
+    if (!start_job(job)) return;
     last_refresh_ms_ = now_ms();
     refreshed_once_ = true;
     status_.refreshing = true;
     update_status();
+}
+
+void ServerWindow::requery_shown() {
+    // Not while a refresh runs: it asks every server anyway.
+    if (job_ || !platform_.network) return;
+    auto job = std::make_shared<RefreshJob>();
+    job->requery = true;
+    for (const std::size_t i : shown_) {
+        if (rows_[i].query_port == 0) continue;
+        job->asked.push_back(rows_[i]);
+        job->asked_at.push_back(i);
+    }
+    if (job->asked.empty()) return;
+    start_job(job);
+}
+
+void ServerWindow::requery_ended(RefreshJob& done) {
+    // The rows may have changed meanwhile (a list the tests set): an answer goes only to the
+    // row it was asked for, still in its place.
+    if (done.requeried.size() == done.asked.size()) {
+        for (std::size_t k = 0; k < done.asked.size(); ++k) {
+            const std::size_t i = done.asked_at[k];
+            if (i >= rows_.size()) continue;
+            const ServerRow& asked = done.asked[k];
+            if (rows_[i].ip != asked.ip || rows_[i].port != asked.port || rows_[i].query_port != asked.query_port)
+                continue;
+            rows_[i] = std::move(done.requeried[k]);
+        }
+        update_list();
+    }
+    if (refresh_after_requery_) {
+        refresh_after_requery_ = false;
+        refresh();
+    }
 }
 
 void ServerWindow::refresh_ended(std::uintptr_t job) {
@@ -403,6 +457,10 @@ void ServerWindow::refresh_ended(std::uintptr_t job) {
     const std::shared_ptr<RefreshJob> done = std::move(job_);
     WaitForSingleObject(done->thread, INFINITE);  // it has posted: only its return is left
     CloseHandle(done->thread);
+    if (done->requery) {
+        requery_ended(*done);
+        return;
+    }
     status_.refreshing = false;
     status_.sources = done->result.sources;
     SYSTEMTIME now{};
@@ -441,8 +499,10 @@ void ServerWindow::join_selected() {
     std::wstring password;
     if (row.password) {
         const auto check = [&](const std::wstring& p) {
-            const RowJoin join = join_request(row, options, state_.resolution_fragment, p, lang_);
-            return join.request ? std::wstring() : join.problem;
+            RowJoin join = join_request(row, options, state_.resolution_fragment, p, lang_);
+            if (!join.request) return join.problem;
+            if (join.request->join) wipe_password(join.request->join->password);
+            return std::wstring();
         };
         const ServerAddress address = row_address(row);
         std::wstring offered;
@@ -450,18 +510,22 @@ void ServerWindow::join_selected() {
             offered = remembered_password(platform_.ports.files, platform_.ports.system, state_.settings_folder,
                                           address)
                           .value_or(L"");
-        const auto answer = ask_server_password(instance_, hwnd_, lang_, row.name, offered, check);
+        auto answer = ask_server_password(instance_, hwnd_, lang_, row.name, offered, check);
+        const bool had_offer = !offered.empty();
+        wipe_password(offered);
         if (!answer) return;
         password = answer->password;
+        wipe_password(answer->password);
         if (!state_.settings_folder.empty()) {
             if (answer->remember)
                 remember_password(platform_.ports.files, platform_.ports.system, state_.settings_folder, address,
                                   password);
-            else if (!offered.empty())
+            else if (had_offer)
                 forget_password(platform_.ports.files, state_.settings_folder, address);
         }
     }
-    const RowJoin join = join_request(row, options, state_.resolution_fragment, password, lang_);
+    RowJoin join = join_request(row, options, state_.resolution_fragment, password, lang_);
+    wipe_password(password);
     if (!join.request) {
         const ScopedOwner owner(platform_, hwnd_);
         platform_.ports.dialogs.message_box(join.problem, MessageKind::Error);
@@ -470,6 +534,7 @@ void ServerWindow::join_selected() {
     const ScopedOwner owner(platform_, hwnd_);
     // A join that starts the game ends the process; one that starts nothing told why.
     play_from_command_line(state_, *join.request, platform_.ports);
+    if (join.request->join) wipe_password(join.request->join->password);
 }
 
 void ServerWindow::toggle_favourite() {
@@ -622,8 +687,7 @@ LRESULT ServerWindow::handle_message(UINT message, WPARAM wparam, LPARAM lparam)
         case WM_COMMAND: command(LOWORD(wparam), HIWORD(wparam)); return 0;
         case WM_NOTIFY: return notify(*reinterpret_cast<NMHDR*>(lparam));
         case WM_TIMER:
-            // The pings of the servers shown, asked again: in this version a whole refresh.
-            if (wparam == kPingTimer) refresh();
+            if (wparam == kPingTimer) requery_shown();
             return 0;
         case kRefreshEnded: refresh_ended(static_cast<std::uintptr_t>(lparam)); return 0;
         case WM_ACTIVATE:

@@ -70,11 +70,14 @@ private:
     void command(int id, int code);
     LRESULT notify(NMHDR& header);
     int selected_index() const;
+    struct RefreshJob;
+    bool start_job(const std::shared_ptr<RefreshJob>& job);
+    // The shown servers with a known query port, asked again for their pings.
+    void requery_shown();
+    void requery_ended(RefreshJob& done);
     void refresh_ended(std::uintptr_t job);
     void cancel_refresh();
     HWND child(int id) const { return GetDlgItem(hwnd_, id); }
-
-    struct RefreshJob;
 
     HINSTANCE instance_;
     Platform& platform_;
@@ -97,6 +100,7 @@ private:
     std::shared_ptr<RefreshJob> job_;
     std::uint64_t last_refresh_ms_ = 0;
     bool refreshed_once_ = false;
+    bool refresh_after_requery_ = false;
 };
 
 }  // namespace varnhold::ui

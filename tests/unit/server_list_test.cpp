@@ -5,6 +5,7 @@
 #include "core/master_server.h"
 #include "core/server_files.h"
 #include "core/server_list.h"
+#include "core/server_rows.h"
 #include "core/server_text.h"
 #include "tests/unit/fakes.h"
 #include "tests/unit/master_encoder.h"
@@ -301,6 +302,131 @@ TEST_F(Refresh, OwnAnswersGamePortWinsOverTheList) {
     EXPECT_EQ(result.rows[0].port, 16600);
     EXPECT_EQ(result.rows[0].name, L"own");
     EXPECT_EQ(result.rows[0].sources, kFromList | kFromQuery);
+}
+
+// Asking the shown servers again: the rows a window has, not the lists.
+class Requery : public Refresh {
+protected:
+    static ServerRow shown(std::uint32_t ip, std::uint16_t port, std::uint16_t query_port, const std::wstring& name,
+                           std::optional<int> ping) {
+        ServerRow row;
+        row.ip = ip;
+        row.port = port;
+        row.query_port = query_port;
+        row.name = name;
+        row.variant = L"bf2";
+        row.target.kind = RowTarget::Kind::Tile;
+        row.target.tile = Target::StockGame;
+        row.humans = 7;
+        row.max_players = 32;
+        row.ping_ms = ping;
+        row.sources = kFromList;
+        return row;
+    }
+    std::vector<ServerRow> requery(std::vector<ServerRow> rows) {
+        NetworkPorts network{http, tcp, udp, resolver};
+        return requery_servers(std::move(rows), kGame, network, files, cancel);
+    }
+    std::size_t sent_to(std::uint32_t ip, std::uint16_t port) const {
+        std::size_t count = 0;
+        for (const auto& sent : udp.sent) count += sent.to.ip == ip && sent.to.port == port ? 1 : 0;
+        return count;
+    }
+};
+
+TEST_F(Requery, AsksOnlyTheGivenRowsWithAQueryPortAndUpdatesThem) {
+    FakeServer a = fake(0x0A000001, 29900, 16567, "A now", "bf2", 30);
+    a.bots = 3;
+    a.split = true;
+    FakeServer b = fake(0x0A000002, 29911, 16600, "B now", "aix2", 70);  // changed its game port and mod
+    // The third row's server and one not shown at all would answer, were they asked.
+    servers = {a, b, fake(0x0A000003, 29900, 16567, "C"), fake(0x0A000004, 29900, 16567, "not shown")};
+    const std::uint64_t start = udp.clock_ms;
+    const std::vector<ServerRow> rows = requery({shown(0x0A000001, 16567, 29900, L"A", 12),
+                                                 shown(0x0A000002, 16567, 29911, L"B", std::nullopt),
+                                                 shown(0x0A000003, 16567, 0, L"C", 40)});
+    EXPECT_EQ(udp.sent.size(), 2u);
+    EXPECT_EQ(sent_to(0x0A000001, 29900), 1u);
+    EXPECT_EQ(sent_to(0x0A000002, 29911), 1u);
+    EXPECT_EQ(sent_to(0x0A000003, kDefaultQueryPort), 0u) << "no guessed port for a shown row";
+    EXPECT_TRUE(http.requests.empty());
+    EXPECT_TRUE(tcp.requests.empty());
+    EXPECT_FALSE(files.has_file(kFolder + L"\\servers-cache.json")) << "the last good list is a refresh's";
+    EXPECT_LE(udp.clock_ms - start, 70u + 5) << "all at once: done with the slowest";
+
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].name, L"A now");
+    EXPECT_EQ(rows[0].ping_ms, 30);
+    EXPECT_EQ(rows[0].humans, 1);
+    EXPECT_EQ(rows[0].bots, 3);
+    EXPECT_EQ(rows[0].max_players, 64);
+    EXPECT_EQ(rows[0].sources, kFromList | kFromQuery);
+    EXPECT_EQ(rows[0].target.kind, RowTarget::Kind::Tile);
+
+    EXPECT_EQ(rows[1].name, L"B now");
+    EXPECT_EQ(rows[1].ping_ms, 70);
+    EXPECT_EQ(rows[1].port, 16600) << "the server's own word on its game port";
+    EXPECT_EQ(rows[1].query_port, 29911);
+    EXPECT_EQ(rows[1].target.kind, RowTarget::Kind::OtherMod);
+    EXPECT_EQ(rows[1].target.mod, L"aix2");
+    EXPECT_TRUE(rows[1].target.installed);
+
+    EXPECT_EQ(rows[2].name, L"C") << "not asked: as it was";
+    EXPECT_EQ(rows[2].ping_ms, 40);
+    EXPECT_EQ(rows[2].sources, kFromList);
+}
+
+TEST_F(Requery, SilentServerIsRetriedOnceThenKeepsItsRowButLosesItsPing) {
+    FakeServer mute = fake(0x0B000001, 29900, 16567, "mute");
+    mute.silent = true;
+    FakeServer late = fake(0x0B000002, 29900, 16567, "late now", "bf2", 40);
+    late.answers_second_request_only = true;
+    servers = {mute, late};
+    const std::uint64_t start = udp.clock_ms;
+    const std::vector<ServerRow> rows =
+        requery({shown(0x0B000001, 16567, 29900, L"mute", 25), shown(0x0B000002, 16567, 29900, L"late", 25)});
+    EXPECT_EQ(sent_to(0x0B000001, 29900), 2u);
+    EXPECT_EQ(sent_to(0x0B000002, 29900), 2u);
+    EXPECT_LE(udp.clock_ms - start, 1500u);
+    EXPECT_GE(udp.clock_ms - start, 1400u);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].name, L"mute");
+    EXPECT_EQ(rows[0].humans, 7);
+    EXPECT_FALSE(rows[0].ping_ms);
+    EXPECT_EQ(rows[1].name, L"late now");
+    EXPECT_EQ(rows[1].ping_ms, 40) << "timed from the retry it answered";
+}
+
+TEST_F(Requery, AnswersFromElsewhereAreNotTaken) {
+    FakeServer spoofed = fake(0x0C000001, 29900, 16567, "spoof");
+    spoofed.answer_from = Endpoint{0x0C000001, 29901};
+    servers = {spoofed};
+    const std::vector<ServerRow> rows = requery({shown(0x0C000001, 16567, 29900, L"listed", 25)});
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].name, L"listed");
+    EXPECT_FALSE(rows[0].ping_ms);
+}
+
+TEST_F(Requery, CancelLeavesTheRowsAsTheyWere) {
+    servers = {fake(0x0D000001, 29900, 16567, "slow now", "bf2", 1000)};
+    const std::vector<ServerRow> asked = {shown(0x0D000001, 16567, 29900, L"slow", 25)};
+
+    cancel = true;
+    std::vector<ServerRow> rows = requery(asked);
+    EXPECT_TRUE(udp.sent.empty());
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].ping_ms, 25);
+
+    cancel = false;
+    udp.cancel_flag = &cancel;
+    udp.cancel_at_ms = udp.clock_ms + 300;
+    const std::uint64_t start = udp.clock_ms;
+    rows = requery(asked);
+    EXPECT_FALSE(udp.sent.empty());
+    EXPECT_LE(udp.clock_ms - start, 300u + 100);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].name, L"slow");
+    EXPECT_EQ(rows[0].ping_ms, 25);
 }
 
 class MasterRefresh : public Refresh {
