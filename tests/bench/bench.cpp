@@ -1,6 +1,8 @@
 // Measures Varnhold.exe under the conditions a player meets and prints a table:
-//   bench.exe <Varnhold.exe> <bare_window.exe> <game folder> <stub log> <runs> [<bare_window_loads.exe>]
-// With the last program it also prints where the start-up goes.
+//   bench.exe <Varnhold.exe> <bare_window.exe> <game folder> <stub log> <runs> [<bare_window_loads.exe>
+//             [<server window arguments>]]
+// With bare_window_loads.exe it also prints where the start-up goes; with the server window's
+// arguments, that window's first complete frame beside the main window's.
 // The settings file must already name the game folder with a language, so no dialog shows.
 #include <windows.h>
 #include <psapi.h>
@@ -166,8 +168,9 @@ int wmain(int argc, wchar_t** argv) {
     const std::wstring exe = argv[1], bare = argv[2], game = argv[3], log = argv[4];
     const int runs = std::max(1, _wtoi(argv[5]));
     const std::wstring loads = argc > 6 ? argv[6] : L"";
+    const std::wstring server_args = argc > 7 ? argv[7] : L"";
 
-    std::vector<double> t_app, t_bare, m_app, m_bare, t_launch;
+    std::vector<double> t_app, t_bare, m_app, m_bare, t_launch, t_servers, m_servers;
     std::vector<std::vector<double>> t_variant(kVariantCount), m_variant(kVariantCount);
     // Interleaved, so that a busy moment of the machine falls on every program alike.
     for (int i = 0; i < runs; ++i) {
@@ -178,6 +181,11 @@ int wmain(int argc, wchar_t** argv) {
         if (!measure_start(exe, nullptr, L"TForm1", ms, mb, nullptr)) return 1;
         t_app.push_back(ms);
         m_app.push_back(mb);
+        if (!server_args.empty()) {
+            if (!measure_start(exe, server_args.c_str(), L"VarnholdServers", ms, mb, nullptr)) return 1;
+            t_servers.push_back(ms);
+            m_servers.push_back(mb);
+        }
         for (std::size_t v = 0; v < kVariantCount && !loads.empty(); ++v) {
             if (!measure_start(loads, kVariants[v].args, L"BareWindow", ms, mb, nullptr)) return 1;
             t_variant[v].push_back(ms);
@@ -221,6 +229,18 @@ int wmain(int argc, wchar_t** argv) {
     std::wprintf(L"| click on a tile to the game running, median of %d (ms) | %.1f | - | - |\n", runs,
                  median(t_launch));
     std::wprintf(L"| size of Varnhold.exe (KiB) | %.0f | - | - |\n", size_kb);
+    if (!server_args.empty()) {
+        const double ss = median(t_servers), fs = fastest(t_servers);
+        std::wprintf(L"\nThe server window (%ls) against the main window, the same runs\n\n", server_args.c_str());
+        std::wprintf(L"| figure | server window | main window | ratio |\n");
+        std::wprintf(L"|---|---|---|---|\n");
+        std::wprintf(L"| start-up to first complete frame, median of %d (ms) | %.1f | %.1f | %.2f |\n", runs, ss,
+                     sa, ss / sa);
+        std::wprintf(L"| start-up to first complete frame, fastest of %d (ms) | %.1f | %.1f | %.2f |\n", runs, fs,
+                     ta, fs / ta);
+        std::wprintf(L"| peak working set (MiB) | %.1f | %.1f | %.2f |\n", median(m_servers), ma,
+                     median(m_servers) / ma);
+    }
     if (loads.empty()) return 0;
     std::wprintf(L"\nWhere the start-up goes: the floor loading what Varnhold loads, one more thing a row\n\n");
     std::wprintf(L"| program | first complete frame, median (ms) | over the floor | fastest (ms) | over the floor | peak working set (MiB) |\n");

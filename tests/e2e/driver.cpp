@@ -11,6 +11,7 @@
 //   e2e_driver.exe register <folder>                      store <folder> as the game's InstallDir
 //   e2e_driver.exe demo-click                             answer the language dialog, click a tile
 //   e2e_driver.exe [--exe PATH] bench-servers [runs]      the server list's benchmark (figures only)
+//   e2e_driver.exe [--exe PATH] picture-servers <file.ppm> the server window on fakes, as a picture
 //
 // Paths given in Unix form (/work/...) are taken as Wine's Z: drive. Without --exe and
 // --stub, Varnhold.exe and stub_game.exe are looked for beside this program.
@@ -27,6 +28,7 @@
 #include "tests/e2e/input.h"
 #include "tests/e2e/machine.h"
 #include "tests/e2e/player.h"
+#include "tests/e2e/server_window_picture.h"
 #include "tests/e2e/servers_bench.h"
 #include "tests/support/check.h"
 
@@ -108,7 +110,7 @@ int wmain(int argc, wchar_t** argv) {
     }
     if (rest.empty()) {
         say(L"usage: e2e_driver.exe [--exe PATH] [--stub PATH] <case> | --list | layout <folder> | "
-            L"register <folder> | demo-click | bench-servers [runs]");
+            L"register <folder> | demo-click | bench-servers [runs] | picture-servers <file.ppm>");
         return 2;
     }
     const std::wstring& command = rest[0];
@@ -120,6 +122,7 @@ int wmain(int argc, wchar_t** argv) {
         if (command == L"--check-list" && rest.size() == 2) return check_case_list(rest[1]);
         if (const auto code = run_demo_command(rest, paths)) return *code;
         if (const auto code = run_servers_bench(rest, paths)) return *code;
+        if (const auto code = run_server_window_picture(rest, paths)) return *code;
     } catch (const Abort&) {
         return 1;
     }
