@@ -18,7 +18,7 @@ std::string page_of(int count, const std::string& tail = ",\"hasMore\":false") {
 }
 
 TEST(ListApi, PageAddressesCarryCursorAndLastServer) {
-    EXPECT_EQ(first_list_page_url("https://api.bflist.io/v2/bf2/"), "https://api.bflist.io/v2/bf2/servers?perPage=100");
+    EXPECT_EQ(first_list_page_url("http://127.0.0.1:8080/v2/bf2/"), "http://127.0.0.1:8080/v2/bf2/servers?perPage=100");
     EXPECT_EQ(next_list_page_url("http://127.0.0.1:8080/", "a b/=", "1.2.3.4:16567"),
               "http://127.0.0.1:8080/servers?perPage=100&cursor=a%20b%2F%3D&after=1.2.3.4%3A16567");
 }
