@@ -2,8 +2,10 @@
 // message loop.
 #include "ui/main_window.h"
 #include "core/command_line.h"
+#include "core/errors.h"
 #include "core/link_registration.h"
 #include "core/server_export.h"
+#include "ui/language_dialog.h"
 #include "ui/platform.h"
 #include "ui/server_window.h"
 
@@ -11,7 +13,7 @@ namespace varnhold::ui {
 
 namespace {
 
-int message_loop(Form& main_window) {
+int message_loop(Form* main_window) {
     MSG msg;
     BOOL got;
     while ((got = GetMessageW(&msg, nullptr, 0, 0)) != 0) {
@@ -20,7 +22,7 @@ int message_loop(Form& main_window) {
         // the server window, when open, has its own keys.
         ServerWindow* servers = ServerWindow::current();
         if (servers && servers->dialog_message(msg)) continue;
-        if (!main_window.dialog_message(msg)) {
+        if (!main_window || !main_window->dialog_message(msg)) {
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
         }
@@ -37,18 +39,43 @@ int play(MainWindow& window, Platform& platform, const CommandLineRequest& reque
     return play_from_command_line(window.launcher_state(), request, platform.ports);
 }
 
-// The server window without the main window, which ran the start-up sequence hidden and
-// stays hidden: its joins use what --play would.
-int servers_alone(HINSTANCE instance, MainWindow& window, Platform& platform, const CommandLineRequest& request) {
-    if (window.startup_failed()) return kExitStartupFailed;
-    ServerWindow servers(instance, platform, window.launcher_state(), [&request] { return request.options; },
-                         request.servers);
+// The start-up sequence for a run that shows no main window: the language question on its
+// own, nothing else to fill in. Making the main window only to keep it hidden would cost
+// the server window's first frame a third of its time under Wine.
+class StartupWithoutWindow : public FrontEnd {
+public:
+    StartupWithoutWindow(HINSTANCE instance, Platform& platform) : instance_(instance), platform_(platform) {}
+    void show_language_dialog() override {
+        LanguageDialog dialog(instance_, platform_);
+        if (dialog.create(nullptr)) dialog.show_modal(nullptr);
+    }
+    void apply_language(Lang) override {}
+    void prepare_resolutions(const ScreenChoices&) override {}
+
+private:
+    HINSTANCE instance_;
+    Platform& platform_;
+};
+
+// The server window alone: the start-up sequence as --play runs it, then the window, whose
+// joins use what --play would.
+int servers_alone(HINSTANCE instance, Platform& platform, const CommandLineRequest& request) {
+    LauncherState state;
+    StartupWithoutWindow front(instance, platform);
+    try {
+        if (run_startup(state, platform.ports, front) == StartupEnd::ProcessEnded) return 0;
+    } catch (const LauncherError& e) {
+        // Half a start-up could join with the wrong files.
+        platform.ports.dialogs.message_box(e.message(), MessageKind::Error);
+        return kExitStartupFailed;
+    }
+    ServerWindow servers(instance, platform, state, [&request] { return request.options; }, request.servers);
     if (!servers.create(nullptr, true)) {
         MessageBoxW(nullptr, L"Varnhold could not create its server window.", L"Varnhold", MB_OK | MB_ICONERROR);
         return 1;
     }
     servers.show();
-    return message_loop(window);
+    return message_loop(nullptr);
 }
 
 }  // namespace
@@ -84,9 +111,10 @@ int run_windows(HINSTANCE instance, Platform& platform, const std::vector<std::w
             const CancelFlag never(false);
             return export_servers(request.servers, platform.ports, *platform.network, never);
         }
+        case CommandLineRequest::Kind::ServerWindow:
+            return servers_alone(instance, platform, request);
         case CommandLineRequest::Kind::NoArguments:
         case CommandLineRequest::Kind::Play:
-        case CommandLineRequest::Kind::ServerWindow:
             break;
     }
 
@@ -102,10 +130,9 @@ int run_windows(HINSTANCE instance, Platform& platform, const std::vector<std::w
             break;
     }
     if (request.kind == CommandLineRequest::Kind::Play) return play(window, platform, request);
-    if (request.kind == CommandLineRequest::Kind::ServerWindow) return servers_alone(instance, window, platform, request);
     window.set_server_sources(request.servers);
     window.show();
-    return message_loop(window);
+    return message_loop(&window);
 }
 
 }  // namespace varnhold::ui

@@ -1,6 +1,7 @@
 #include "ui/server_window.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/command_line.h"
 #include "core/server_files.h"
@@ -126,16 +127,8 @@ bool ServerWindow::create(HWND owner, bool quits_on_close) {
         if (!RegisterClassExW(&wc)) return false;
     }
     HDC screen = GetDC(nullptr);
-    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    dpi_ = GetDeviceCaps(screen, LOGPIXELSY);
     ReleaseDC(nullptr, screen);
-    // Owned by the main window when opened from it, so that it stays above it; alone, a
-    // window of the taskbar of its own.
-    hwnd_ = CreateWindowExW(WS_EX_CONTROLPARENT | (owner ? 0 : WS_EX_APPWINDOW), ids::kServerClass, L"",
-                            WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT, CW_USEDEFAULT, MulDiv(820, dpi, 96),
-                            MulDiv(480, dpi, 96), owner, nullptr, instance_, this);
-    if (!hwnd_) return false;
-    g_current = this;
-    create_controls();
     // The choices of the last time; the target is always the one the window was opened for.
     ServerWindowSettings remembered;
     if (!state_.settings_folder.empty())
@@ -145,17 +138,26 @@ bool ServerWindow::create(HWND owner, bool quits_on_close) {
     filters_ = remembered.filters;
     filters_.search.clear();
     filters_.target = target;
-    if (remembered.width > 0 && remembered.height > 0)
-        SetWindowPos(hwnd_, nullptr, 0, 0, remembered.width, remembered.height,
-                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    CheckDlgButton(hwnd_, ids::ServerHideEmpty, filters_.hide_empty ? BST_CHECKED : BST_UNCHECKED);
-    CheckDlgButton(hwnd_, ids::ServerHideFull, filters_.hide_full ? BST_CHECKED : BST_UNCHECKED);
-    CheckDlgButton(hwnd_, ids::ServerHidePassword, filters_.hide_password ? BST_CHECKED : BST_UNCHECKED);
-    CheckDlgButton(hwnd_, ids::ServerNotInstalled, filters_.show_not_installed ? BST_CHECKED : BST_UNCHECKED);
-    CheckRadioButton(hwnd_, ids::ServerAllTab, ids::ServerHistoryTab,
-                     filters_.tab == ServerTab::Favourites ? ids::ServerFavouritesTab
-                     : filters_.tab == ServerTab::History  ? ids::ServerHistoryTab
-                                                           : ids::ServerAllTab);
+    // Made at its size at once: under Wine every change of a top-level window's size is a
+    // round trip to the display, and each one places every control again.
+    const bool sized = remembered.width > 0 && remembered.height > 0;
+    // Owned by the main window when opened from it, so that it stays above it; alone, a
+    // window of the taskbar of its own.
+    hwnd_ = CreateWindowExW(WS_EX_CONTROLPARENT | (owner ? 0 : WS_EX_APPWINDOW), ids::kServerClass, L"",
+                            WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT, CW_USEDEFAULT,
+                            sized ? remembered.width : px(820), sized ? remembered.height : px(480), owner, nullptr, instance_, this);
+    if (!hwnd_) return false;
+    g_current = this;
+    create_controls();
+    // The buttons are made unchecked: only what is checked is told.
+    for (const auto& [id, on] : {std::pair{ids::ServerHideEmpty, filters_.hide_empty},
+                                 std::pair{ids::ServerHideFull, filters_.hide_full},
+                                 std::pair{ids::ServerHidePassword, filters_.hide_password},
+                                 std::pair{ids::ServerNotInstalled, filters_.show_not_installed},
+                                 std::pair{ids::ServerAllTab, filters_.tab == ServerTab::All},
+                                 std::pair{ids::ServerFavouritesTab, filters_.tab == ServerTab::Favourites},
+                                 std::pair{ids::ServerHistoryTab, filters_.tab == ServerTab::History}})
+        if (on) CheckDlgButton(hwnd_, id, BST_CHECKED);
     apply_texts();
     // The last good list at once, until the refresh brings a live one.
     if (!state_.settings_folder.empty()) {
@@ -166,14 +168,15 @@ bool ServerWindow::create(HWND owner, bool quits_on_close) {
     } else {
         set_rows({}, true);
     }
-    layout();
     return true;
 }
 
 void ServerWindow::show() {
     ShowWindow(hwnd_, SW_SHOWNORMAL);
     UpdateWindow(hwnd_);
-    SetFocus(child(ids::ServerList));
+    // Activation gave the list the focus, unless the system kept the window in the background.
+    HWND focus = GetFocus();
+    if (!focus || !IsChild(hwnd_, focus)) SetFocus(child(ids::ServerList));
     SetTimer(hwnd_, kPingTimer, kPingEveryMs, nullptr);
     refresh();
 }
@@ -207,48 +210,57 @@ void ServerWindow::create_controls() {
         {WC_BUTTONW, WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON, 0, ids::ServerRefresh},
         {WC_BUTTONW, WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON, 0, ids::ServerStar},
     };
+    // Made where they go, with their texts: a control moved or renamed after it is made is
+    // another round of messages for each, and under Wine of requests to its server.
+    RECT client{};
+    GetClientRect(hwnd_, &client);
+    laid_out_for_ = {client.right, client.bottom};
+    const std::array<ControlPlace, kPlacedControls> placed = places(client.right, client.bottom);
     for (const Child& c : children) {
-        HWND w = CreateWindowExW(c.ex_style, c.cls, L"", WS_CHILD | WS_VISIBLE | c.style, 0, 0, 10, 10, hwnd_,
+        const RECT r = std::find_if(placed.begin(), placed.end(), [&](const ControlPlace& p) { return p.id == c.id; })->rect;
+        HWND w = CreateWindowExW(c.ex_style, c.cls, initial_text(c.id), WS_CHILD | WS_VISIBLE | c.style, r.left, r.top,
+                                 r.right - r.left, r.bottom - r.top, hwnd_,
                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(c.id)), instance_, nullptr);
         SendMessageW(w, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
     }
     SendMessageW(child(ids::ServerSearch), EM_LIMITTEXT, 64, 0);
     HWND list = child(ids::ServerList);
     ListView_SetExtendedListViewStyle(list, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
-    HDC screen = GetDC(nullptr);
-    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
-    ReleaseDC(nullptr, screen);
     for (std::size_t i = 0; i < kServerColumnCount; ++i) {
+        const auto c = static_cast<ServerColumn>(i);
+        std::wstring title = column_title(c, lang_);
         LVCOLUMNW column{};
         column.mask = LVCF_WIDTH | LVCF_TEXT | LVCF_FMT;
-        const auto c = static_cast<ServerColumn>(i);
         column.fmt = c == ServerColumn::Players || c == ServerColumn::Ping ? LVCFMT_RIGHT : LVCFMT_LEFT;
-        column.cx = MulDiv(kColumnWidths[i], dpi, 96);
-        column.pszText = const_cast<wchar_t*>(L"");
+        column.cx = px(kColumnWidths[i]);
+        column.pszText = title.data();
         // The first column of a list view is always left aligned: a right-aligned one is
         // inserted after it and never first.
         ListView_InsertColumn(list, static_cast<int>(i), &column);
     }
 }
 
+const wchar_t* ServerWindow::initial_text(int id) const {
+    switch (id) {
+        case ids::ServerHideEmpty: return text(TextId::ServerHideEmpty, lang_);
+        case ids::ServerHideFull: return text(TextId::ServerHideFull, lang_);
+        case ids::ServerHidePassword: return text(TextId::ServerHidePassword, lang_);
+        case ids::ServerNotInstalled: return text(TextId::ServerNotInstalled, lang_);
+        case ids::ServerAllTab: return text(TextId::ServerAllServers, lang_);
+        case ids::ServerFavouritesTab: return text(TextId::ServerFavourites, lang_);
+        case ids::ServerHistoryTab: return text(TextId::ServerHistory, lang_);
+        case ids::ServerJoin: return text(TextId::ServerJoin, lang_);
+        case ids::ServerRefresh: return text(TextId::ServerRefresh, lang_);
+        case ids::ServerStar: return L"\u2606";
+        default: return L"";
+    }
+}
+
 void ServerWindow::apply_texts() {
     updating_ = true;
-    const struct {
-        int id;
-        TextId text;
-    } texts[] = {
-        {ids::ServerHideEmpty, TextId::ServerHideEmpty},   {ids::ServerHideFull, TextId::ServerHideFull},
-        {ids::ServerHidePassword, TextId::ServerHidePassword}, {ids::ServerNotInstalled, TextId::ServerNotInstalled},
-        {ids::ServerAllTab, TextId::ServerAllServers},     {ids::ServerFavouritesTab, TextId::ServerFavourites},
-        {ids::ServerHistoryTab, TextId::ServerHistory},    {ids::ServerJoin, TextId::ServerJoin},
-        {ids::ServerRefresh, TextId::ServerRefresh},
-    };
-    for (const auto& t : texts) SetDlgItemTextW(hwnd_, t.id, text(t.text, lang_));
-    SetDlgItemTextW(hwnd_, ids::ServerStar, L"\u2606");
     SendMessageW(child(ids::ServerSearch), EM_SETCUEBANNER, TRUE,
                  reinterpret_cast<LPARAM>(text(TextId::ServerSearchCue, lang_)));
     HWND choice = child(ids::ServerTargetChoice);
-    SendMessageW(choice, CB_RESETCONTENT, 0, 0);
     for (const CommandLineTarget& t : kCommandLineTargets)
         SendMessageW(choice, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(target_title(t.target)));
     SendMessageW(choice, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text(TextId::ServerWindowAll, lang_)));
@@ -256,14 +268,6 @@ void ServerWindow::apply_texts() {
     for (std::size_t i = 0; i < kCommandLineTargets.size(); ++i)
         if (filters_.target && kCommandLineTargets[i].target == *filters_.target) chosen = static_cast<int>(i);
     SendMessageW(choice, CB_SETCURSEL, static_cast<WPARAM>(chosen), 0);
-    HWND list = child(ids::ServerList);
-    for (std::size_t i = 0; i < kServerColumnCount; ++i) {
-        std::wstring title = column_title(static_cast<ServerColumn>(i), lang_);
-        LVCOLUMNW column{};
-        column.mask = LVCF_TEXT;
-        column.pszText = title.data();
-        ListView_SetColumn(list, static_cast<int>(i), &column);
-    }
     update_title();
     updating_ = false;
 }
@@ -275,20 +279,15 @@ void ServerWindow::update_title() {
     SetWindowTextW(hwnd_, fill(text(TextId::ServerWindowTitle, lang_), {name}).c_str());
 }
 
-void ServerWindow::layout() {
-    if (!hwnd_) return;
-    RECT client{};
-    GetClientRect(hwnd_, &client);
-    HDC dc = GetDC(hwnd_);
-    const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
-    ReleaseDC(hwnd_, dc);
-    auto px = [dpi](int v) { return MulDiv(v, dpi, 96); };
-    const int width = client.right, height = client.bottom;
+int ServerWindow::px(int v) const { return MulDiv(v, dpi_, 96); }
+
+std::array<ServerWindow::ControlPlace, ServerWindow::kPlacedControls> ServerWindow::places(int width,
+                                                                                          int height) const {
     const int m = px(kMargin), row = px(kRow);
-    HDWP places = BeginDeferWindowPos(16);
+    std::array<ControlPlace, kPlacedControls> placed{};
+    std::size_t n = 0;
     auto put = [&](int id, int x, int y, int w, int h) {
-        places = DeferWindowPos(places, child(id), nullptr, x, y, std::max(w, 0), std::max(h, 0),
-                                SWP_NOZORDER | SWP_NOACTIVATE);
+        placed[n++] = {id, RECT{x, y, x + std::max(w, 0), y + std::max(h, 0)}};
     };
     int x = m;
     put(ids::ServerSearch, x, m, px(220), px(22));
@@ -314,7 +313,20 @@ void ServerWindow::layout() {
     put(ids::ServerRefresh, bx, bottom_row, px(90), px(24));
     bx += px(96);
     put(ids::ServerStar, bx, bottom_row, px(34), px(24));
-    EndDeferWindowPos(places);
+    return placed;
+}
+
+void ServerWindow::layout() {
+    if (!hwnd_) return;
+    RECT client{};
+    GetClientRect(hwnd_, &client);
+    if (client.right == laid_out_for_.cx && client.bottom == laid_out_for_.cy) return;
+    laid_out_for_ = {client.right, client.bottom};
+    HDWP moves = BeginDeferWindowPos(kPlacedControls);
+    for (const ControlPlace& p : places(client.right, client.bottom))
+        moves = DeferWindowPos(moves, child(p.id), nullptr, p.rect.left, p.rect.top, p.rect.right - p.rect.left,
+                               p.rect.bottom - p.rect.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    EndDeferWindowPos(moves);
 }
 
 void ServerWindow::set_rows(std::vector<ServerRow> rows, bool from_cache) {
@@ -691,8 +703,20 @@ LRESULT ServerWindow::handle_message(UINT message, WPARAM wparam, LPARAM lparam)
             return 0;
         case kRefreshEnded: refresh_ended(static_cast<std::uintptr_t>(lparam)); return 0;
         case WM_ACTIVATE:
-            if (LOWORD(wparam) != WA_INACTIVE && GetFocus() == nullptr) SetFocus(child(ids::ServerList));
-            break;
+            // As a dialog does: the focus goes back to the control that had it, the list at
+            // first. The default handling would give it to the window itself, where no key
+            // does anything, and take it from the list on the first show.
+            if (LOWORD(wparam) == WA_INACTIVE) {
+                HWND focus = GetFocus();
+                focus_before_deactivation_ = focus && IsChild(hwnd_, focus) ? focus : nullptr;
+                return 0;
+            }
+            if (HIWORD(wparam)) return 0;  // minimized
+            SetFocus(focus_before_deactivation_ && IsWindow(focus_before_deactivation_) &&
+                             IsChild(hwnd_, focus_before_deactivation_)
+                         ? focus_before_deactivation_
+                         : child(ids::ServerList));
+            return 0;
         case WM_DESTROY: {
             cancel_refresh();
             if (!state_.settings_folder.empty()) {

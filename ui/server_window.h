@@ -5,6 +5,7 @@
 // common controls come in with it (common_controls.h), not with the main window.
 #include <windows.h>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -61,6 +62,15 @@ private:
     static LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
     LRESULT handle_message(UINT message, WPARAM wparam, LPARAM lparam);
     void create_controls();
+    // Where each control goes in a client area of that size; `layout` moves them there.
+    static constexpr int kPlacedControls = 14;
+    struct ControlPlace {
+        int id;
+        RECT rect;
+    };
+    std::array<ControlPlace, kPlacedControls> places(int width, int height) const;
+    int px(int at_96_dpi) const;
+    const wchar_t* initial_text(int id) const;
     void layout();
     void apply_texts();
     void read_filters();
@@ -87,8 +97,14 @@ private:
     Lang lang_;
     HWND hwnd_ = nullptr;
     HFONT font_ = nullptr;
+    int dpi_ = 96;
     bool quits_on_close_ = false;
     bool updating_ = false;
+    // The client size the controls were last placed for: showing the window sends a
+    // WM_SIZE of the same size, which must not place them all again.
+    SIZE laid_out_for_{-1, -1};
+    // The control that had the focus when the window was last deactivated.
+    HWND focus_before_deactivation_ = nullptr;
 
     std::vector<ServerRow> rows_;
     std::vector<std::size_t> shown_;

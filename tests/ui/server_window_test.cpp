@@ -40,6 +40,10 @@ struct Servers {
 
     Servers() {
         launcher.create();
+        open();
+    }
+    // A new window in the same world: it finds the files the last one left.
+    void open() {
         window = std::make_unique<ui::ServerWindow>(GetModuleHandleW(nullptr), *launcher.platform,
                                                     launcher.form->launcher_state(), [] { return LaunchOptions{}; },
                                                     ServerExportRequest{});
@@ -207,6 +211,53 @@ void servers_from_the_main_window_join_with_its_choices() {
                   calls[0].parameters.find(L"+joinServer 1.2.3.4 +port 16569") != std::wstring::npos,
               "windowed, ticked after opening, and the row the arrow moved to: " +
                   testing::utf8(calls[0].parameters));
+}
+
+// Another window of the desktop comes to the front and goes again: the keys go back where
+// they were, not to the window itself, where none of them does anything.
+void server_window_keeps_its_focus_across_activation() {
+    Servers s;
+    HWND list = s.control(ids::ServerList);
+    check(GetFocus() == list, "the list has the focus when the window opens");
+    HWND other = CreateWindowExW(0, L"STATIC", L"another program", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100,
+                                 nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    for (HWND had : {list, s.control(ids::ServerSearch)}) {
+        SetFocus(had);
+        SetActiveWindow(other);
+        pump();
+        check(GetActiveWindow() == other, "the other window is in front");
+        SetActiveWindow(s.window->hwnd());
+        pump();
+        check(GetFocus() == had, "the focus comes back to the control that had it: " + testing::utf8(text_of(had)));
+    }
+    DestroyWindow(other);
+    pump();
+}
+
+// Closed at one size, opened again at it, with the list filling the room the controls around
+// it leave, as after a resize by hand.
+void server_window_opens_at_its_last_size() {
+    Servers s;
+    RECT list_after_resize{}, client_after_resize{};
+    SetWindowPos(s.window->hwnd(), nullptr, 0, 0, 700, 420, SWP_NOMOVE | SWP_NOZORDER);
+    pump();
+    GetClientRect(s.window->hwnd(), &client_after_resize);
+    GetWindowRect(s.control(ids::ServerList), &list_after_resize);
+    MapWindowPoints(nullptr, s.window->hwnd(), reinterpret_cast<POINT*>(&list_after_resize), 2);
+    DestroyWindow(s.window->hwnd());
+    pump();
+    s.open();
+    RECT window{}, client{}, list{};
+    GetWindowRect(s.window->hwnd(), &window);
+    GetClientRect(s.window->hwnd(), &client);
+    GetWindowRect(s.control(ids::ServerList), &list);
+    MapWindowPoints(nullptr, s.window->hwnd(), reinterpret_cast<POINT*>(&list), 2);
+    equal("the width it was closed at", 700LL, static_cast<long long>(window.right - window.left));
+    equal("the height it was closed at", 420LL, static_cast<long long>(window.bottom - window.top));
+    check(EqualRect(&client, &client_after_resize) && EqualRect(&list, &list_after_resize),
+          "the list where a resize to that size put it");
+    check(list.right < client.right && list.bottom < client.bottom && list.right > client.right / 2,
+          "the list fills the width inside the window");
 }
 
 void password_dialog_refuses_and_masks() {
