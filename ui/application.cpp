@@ -5,6 +5,7 @@
 #include "core/errors.h"
 #include "core/link_registration.h"
 #include "core/server_export.h"
+#include "ui/common_controls.h"
 #include "ui/language_dialog.h"
 #include "ui/platform.h"
 #include "ui/server_window.h"
@@ -60,6 +61,7 @@ private:
 // The server window alone: the start-up sequence as --play runs it, then the window, whose
 // joins use what --play would.
 int servers_alone(HINSTANCE instance, Platform& platform, const CommandLineRequest& request) {
+    start_loading_common_controls();
     LauncherState state;
     StartupWithoutWindow front(instance, platform);
     try {

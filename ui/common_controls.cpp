@@ -47,6 +47,15 @@ const CommonControls& common_controls() {
 
 bool load_common_controls() { return common_controls().loaded; }
 
+namespace {
+DWORD WINAPI load_in_background(void*) { return common_controls().loaded ? 0 : 1; }
+}  // namespace
+
+void start_loading_common_controls() {
+    const HANDLE thread = CreateThread(nullptr, 0, load_in_background, nullptr, 0, nullptr);
+    if (thread) CloseHandle(thread);
+}
+
 bool set_window_subclass(HWND window, SUBCLASSPROC proc, UINT_PTR id, DWORD_PTR data) {
     const CommonControls& c = common_controls();
     return c.loaded && c.set_subclass(window, proc, id, data);

@@ -12,6 +12,9 @@ namespace varnhold::ui {
 // Loads comctl32 and registers its classes, once; later calls only answer. False when it
 // could not be loaded (the windows that need it are then not made).
 bool load_common_controls();
+// Starts that loading on a thread of its own, for a window that will need the controls soon
+// and has other work to do first; load_common_controls() then waits for it to end.
+void start_loading_common_controls();
 
 // comctl32's subclassing, for controls made after load_common_controls().
 bool set_window_subclass(HWND window, SUBCLASSPROC proc, UINT_PTR id, DWORD_PTR data);

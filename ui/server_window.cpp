@@ -111,7 +111,6 @@ ServerWindow::~ServerWindow() {
 ServerWindow* ServerWindow::current() { return g_current; }
 
 bool ServerWindow::create(HWND owner, bool quits_on_close) {
-    if (!load_common_controls()) return false;
     quits_on_close_ = quits_on_close;
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
@@ -147,6 +146,10 @@ bool ServerWindow::create(HWND owner, bool quits_on_close) {
                             WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT, CW_USEDEFAULT,
                             sized ? remembered.width : px(820), sized ? remembered.height : px(480), owner, nullptr, instance_, this);
     if (!hwnd_) return false;
+    if (!load_common_controls()) {
+        DestroyWindow(hwnd_);
+        return false;
+    }
     g_current = this;
     create_controls();
     // The buttons are made unchecked: only what is checked is told.

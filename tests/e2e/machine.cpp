@@ -1,11 +1,36 @@
 #include "tests/e2e/machine.h"
 
 #include <shlobj.h>
+#include <tlhelp32.h>
+
+#include <cwctype>
 
 #include "tests/support/check.h"
 #include "tests/support/utf8.h"
 
 namespace varnhold::e2e {
+
+std::wstring lower(std::wstring text) {
+    for (wchar_t& ch : text) ch = static_cast<wchar_t>(std::towlower(ch));
+    return text;
+}
+
+std::map<std::wstring, std::wstring> loaded_modules(DWORD pid) {
+    std::map<std::wstring, std::wstring> modules;
+    const ScopedFile snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, pid));
+    if (!snapshot) return modules;
+    MODULEENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Module32FirstW(snapshot.get(), &entry); more; more = Module32NextW(snapshot.get(), &entry))
+        modules[lower(entry.szModule)] = entry.szExePath;
+    return modules;
+}
+
+bool is_common_controls_6(const std::wstring& path) {
+    const std::wstring p = lower(path);
+    return p.find(L"\\winsxs\\") != std::wstring::npos &&
+           p.find(L"microsoft.windows.common-controls_") != std::wstring::npos && p.find(L"_6.") != std::wstring::npos;
+}
 
 using namespace varnhold::testing;
 

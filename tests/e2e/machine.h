@@ -3,6 +3,7 @@
 // value, the settings file, the stand-in game folder and the stub game's log.
 #include <windows.h>
 
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -11,6 +12,16 @@
 #include "common/win32_handles.h"
 
 namespace varnhold::e2e {
+
+// ---------------------------------------------------------------------------------------
+// Processes
+
+// The DLLs a process has loaded: their full paths by lower-case file name.
+std::map<std::wstring, std::wstring> loaded_modules(DWORD pid);
+std::wstring lower(std::wstring text);
+// The path is comctl32 version 6 from the system's side-by-side store, which brings the
+// visual styles the manifest asks for (any other comctl32 draws the old controls).
+bool is_common_controls_6(const std::wstring& path);
 
 // ---------------------------------------------------------------------------------------
 // Files

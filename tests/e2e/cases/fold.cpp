@@ -1,10 +1,6 @@
 // Folding: the toggle that shows and hides the options, and the fixed window frame.
 #include <windows.h>
 
-#include <tlhelp32.h>
-
-#include <cwctype>
-#include <map>
 #include <string>
 
 #include "ui/control_ids.h"
@@ -22,22 +18,6 @@ using namespace varnhold::testing;
 
 namespace {
 
-std::wstring lower(std::wstring text) {
-    for (wchar_t& ch : text) ch = static_cast<wchar_t>(std::towlower(ch));
-    return text;
-}
-
-// The DLLs a process has loaded: their full paths by lower-case file name.
-std::map<std::wstring, std::wstring> loaded_modules(DWORD pid) {
-    std::map<std::wstring, std::wstring> modules;
-    const ScopedFile snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, pid));
-    if (!snapshot) return modules;
-    MODULEENTRY32W entry{};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = Module32FirstW(snapshot.get(), &entry); more; more = Module32NextW(snapshot.get(), &entry))
-        modules[lower(entry.szModule)] = entry.szExePath;
-    return modules;
-}
 
 }  // namespace
 
@@ -72,11 +52,8 @@ E2E_CASE(fold, common_controls_come_with_unfolding) {
     unfold(c, s.main);
     const auto unfolded = loaded_modules(s.launcher->pid());
     const auto comctl = unfolded.find(L"comctl32.dll");
-    const std::wstring path = comctl == unfolded.end() ? L"(not loaded)" : lower(comctl->second);
-    c.check.that(path.find(L"\\winsxs\\") != std::wstring::npos &&
-                     path.find(L"microsoft.windows.common-controls_") != std::wstring::npos &&
-                     path.find(L"_6.") != std::wstring::npos,
-                 L"unfolded: comctl32 version 6 from the side-by-side store", path);
+    const std::wstring path = comctl == unfolded.end() ? L"(not loaded)" : comctl->second;
+    c.check.that(is_common_controls_6(path), L"unfolded: comctl32 version 6 from the side-by-side store", path);
     tick(c, s.main, ids::WindowedBox, L"WindowedBox");
     close_main_window(c, *s.launcher, s.main);
 }

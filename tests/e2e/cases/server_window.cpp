@@ -161,6 +161,11 @@ E2E_CASE(server_window, alone_search_enter_joins) {
                  L"the window is in front");
     c.check.that(!FindWindowW(L"TForm1", nullptr) || !IsWindowVisible(FindWindowW(L"TForm1", nullptr)),
                  L"no main window shows");
+    // Loaded on a thread of its own while the window is made: still version 6, themed.
+    const auto modules = loaded_modules(launcher.pid());
+    const auto comctl = modules.find(L"comctl32.dll");
+    const std::wstring comctl_path = comctl == modules.end() ? L"(not loaded)" : comctl->second;
+    c.check.that(is_common_controls_6(comctl_path), L"comctl32 version 6 from the side-by-side store", comctl_path);
     wchar_t title[200] = L"";
     GetWindowTextW(window, title, 200);
     c.check.equal(L"title", std::wstring(L"Servers: Project Reality"), std::wstring(title));
