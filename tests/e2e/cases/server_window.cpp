@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/control_ids.h"
 #include "tests/e2e/case.h"
 #include "tests/e2e/expect.h"
 #include "tests/e2e/fake_network.h"
@@ -95,6 +96,16 @@ HWND find_visible(const wchar_t* cls, DWORD pid) {
     return found;
 }
 
+// Shown or not.
+bool has_window_of_class(DWORD pid, const wchar_t* cls) {
+    for (HWND h = FindWindowW(cls, nullptr); h; h = FindWindowExW(nullptr, h, cls, nullptr)) {
+        DWORD owner = 0;
+        GetWindowThreadProcessId(h, &owner);
+        if (owner == pid) return true;
+    }
+    return false;
+}
+
 int rows_of(HWND window) {
     return static_cast<int>(SendMessageW(control(window, kServerList), LVM_GETITEMCOUNT, 0, 0));
 }
@@ -175,6 +186,53 @@ E2E_CASE(server_window, alone_search_enter_joins) {
     const std::string history = file_or_missing(settings_dir() + L"\\history.txt");
     c.check.that(history.find("127.0.0.1:16567") != std::string::npos, L"the join is in the history",
                  from_utf8(history));
+}
+
+// The first start from a shortcut to the servers: the language question comes first, on its
+// own (no main window is made), then the window in that language; a start-up error ends
+// Varnhold after its box, with no window and a non-zero code.
+E2E_CASE(server_window, alone_first_run) {
+    run_row(L"no language stored", [&] {
+        reset_machine(c.game);
+        lay_out_game(c.paths, c.game);
+        set_install_dir(c.game);
+        Network network;
+        Launcher launcher(c.paths.launcher, L"--servers pr" + network.sources());
+        WindowWatch watch(launcher);
+        HWND dialog = watch.wait_class(ids::kLanguageClass);
+        c.check.require(dialog != nullptr, L"the language dialog appears", L"windows seen: " + watch.seen_text());
+        answer_language_dialog(c, dialog, 1);
+        HWND window = watch.wait_class(ids::kServerClass);
+        c.check.require(window != nullptr, L"then the server window", L"windows seen: " + watch.seen_text());
+        wchar_t title[200] = L"";
+        GetWindowTextW(window, title, 200);
+        c.check.equal(L"its title, in Italian", std::wstring(L"Server: Project Reality"), std::wstring(title));
+        c.check.that(!has_window_of_class(launcher.pid(), ids::kMainClass), L"no main window was made, not even hidden");
+        expect_settings(c, L"after choosing Italiano", record(narrow(c.game), "it"));
+        bring_to_front(window);
+        press(VK_ESCAPE);
+        const auto code = launcher.wait_exit(kExitWait);
+        c.check.require(code.has_value(), L"Escape closes the window and Varnhold ends");
+        c.check.equal(L"exit code", 0LL, static_cast<long long>(*code));
+    });
+    run_row(L"registry value of the wrong type", [&] {
+        reset_machine(c.game);
+        lay_out_game(c.paths, c.game);
+        const DWORD number = 42;
+        set_install_dir_raw(REG_DWORD, &number, sizeof number);
+        Launcher launcher(c.paths.launcher, L"--servers pr --list-url http://127.0.0.1:1/ --master none");
+        WindowWatch watch(launcher);
+        HWND box = watch.wait_message_box();
+        c.check.require(box != nullptr, L"an error box appears", L"windows seen: " + watch.seen_text());
+        const std::wstring text = message_text(box);
+        c.check.that(text.find(L"InstallDir") != std::wstring::npos, L"the error names the value InstallDir",
+                     L"text: " + shown(text));
+        dismiss_message_box(c, box);
+        const auto code = watch_until_exit(launcher, watch);
+        c.check.require(code.has_value(), L"the launcher ends after the error box");
+        c.check.that(*code != 0, L"the exit code is not 0", L"exit code " + std::to_wstring(*code));
+        c.check.that(!watch.saw(ids::kServerClass), L"no server window shows", L"windows seen: " + watch.seen_text());
+    });
 }
 
 // Closing the window alone ends Varnhold with 0 and starts nothing.
