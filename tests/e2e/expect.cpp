@@ -142,4 +142,16 @@ HWND expect_warning_then_browser(Context& c, WindowWatch& watch, const wchar_t* 
     return browser;
 }
 
+void expect_install_dir_error_then_exit(Context& c, Launcher& launcher, WindowWatch& watch) {
+    HWND box = watch.wait_message_box();
+    c.check.require(box != nullptr, L"an error box appears", L"windows seen: " + watch.seen_text());
+    const std::wstring text = message_text(box);
+    c.check.that(text.find(L"InstallDir") != std::wstring::npos, L"the error names the value InstallDir",
+                 L"text: " + shown(text));
+    dismiss_message_box(c, box);
+    const auto code = watch_until_exit(launcher, watch);
+    c.check.require(code.has_value(), L"the launcher ends after the error box");
+    c.check.that(*code != 0, L"the exit code is not 0", L"exit code " + std::to_wstring(*code));
+}
+
 }  // namespace varnhold::e2e

@@ -39,6 +39,11 @@ std::optional<DWORD> watch_until_exit(Launcher& launcher, WindowWatch& watch);
 
 void expect_no_main_window(Context& c, const WindowWatch& watch);
 
+// A start-up that the registry value's wrong type abandons, for a run with no window to
+// open: the error box names InstallDir, and once it is dismissed the launcher ends with a
+// code other than 0.
+void expect_install_dir_error_then_exit(Context& c, Launcher& launcher, WindowWatch& watch);
+
 // Nothing was started, copied or written: no game start, the archives and the settings as
 // they were.
 void expect_nothing_started(Context& c, const std::string& settings_before);

@@ -222,15 +222,7 @@ E2E_CASE(server_window, alone_first_run) {
         set_install_dir_raw(REG_DWORD, &number, sizeof number);
         Launcher launcher(c.paths.launcher, L"--servers pr --list-url http://127.0.0.1:1/ --master none");
         WindowWatch watch(launcher);
-        HWND box = watch.wait_message_box();
-        c.check.require(box != nullptr, L"an error box appears", L"windows seen: " + watch.seen_text());
-        const std::wstring text = message_text(box);
-        c.check.that(text.find(L"InstallDir") != std::wstring::npos, L"the error names the value InstallDir",
-                     L"text: " + shown(text));
-        dismiss_message_box(c, box);
-        const auto code = watch_until_exit(launcher, watch);
-        c.check.require(code.has_value(), L"the launcher ends after the error box");
-        c.check.that(*code != 0, L"the exit code is not 0", L"exit code " + std::to_wstring(*code));
+        expect_install_dir_error_then_exit(c, launcher, watch);
         c.check.that(!watch.saw(ids::kServerClass), L"no server window shows", L"windows seen: " + watch.seen_text());
     });
 }
