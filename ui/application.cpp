@@ -41,8 +41,8 @@ int play(MainWindow& window, Platform& platform, const CommandLineRequest& reque
 }
 
 // The start-up sequence for a run that shows no main window: the language question on its
-// own, nothing else to fill in. Making the main window only to keep it hidden would cost
-// the server window's first frame a third of its time under Wine.
+// own, nothing else to fill in. A main window made only to stay hidden would be work the
+// server window's first frame waits for.
 class StartupWithoutWindow : public FrontEnd {
 public:
     StartupWithoutWindow(HINSTANCE instance, Platform& platform) : instance_(instance), platform_(platform) {}

@@ -111,7 +111,6 @@ ServerWindow::~ServerWindow() {
 ServerWindow* ServerWindow::current() { return g_current; }
 
 bool ServerWindow::create(HWND owner, bool quits_on_close) {
-    quits_on_close_ = quits_on_close;
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
     if (!GetClassInfoExW(instance_, ids::kServerClass, &wc)) {
@@ -144,12 +143,18 @@ bool ServerWindow::create(HWND owner, bool quits_on_close) {
     // window of the taskbar of its own.
     hwnd_ = CreateWindowExW(WS_EX_CONTROLPARENT | (owner ? 0 : WS_EX_APPWINDOW), ids::kServerClass, L"",
                             WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT, CW_USEDEFAULT,
-                            sized ? remembered.width : px(820), sized ? remembered.height : px(480), owner, nullptr, instance_, this);
+                            sized ? remembered.width : px(820), sized ? remembered.height : px(480), owner, nullptr,
+                            instance_, this);
     if (!hwnd_) return false;
+    // comctl32 may still be loading on its own thread: the window was made meanwhile.
     if (!load_common_controls()) {
+        // Never shown: nothing to remember of it, and no loop for its closing to end.
+        SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
         DestroyWindow(hwnd_);
+        hwnd_ = nullptr;
         return false;
     }
+    quits_on_close_ = quits_on_close;
     g_current = this;
     create_controls();
     // The buttons are made unchecked: only what is checked is told.
@@ -220,7 +225,8 @@ void ServerWindow::create_controls() {
     laid_out_for_ = {client.right, client.bottom};
     const std::array<ControlPlace, kPlacedControls> placed = places(client.right, client.bottom);
     for (const Child& c : children) {
-        const RECT r = std::find_if(placed.begin(), placed.end(), [&](const ControlPlace& p) { return p.id == c.id; })->rect;
+        const RECT r =
+            std::find_if(placed.begin(), placed.end(), [&](const ControlPlace& p) { return p.id == c.id; })->rect;
         HWND w = CreateWindowExW(c.ex_style, c.cls, initial_text(c.id), WS_CHILD | WS_VISIBLE | c.style, r.left, r.top,
                                  r.right - r.left, r.bottom - r.top, hwnd_,
                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(c.id)), instance_, nullptr);

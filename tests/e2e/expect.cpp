@@ -154,4 +154,12 @@ void expect_install_dir_error_then_exit(Context& c, Launcher& launcher, WindowWa
     c.check.that(*code != 0, L"the exit code is not 0", L"exit code " + std::to_wstring(*code));
 }
 
+std::string lay_out_player(Context& c) {
+    reset_machine(c.game);
+    lay_out_game(c.paths, c.game);
+    const std::string stored = record(narrow(c.game), "en");
+    write_settings(stored);
+    return stored;
+}
+
 }  // namespace varnhold::e2e

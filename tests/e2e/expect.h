@@ -14,6 +14,10 @@
 
 namespace varnhold::e2e {
 
+// A game folder and settings that know it, in English: a start-up with no question.
+// Returns the settings' bytes.
+std::string lay_out_player(Context& c);
+
 // Waits for the main window; fails the case when it does not come.
 HWND expect_main_window(Context& c, WindowWatch& watch);
 

@@ -202,15 +202,6 @@ void write_profile(const std::string& nick, const std::string& stored_password) 
 
 void remove_profiles() { delete_tree(folder_of(profiles_folder())); }
 
-// A game folder and settings that know it, in English: a start-up with no question.
-std::string lay_out_player(Context& c) {
-    reset_machine(c.game);
-    lay_out_game(c.paths, c.game);
-    const std::string stored = record(narrow(c.game), "en");
-    write_settings(stored);
-    return stored;
-}
-
 // While `body` runs, the stub game started as `program` of the game folder keeps running
 // (held by its hold file); then it is let go, and ends.
 void with_game_running(Context& c, const wchar_t* program, const std::function<void()>& body) {

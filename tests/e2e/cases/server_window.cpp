@@ -72,14 +72,6 @@ struct Network {
     }
 };
 
-std::string lay_out_player(Context& c) {
-    reset_machine(c.game);
-    lay_out_game(c.paths, c.game);
-    const std::string stored = record(narrow(c.game), "en");
-    write_settings(stored);
-    return stored;
-}
-
 HWND find_visible(const wchar_t* cls, DWORD pid) {
     HWND found = nullptr;
     wait_until(kWindowWait, [&] {
