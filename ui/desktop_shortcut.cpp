@@ -6,6 +6,7 @@
 #include <shlobj.h>
 #include <shobjidl.h>
 
+#include "common/win32_handles.h"
 #include "core/command_line.h"
 
 namespace varnhold::ui {
@@ -19,16 +20,6 @@ std::wstring command_line_name(Target target) {
         if (t.target == target) return t.name;
     return L"bf2";
 }
-
-template <typename T>
-struct Com {
-    T* p = nullptr;
-    ~Com() {
-        if (p) p->Release();
-    }
-    T** out() { return &p; }
-    T* operator->() const { return p; }
-};
 
 bool same_text(const std::wstring& a, const std::wstring& b) {
     return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()),
@@ -64,10 +55,10 @@ std::wstring hresult_text(HRESULT result) {
 bool ours(const std::wstring& path, const std::wstring& program, const std::wstring& arguments) {
     Com<IShellLinkW> link;
     if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                                reinterpret_cast<void**>(link.out()))))
+                                link.put_void())))
         return false;
     Com<IPersistFile> file;
-    if (FAILED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(file.out())))) return false;
+    if (FAILED(link->QueryInterface(IID_IPersistFile, file.put_void()))) return false;
     if (FAILED(file->Load(path.c_str(), STGM_READ))) return false;
     wchar_t target[MAX_PATH] = L"";
     wchar_t given[1024] = L"";
@@ -86,13 +77,7 @@ std::wstring shortcut_file_name(Target target, int number) {
 
 ShortcutMade create_desktop_shortcut(Target target, const std::wstring& program, const std::wstring& folder_given) {
     ShortcutMade made;
-    const HRESULT apartment = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-    struct Apartment {
-        bool mine;
-        ~Apartment() {
-            if (mine) CoUninitialize();
-        }
-    } const undo{SUCCEEDED(apartment)};
+    const ComApartment apartment;
 
     const std::wstring folder = folder_given.empty() ? desktop_folder() : folder_given;
     if (folder.empty()) {
@@ -115,14 +100,14 @@ ShortcutMade create_desktop_shortcut(Target target, const std::wstring& program,
 
     Com<IShellLinkW> link;
     HRESULT result = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                                      reinterpret_cast<void**>(link.out()));
+                                      link.put_void());
     Com<IPersistFile> file;
     if (SUCCEEDED(result)) result = link->SetPath(program.c_str());
     if (SUCCEEDED(result)) result = link->SetArguments(arguments.c_str());
     if (SUCCEEDED(result)) result = link->SetWorkingDirectory(folder_of(program).c_str());
     if (SUCCEEDED(result)) result = link->SetIconLocation(program.c_str(), 0);
     if (SUCCEEDED(result)) result = link->SetDescription(target_title(target));
-    if (SUCCEEDED(result)) result = link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(file.out()));
+    if (SUCCEEDED(result)) result = link->QueryInterface(IID_IPersistFile, file.put_void());
     if (SUCCEEDED(result)) result = file->Save(path.c_str(), TRUE);
     if (FAILED(result)) {
         made.error = hresult_text(result);

@@ -2,7 +2,9 @@
 
 #include "common/pending_input.h"
 #include "ui/control_ids.h"
+#include "ui/dpi.h"
 #include "ui/form/window_text.h"
+#include "ui/plain_window.h"
 
 namespace varnhold::ui {
 
@@ -75,26 +77,10 @@ LRESULT CALLBACK dialog_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
 std::optional<PasswordAnswer> ask_server_password(HINSTANCE instance, HWND owner, Lang lang,
                                                   const std::wstring& server_name, const std::wstring& offered,
                                                   const PasswordCheck& check) {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    if (!GetClassInfoExW(instance, ids::kPasswordClass, &wc)) {
-        wc = WNDCLASSEXW{};
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = dialog_proc;
-        wc.hInstance = instance;
-        wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-        wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
-        wc.lpszClassName = ids::kPasswordClass;
-        if (!RegisterClassExW(&wc)) return std::nullopt;
-    }
+    if (!register_plain_window_class(instance, ids::kPasswordClass, dialog_proc, nullptr)) return std::nullopt;
     Dialog d;
     d.check = &check;
-    const int dpi = [] {
-        HDC screen = GetDC(nullptr);
-        const int v = GetDeviceCaps(screen, LOGPIXELSY);
-        ReleaseDC(nullptr, screen);
-        return v;
-    }();
+    const int dpi = static_cast<int>(dpi_for_system());
     auto px = [dpi](int v) { return MulDiv(v, dpi, 96); };
     const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
     const DWORD ex_style = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
@@ -109,10 +95,7 @@ std::optional<PasswordAnswer> ask_server_password(HINSTANCE instance, HWND owner
                              height, owner, nullptr, instance, &d);
     if (!d.hwnd) return std::nullopt;
 
-    NONCLIENTMETRICSW metrics{};
-    metrics.cbSize = sizeof metrics;
-    SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
-    d.font = CreateFontIndirectW(&metrics.lfMessageFont);
+    d.font = create_message_font();
     auto make = [&](const wchar_t* cls, const std::wstring& caption, DWORD more, int id, int left, int top, int w,
                     int h, DWORD ex = 0) {
         HWND c = CreateWindowExW(ex, cls, caption.c_str(), WS_CHILD | WS_VISIBLE | more, px(left), px(top), px(w),

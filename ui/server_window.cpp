@@ -10,8 +10,10 @@
 #include "core/settings_file.h"
 #include "ui/common_controls.h"
 #include "ui/control_ids.h"
+#include "ui/dpi.h"
 #include "ui/form/window_text.h"
 #include "ui/password_dialog.h"
+#include "ui/plain_window.h"
 #include "ui/resource_ids.h"
 
 namespace varnhold::ui {
@@ -111,22 +113,10 @@ ServerWindow::~ServerWindow() {
 ServerWindow* ServerWindow::current() { return g_current; }
 
 bool ServerWindow::create(HWND owner, bool quits_on_close) {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    if (!GetClassInfoExW(instance_, ids::kServerClass, &wc)) {
-        wc = WNDCLASSEXW{};
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = window_proc;
-        wc.hInstance = instance_;
-        wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-        wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
-        wc.hIcon = LoadIconW(instance_, MAKEINTRESOURCEW(IDI_APP));
-        wc.lpszClassName = ids::kServerClass;
-        if (!RegisterClassExW(&wc)) return false;
-    }
-    HDC screen = GetDC(nullptr);
-    dpi_ = GetDeviceCaps(screen, LOGPIXELSY);
-    ReleaseDC(nullptr, screen);
+    if (!register_plain_window_class(instance_, ids::kServerClass, window_proc,
+                                     LoadIconW(instance_, MAKEINTRESOURCEW(IDI_APP))))
+        return false;
+    dpi_ = static_cast<int>(dpi_for_system());
     // The choices of the last time; the target is always the one the window was opened for.
     ServerWindowSettings remembered;
     if (!state_.settings_folder.empty())
@@ -190,10 +180,7 @@ void ServerWindow::show() {
 }
 
 void ServerWindow::create_controls() {
-    NONCLIENTMETRICSW metrics{};
-    metrics.cbSize = sizeof metrics;
-    SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
-    font_ = CreateFontIndirectW(&metrics.lfMessageFont);
+    font_ = create_message_font();
     // In tab order.
     struct Child {
         const wchar_t* cls;
