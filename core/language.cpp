@@ -157,13 +157,33 @@ constexpr TextRow kTexts[] = {
      L"character outside plain ASCII (a letter with an accent, for one).",
      L"La password contiene un carattere che il gioco non pu\u00f2 ricevere: uno spazio, una virgoletta, un "
      L"apostrofo, un '+' o un carattere fuori dall'ASCII semplice (per esempio una lettera accentata)."},
+    {TextId::StarNotChanged, L"The star was not changed.", L"La stella non \u00e8 stata cambiata."},
+    {TextId::PasswordNotRemembered, L"The password was not remembered.", L"La password non \u00e8 stata ricordata."},
+    {TextId::PlayerFileUnreadable,
+     L"Varnhold could not read \"%1\": another program may have it open, or it is larger than Varnhold "
+     L"reads. Varnhold never writes over a file it could not read, so the file is as it was. Close the other "
+     L"program, or move the file away, then try again.",
+     L"Varnhold non ha potuto leggere \"%1\": forse un altro programma lo tiene aperto, oppure \u00e8 pi\u00f9 "
+     L"grande di quanto Varnhold legge. Varnhold non sovrascrive mai un file che non ha potuto leggere, quindi il "
+     L"file \u00e8 rimasto com'era. Chiudi l'altro programma, o sposta altrove il file, poi riprova."},
+    {TextId::PlayerFileFull,
+     L"\"%1\" already holds %2 servers, as many as Varnhold keeps. Take one out first, then try again.",
+     L"\"%1\" contiene gi\u00e0 %2 server, tanti quanti Varnhold ne tiene. Togline prima uno, poi riprova."},
+    {TextId::PlayerFileNotWritten,
+     L"Varnhold could not write \"%1\"; the file is as it was. Check that its folder can be written to and "
+     L"that the disk is not full, then try again.",
+     L"Varnhold non ha potuto scrivere \"%1\"; il file \u00e8 rimasto com'era. Controlla che nella sua "
+     L"cartella si possa scrivere e che il disco non sia pieno, poi riprova."},
+    {TextId::StatusForeignPasswordDropped,
+     L"a stored password that was not Varnhold's was forgotten",
+     L"una password salvata che non era di Varnhold \u00e8 stata dimenticata"},
 };
 
 constexpr bool rows_in_order() {
     int i = 0;
     for (const TextRow& row : kTexts)
         if (static_cast<int>(row.id) != i++) return false;
-    return i == static_cast<int>(TextId::PasswordCharacters) + 1;
+    return i == static_cast<int>(TextId::StatusForeignPasswordDropped) + 1;
 }
 static_assert(rows_in_order(), "one row per TextId, in its order");
 

@@ -93,6 +93,14 @@ enum class TextId {
     PasswordEmpty,
     PasswordTooLong,
     PasswordCharacters,
+    // A change to one of the player's server files that was not made (%1 the file's path,
+    // %2 how many entries it keeps), and a blob dropped from the passwords file.
+    StarNotChanged,
+    PasswordNotRemembered,
+    PlayerFileUnreadable,
+    PlayerFileFull,
+    PlayerFileNotWritten,
+    StatusForeignPasswordDropped,
 };
 
 const wchar_t* text(TextId id, Lang lang);

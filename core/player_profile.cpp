@@ -118,7 +118,7 @@ std::optional<PlayerLogin> default_profile_login(FileSystem& files, System& syst
     const std::optional<std::string> stored = con_value(*profile, kPasswordCommand);
     const std::optional<std::string> blob = stored ? hex_bytes(*stored) : std::nullopt;
     if (!blob) return std::nullopt;
-    std::optional<std::string> plain = system.unprotect_for_user(*blob);
+    std::optional<std::string> plain = system.unprotect_for_user(*blob, std::string());
     if (!plain) return std::nullopt;
     while (!plain->empty() && plain->back() == '\0') plain->pop_back();
     const std::optional<std::wstring> password = value_for_command_line(plain);

@@ -155,13 +155,17 @@ public:
     virtual std::wstring error_text(std::uint32_t code) = 0;
     // The player's Documents folder; empty when the shell cannot tell.
     virtual std::wstring documents_folder() = 0;
-    // Data that the system's data protection (DPAPI) protected for this Windows user, as it
-    // was before; nullopt when it cannot be unprotected here.
-    virtual std::optional<std::string> unprotect_for_user(const std::string& protected_data) = 0;
-    // `data` protected by the system's data protection (DPAPI) for this Windows user only:
-    // bytes that only unprotect_for_user, run by the same user, turns back; nullopt when the
-    // system cannot protect it.
-    virtual std::optional<std::string> protect_for_user(const std::string& data) = 0;
+    // Data that the system's data protection (DPAPI) protected for this Windows user with
+    // `purpose` as its extra secret (empty: none), as it was before; nullopt when it cannot
+    // be unprotected here, or was protected with another purpose.
+    virtual std::optional<std::string> unprotect_for_user(const std::string& protected_data,
+                                                          const std::string& purpose) = 0;
+    // `data` protected by the system's data protection (DPAPI) for this Windows user only,
+    // with `purpose` as its extra secret and `description` stored beside it: bytes that only
+    // unprotect_for_user with the same purpose, run by the same user, turns back; nullopt
+    // when the system cannot protect it.
+    virtual std::optional<std::string> protect_for_user(const std::string& data, const std::string& purpose,
+                                                        const std::wstring& description) = 0;
     // Whether a process of this user runs the program at `path` (a full path).
     virtual bool program_running(const std::wstring& path) = 0;
     // This program's own full path.

@@ -25,18 +25,67 @@ std::vector<ServerAddress> read_address_file(FileSystem& files, const std::wstri
     return read_server_addresses(*bytes, max_entries);
 }
 
-std::string address_lines(const std::vector<ServerAddress>& addresses) {
-    std::string out;
-    for (const ServerAddress& address : addresses)
-        out += utf8_from_text(address.host) + ":" + std::to_string(address.port) + "\r\n";
-    return out;
+std::string address_line(const ServerAddress& address) {
+    return utf8_from_text(address.host) + ":" + std::to_string(address.port);
 }
 
 bool same_address(const ServerAddress& a, const ServerAddress& b) {
     return a.port == b.port && equal_ignoring_case(a.host, b.host);
 }
 
+bool names(const std::string& line, const ServerAddress& server) {
+    const auto address = address_of_line(line);
+    return address && same_address(*address, server);
+}
+
 }  // namespace
+
+std::optional<ServerAddress> address_of_line(const std::string& line) {
+    const std::size_t first = line.find_first_not_of(" \t\r");
+    if (first == std::string::npos || line[first] == '#') return std::nullopt;
+    const std::size_t last = line.find_last_not_of(" \t\r");
+    // The address rule knows ASCII only; anything else is refused by it, never cut.
+    return read_server_address(text_from_utf8(line.substr(first, last - first + 1))).address;
+}
+
+std::optional<std::vector<std::string>> read_lines_for_change(FileSystem& files, const std::wstring& path,
+                                                              std::size_t limit) {
+    const auto bytes = files.read_small_file(path, limit);
+    if (!bytes) {
+        // Missing is a file of no lines; one that is there but would not be read is not.
+        if (files.file_exists(path)) return std::nullopt;
+        return std::vector<std::string>{};
+    }
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < bytes->size()) {
+        std::size_t end = bytes->find('\n', start);
+        if (end == std::string::npos) end = bytes->size();
+        std::string line = bytes->substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(std::move(line));
+        start = end + 1;
+    }
+    return lines;
+}
+
+std::size_t after_opening_comments(const std::vector<std::string>& lines) {
+    std::size_t at = 0;
+    while (at < lines.size()) {
+        const std::size_t first = lines[at].find_first_not_of(" \t");
+        if (first != std::string::npos && lines[at][first] != '#') break;
+        ++at;
+    }
+    return at;
+}
+
+bool write_lines(FileSystem& files, const std::wstring& folder, const std::wstring& path,
+                 const std::vector<std::string>& lines) {
+    std::string bytes;
+    for (const std::string& line : lines) bytes += line + "\r\n";
+    return write_whole_file(files, folder, path, bytes);
+}
+
 
 std::vector<ServerAddress> read_server_addresses(const std::string& bytes, std::size_t max_entries) {
     std::vector<ServerAddress> out;
@@ -44,18 +93,12 @@ std::vector<ServerAddress> read_server_addresses(const std::string& bytes, std::
     while (start < bytes.size() && out.size() < max_entries) {
         std::size_t end = bytes.find('\n', start);
         if (end == std::string::npos) end = bytes.size();
-        std::string line = bytes.substr(start, end - start);
+        const auto address = address_of_line(bytes.substr(start, end - start));
         start = end + 1;
-        const std::size_t first = line.find_first_not_of(" \t\r");
-        if (first == std::string::npos || line[first] == '#') continue;
-        const std::size_t last = line.find_last_not_of(" \t\r");
-        line = line.substr(first, last - first + 1);
-        // The address rule knows ASCII only; anything else is refused by it, never cut.
-        const AddressReading reading = read_server_address(text_from_utf8(line));
-        if (!reading.address) continue;
+        if (!address) continue;
         bool seen = false;
-        for (const ServerAddress& earlier : out) seen = seen || same_address(earlier, *reading.address);
-        if (!seen) out.push_back(*reading.address);
+        for (const ServerAddress& earlier : out) seen = seen || same_address(earlier, *address);
+        if (!seen) out.push_back(*address);
     }
     return out;
 }
@@ -86,12 +129,23 @@ bool write_whole_file(FileSystem& files, const std::wstring& folder, const std::
     }
 }
 
+namespace {
+constexpr const char* kFavouritesHeading = "# Favourite servers, one HOST:PORT a line";
+constexpr const char* kHistoryHeading = "# Servers joined, newest first";
+
+std::string address_lines(const std::vector<ServerAddress>& addresses) {
+    std::string out;
+    for (const ServerAddress& address : addresses) out += address_line(address) + "\r\n";
+    return out;
+}
+}  // namespace
+
 bool write_favourites(FileSystem& files, const std::wstring& settings_folder,
                       const std::vector<ServerAddress>& favourites) {
     std::vector<ServerAddress> kept(favourites.begin(),
                                     favourites.begin() + std::min(favourites.size(), kMaxFavourites));
     return write_whole_file(files, settings_folder, in_folder(settings_folder, kFavouritesFile),
-                            "# Favourite servers, one HOST:PORT a line\r\n" + address_lines(kept));
+                            std::string(kFavouritesHeading) + "\r\n" + address_lines(kept));
 }
 
 bool is_favourite(const std::vector<ServerAddress>& favourites, const ServerAddress& server) {
@@ -101,29 +155,58 @@ bool is_favourite(const std::vector<ServerAddress>& favourites, const ServerAddr
 }
 
 std::optional<std::vector<ServerAddress>> toggle_favourite(FileSystem& files, const std::wstring& settings_folder,
-                                                           const ServerAddress& server) {
-    if (!host_problem(server.host).empty() || server.port == 0) return std::nullopt;
-    std::vector<ServerAddress> favourites = read_favourites(files, settings_folder);
-    const std::size_t before = favourites.size();
-    favourites.erase(std::remove_if(favourites.begin(), favourites.end(),
-                                    [&server](const ServerAddress& favourite) { return same_address(favourite, server); }),
-                     favourites.end());
-    if (favourites.size() == before) {
+                                                           const ServerAddress& server, FileChangeProblem* problem) {
+    const auto refuse = [problem](FileChangeProblem why) {
+        if (problem) *problem = why;
+        return std::nullopt;
+    };
+    if (problem) *problem = FileChangeProblem::None;
+    if (!host_problem(server.host).empty() || server.port == 0) return refuse(FileChangeProblem::Refused);
+    const std::wstring path = in_folder(settings_folder, kFavouritesFile);
+    auto lines = read_lines_for_change(files, path, kMaxServerFile);
+    if (!lines) return refuse(FileChangeProblem::Unreadable);
+    // Only the lines naming this server change; the player's comments and any line Varnhold
+    // does not read stay as they were.
+    const std::size_t before = lines->size();
+    std::size_t listed = 0;
+    lines->erase(std::remove_if(lines->begin(), lines->end(),
+                                [&](const std::string& line) {
+                                    if (names(line, server)) return true;
+                                    if (address_of_line(line)) ++listed;
+                                    return false;
+                                }),
+                 lines->end());
+    if (lines->size() == before) {
         // A full list keeps its oldest stars: the new one is refused rather than one lost.
-        if (favourites.size() >= kMaxFavourites) return std::nullopt;
-        favourites.push_back(server);
+        if (listed >= kMaxFavourites) return refuse(FileChangeProblem::Full);
+        if (lines->empty()) lines->push_back(kFavouritesHeading);
+        lines->push_back(address_line(server));
     }
-    if (!write_favourites(files, settings_folder, favourites)) return std::nullopt;
-    return favourites;
+    if (!write_lines(files, settings_folder, path, *lines)) return refuse(FileChangeProblem::NotWritten);
+    std::string bytes;
+    for (const std::string& line : *lines) bytes += line + "\n";
+    return read_server_addresses(bytes, kMaxFavourites);
 }
 
 bool add_to_history(FileSystem& files, const std::wstring& settings_folder, const ServerAddress& server) {
     if (!host_problem(server.host).empty() || server.port == 0) return false;
-    std::vector<ServerAddress> history{server};
-    for (const ServerAddress& earlier : read_history(files, settings_folder))
-        if (!same_address(earlier, server) && history.size() < kMaxHistory) history.push_back(earlier);
-    return write_whole_file(files, settings_folder, in_folder(settings_folder, kHistoryFile),
-                            "# Servers joined, newest first\r\n" + address_lines(history));
+    const std::wstring path = in_folder(settings_folder, kHistoryFile);
+    auto lines = read_lines_for_change(files, path, kMaxServerFile);
+    // A history that would not be read is left alone: the join goes on without it.
+    if (!lines) return false;
+    if (lines->empty()) lines->push_back(kHistoryHeading);
+    lines->erase(std::remove_if(lines->begin(), lines->end(),
+                                [&](const std::string& line) { return names(line, server); }),
+                 lines->end());
+    lines->insert(lines->begin() + static_cast<std::ptrdiff_t>(after_opening_comments(*lines)), address_line(server));
+    // The history keeps its newest joins: only the oldest addresses fall off its end.
+    std::size_t kept = 0;
+    lines->erase(std::remove_if(lines->begin(), lines->end(),
+                                [&](const std::string& line) {
+                                    return address_of_line(line) && ++kept > kMaxHistory;
+                                }),
+                 lines->end());
+    return write_lines(files, settings_folder, path, *lines);
 }
 
 std::string server_cache_json(const std::vector<ServerRow>& rows) {

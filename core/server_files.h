@@ -28,20 +28,46 @@ std::vector<ServerAddress> read_server_addresses(const std::string& bytes, std::
 std::vector<ServerAddress> read_favourites(FileSystem& files, const std::wstring& settings_folder);
 std::vector<ServerAddress> read_history(FileSystem& files, const std::wstring& settings_folder);
 
+// Why a change to one of the player's files was not made. The file is then as it was.
+enum class FileChangeProblem {
+    None,
+    Refused,     // an address a link would refuse, or a password the game's command line would
+    Unreadable,  // the file is there but would not be read whole: open elsewhere, or over its cap
+    Full,        // the file holds as many entries as Varnhold keeps
+    NotWritten,
+};
+
+// The address a line of the player's files names; none for a comment, a blank line or a
+// line the address rule refuses.
+std::optional<ServerAddress> address_of_line(const std::string& line);
+
+// A file the player may edit, read to be changed and written back: its lines as they were
+// (without their line ends), none for a missing file, nullopt when it is there but would not
+// be read whole. Such a file is never written over: what it holds is not known.
+std::optional<std::vector<std::string>> read_lines_for_change(FileSystem& files, const std::wstring& path,
+                                                              std::size_t limit);
+// Where a new line goes at the top of `lines`: after the comments and blank lines it opens with.
+std::size_t after_opening_comments(const std::vector<std::string>& lines);
+// The lines written whole, each ended by CR LF (see write_whole_file).
+bool write_lines(FileSystem& files, const std::wstring& folder, const std::wstring& path,
+                 const std::vector<std::string>& lines);
+
 // Writes the file whole. False when it could not be written; the old file is then as it was.
 bool write_favourites(FileSystem& files, const std::wstring& settings_folder,
                       const std::vector<ServerAddress>& favourites);
 
 // Whether `server` is among `favourites`: the same port and the same host, letters in any case.
 bool is_favourite(const std::vector<ServerAddress>& favourites, const ServerAddress& server);
-// The star: adds the server to the favourites, or takes it out when it is there. The
-// favourites as written; nullopt when the file could not be written (it is then as it was)
-// or holds kMaxFavourites already and the server is not among them.
+// The star: adds the server to the favourites, or takes it out when it is there; every other
+// line of the file stays as it was. The favourites as written; nullopt, with `problem` set,
+// when nothing was changed.
 std::optional<std::vector<ServerAddress>> toggle_favourite(FileSystem& files, const std::wstring& settings_folder,
-                                                           const ServerAddress& server);
+                                                           const ServerAddress& server,
+                                                           FileChangeProblem* problem = nullptr);
 
-// Puts the server first in the history, once, keeping the newest kMaxHistory. For every
-// join path; false when the history could not be written (the join goes on regardless).
+// Puts the server first in the history, once, keeping the newest kMaxHistory addresses and
+// every other line. For every join path; false when the history was left as it was (it could
+// not be read or written: the join goes on regardless).
 bool add_to_history(FileSystem& files, const std::wstring& settings_folder, const ServerAddress& server);
 
 // The last good list: rows in the list API's own page shape, read back by the same reader.

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/ports.h"
+#include "core/server_files.h"
 #include "core/server_link.h"
 
 namespace varnhold {
@@ -16,18 +17,27 @@ namespace varnhold {
 constexpr const wchar_t* kServerPasswordsFile = L"server-passwords.dat";
 constexpr std::size_t kMaxServerPasswordsFile = 256 * 1024;
 constexpr std::size_t kMaxRememberedPasswords = 200;
+// Given to the system with every password: a blob protected for this user by another
+// program (the game's own profile password, say) does not unprotect with it, so it can
+// never be offered to a server.
+constexpr const char* kServerPasswordPurpose = "Varnhold remembered server password, v1";
 
 // The password remembered for `server`; none when there is none, the file is damaged, or
-// the system cannot unprotect it here (another user's file, another machine).
+// the system cannot unprotect it here (another user's file, another machine). A blob this
+// user protected without Varnhold's purpose is no password of Varnhold's: it is taken out
+// of the file, and `dropped_foreign` says so.
 std::optional<std::wstring> remembered_password(FileSystem& files, System& system, const std::wstring& settings_folder,
-                                                const ServerAddress& server);
+                                                const ServerAddress& server, bool* dropped_foreign = nullptr);
 
-// Remembers `password` for `server`, replacing the one it had; false when it was not
-// stored (a password the game's command line refuses, no protection, a file not written).
+// Remembers `password` for `server`, replacing the one it had and keeping every other line;
+// false, with `problem` set, when it was not stored (a password the game's command line
+// refuses, no protection, a file that would not be read or written).
 bool remember_password(FileSystem& files, System& system, const std::wstring& settings_folder,
-                       const ServerAddress& server, const std::wstring& password);
+                       const ServerAddress& server, const std::wstring& password,
+                       FileChangeProblem* problem = nullptr);
 
-// Forgets the server's password; true when none is stored for it afterwards.
+// Forgets the server's password, keeping every other line; true when none is stored for it
+// afterwards (false also when the file would not be read).
 bool forget_password(FileSystem& files, const std::wstring& settings_folder, const ServerAddress& server);
 
 }  // namespace varnhold

@@ -49,6 +49,21 @@ RowTarget target_of_variant(const std::wstring& variant, const std::wstring& gam
     return target;
 }
 
+void give_targets(std::vector<ServerRow>& rows, const std::wstring& game_folder, FileSystem& files) {
+    std::unordered_map<std::wstring, RowTarget> targets;
+    for (ServerRow& row : rows) {
+        std::wstring variant_key = row.variant;
+        for (wchar_t& c : variant_key)
+            if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
+        auto found = targets.find(variant_key);
+        if (found == targets.end())
+            found = targets.emplace(variant_key, target_of_variant(row.variant, game_folder, files)).first;
+        row.target = found->second;
+        // The folder is the row's own spelling of the name, as the game is started with it.
+        if (row.target.kind == RowTarget::Kind::OtherMod) row.target.mod = row.variant;
+    }
+}
+
 std::wstring row_target_name(const RowTarget& target) {
     switch (target.kind) {
         case RowTarget::Kind::None: return L"";

@@ -23,6 +23,10 @@ constexpr std::uint16_t kDefaultQueryPort = 29900;
 // maps to no target.
 RowTarget target_of_variant(const std::wstring& variant, const std::wstring& game_folder, FileSystem& files);
 
+// Every row's target by its variant, as target_of_variant gives it, the game folder asked
+// once a variant (in any case): for the rows of a refresh and for the last good list alike.
+void give_targets(std::vector<ServerRow>& rows, const std::wstring& game_folder, FileSystem& files);
+
 // The target's name as the command line and the export write it: bf2, xpack, pr, fh2, opk2,
 // sandbox, or a modification's folder name; empty for no target.
 std::wstring row_target_name(const RowTarget& target);

@@ -104,7 +104,19 @@ bool is_hidden_mark(char32_t c) {
     if (c >= 0x202A && c <= 0x202E) return true;  // embeddings and overrides
     if (c >= 0x2066 && c <= 0x2069) return true;  // isolates
     if (c == 0x2028 || c == 0x2029 || c == 0xFEFF) return true;  // line breaks, byte order mark
+    // Characters that draw nothing, with which a name can look blank or like another's.
+    if (c >= 0x200B && c <= 0x200D) return true;  // zero-width space, non-joiner, joiner
+    if (c >= 0x2060 && c <= 0x2064) return true;  // word joiner, invisible operators
+    if (c == 0x00AD || c == 0x034F || c == 0x180E) return true;  // soft hyphen, grapheme joiner, vowel separator
+    if (c == 0x115F || c == 0x1160 || c == 0x3164 || c == 0xFFA0) return true;  // Hangul fillers
+    if (c >= 0xE0000 && c <= 0xE007F) return true;  // tag characters
     return false;
+}
+
+// Spaces of every width: a name of nothing else is a blank name.
+bool is_space(char32_t c) {
+    return c == U' ' || c == 0x00A0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x202F ||
+           c == 0x205F || c == 0x3000;
 }
 
 }  // namespace
@@ -149,9 +161,9 @@ std::wstring clean_shown_text(const std::wstring& text, std::size_t limit) {
     for (char32_t c : code_points(text))
         if (!is_hidden_mark(c)) kept += c;
     std::size_t first = 0;
-    while (first < kept.size() && kept[first] == U' ') ++first;
+    while (first < kept.size() && is_space(kept[first])) ++first;
     std::size_t end = kept.size();
-    while (end > first && kept[end - 1] == U' ') --end;
+    while (end > first && is_space(kept[end - 1])) --end;
     if (end - first > limit) end = first + limit;
     return wide_from_code_points(kept.substr(first, end - first));
 }

@@ -19,9 +19,10 @@ std::wstring text_from_server_bytes(const std::string& bytes);
 // Wide text to UTF-8; a lone surrogate becomes U+FFFD.
 std::string utf8_from_text(const std::wstring& text);
 
-// A name or map fit to be shown: without control characters and without the Unicode marks
-// that reverse or isolate the text around them (which could make one server's row look like
-// another's), spaces trimmed, and cut to `limit` characters (never inside a character).
+// A name or map fit to be shown: without control characters, without the Unicode marks
+// that reverse or isolate the text around them and without the characters that draw nothing
+// (zero-width ones, fillers, tags: either could make one server's row look like another's or
+// blank), spaces of every width trimmed, and cut to `limit` characters (never inside a character).
 std::wstring clean_shown_text(const std::wstring& text, std::size_t limit = kShownTextLength);
 
 // "1.2.3.4" for 0x01020304.

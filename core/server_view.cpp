@@ -252,7 +252,10 @@ std::wstring column_title(ServerColumn column, Lang lang) {
 std::wstring cell_text(const ServerRow& row, ServerColumn column, Lang lang) {
     switch (column) {
         case ServerColumn::Lock: return row.password ? text(TextId::ServerLocked, lang) : L"";
-        case ServerColumn::Name: return row.name;
+        case ServerColumn::Name:
+            // A name that cleaning left empty shows where the server is, never a blank row.
+            if (row.name.empty() && row.ip != 0) return text_from_utf8(dotted_ipv4(row.ip) + ":" + std::to_string(row.port));
+            return row.name;
         case ServerColumn::Map: return row.map;
         case ServerColumn::Mode: return mode_text(row.game_type, lang);
         case ServerColumn::Players: {
@@ -264,6 +267,21 @@ std::wstring cell_text(const ServerRow& row, ServerColumn column, Lang lang) {
         case ServerColumn::Mod: return mod_text(row);
     }
     return L"";
+}
+
+std::wstring file_change_problem_text(TextId lead, FileChangeProblem problem, const std::wstring& path,
+                                      std::size_t entries, Lang lang) {
+    std::wstring why;
+    switch (problem) {
+        case FileChangeProblem::None:
+        case FileChangeProblem::Refused: return L"";
+        case FileChangeProblem::Unreadable: why = fill(text(TextId::PlayerFileUnreadable, lang), {path}); break;
+        case FileChangeProblem::Full:
+            why = fill(text(TextId::PlayerFileFull, lang), {path, std::to_wstring(entries)});
+            break;
+        case FileChangeProblem::NotWritten: why = fill(text(TextId::PlayerFileNotWritten, lang), {path}); break;
+    }
+    return std::wstring(text(lead, lang)) + L" " + why;
 }
 
 std::wstring status_line(const ServerStatus& status, Lang lang) {
@@ -309,6 +327,7 @@ std::wstring status_line(const ServerStatus& status, Lang lang) {
         line += kBetween + fill(text(TextId::StatusRefreshed, lang),
                                 {two_digits(status.refreshed->hour) + L":" + two_digits(status.refreshed->minute)});
     }
+    if (status.foreign_password_dropped) line += kBetween + text(TextId::StatusForeignPasswordDropped, lang);
     return line;
 }
 

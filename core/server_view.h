@@ -11,6 +11,7 @@
 #include "core/command_line.h"
 #include "core/language.h"
 #include "core/launch.h"
+#include "core/server_files.h"
 #include "core/server_link.h"
 #include "core/server_list.h"
 
@@ -97,10 +98,18 @@ struct ServerStatus {
     std::optional<TimeOfDay> refreshed;   // none before the first refresh ended
     bool from_cache = false;              // the rows are the last good list, not a live one
     bool refreshing = false;
+    bool foreign_password_dropped = false;  // a stored password blob was not Varnhold's
 };
 
 // e.g. "12 of 240 servers · list ✓ masters 3/5 ✓ · refreshed at 13:05".
 std::wstring status_line(const ServerStatus& status, Lang lang);
+
+// What the player is told when a change to one of their server files was not made: `lead`
+// (what was not done) and why, naming the file at `path`; `entries` is what the file keeps
+// at most. Empty when there is nothing to tell (no problem, or a refused address, which the
+// window never asks for).
+std::wstring file_change_problem_text(TextId lead, FileChangeProblem problem, const std::wstring& path,
+                                      std::size_t entries, Lang lang);
 
 // Why the row cannot be joined, in a sentence; empty when it can.
 std::wstring join_problem(const ServerRow& row, Lang lang);

@@ -6,6 +6,7 @@
 #include "core/command_line.h"
 #include "core/server_files.h"
 #include "core/server_passwords.h"
+#include "core/server_rows.h"
 #include "core/server_window_settings.h"
 #include "core/settings_file.h"
 #include "ui/common_controls.h"
@@ -162,7 +163,10 @@ bool ServerWindow::create(HWND owner, bool quits_on_close) {
         tabs_.favourites = read_favourites(platform_.ports.files, state_.settings_folder);
         tabs_.history = read_history(platform_.ports.files, state_.settings_folder);
         std::string problem;
-        set_rows(read_server_cache(platform_.ports.files, state_.settings_folder, &problem), true);
+        std::vector<ServerRow> cached = read_server_cache(platform_.ports.files, state_.settings_folder, &problem);
+        // As a refresh gives its rows theirs: a tile's filter and Join need them.
+        give_targets(cached, state_.game_folder, platform_.ports.files);
+        set_rows(std::move(cached), true);
     } else {
         set_rows({}, true);
     }
@@ -326,10 +330,18 @@ void ServerWindow::layout() {
 }
 
 void ServerWindow::set_rows(std::vector<ServerRow> rows, bool from_cache) {
+    // The selection is read off the rows it was made in, before they go.
+    const std::optional<ServerAddress> selected = selected_address();
     rows_ = std::move(rows);
     status_.found = rows_.size();
     status_.from_cache = from_cache;
-    update_list();
+    update_list(selected);
+}
+
+std::optional<ServerAddress> ServerWindow::selected_address() const {
+    const int i = selected_index();
+    if (i < 0) return std::nullopt;
+    return row_address(rows_[shown_[static_cast<std::size_t>(i)]]);
 }
 
 void ServerWindow::read_filters() {
@@ -348,12 +360,11 @@ void ServerWindow::read_filters() {
         filters_.target.reset();
 }
 
-void ServerWindow::update_list() {
+void ServerWindow::update_list() { update_list(selected_address()); }
+
+void ServerWindow::update_list(const std::optional<ServerAddress>& selected) {
     if (!hwnd_) return;
     // The selection follows its server, not its place in the list.
-    const int before = selected_index();
-    std::optional<ServerAddress> selected;
-    if (before >= 0) selected = row_address(rows_[shown_[static_cast<std::size_t>(before)]]);
     shown_ = shown_rows(rows_, filters_, sort_, tabs_);
     HWND list = child(ids::ServerList);
     ListView_SetItemCountEx(list, static_cast<int>(shown_.size()), LVSICF_NOSCROLL);
@@ -496,7 +507,9 @@ void ServerWindow::join_selected() {
     int i = selected_index();
     if (i < 0 && !shown_.empty()) i = 0;
     if (i < 0) return;
-    const ServerRow& row = rows_[shown_[static_cast<std::size_t>(i)]];
+    // A copy: the password dialog runs messages, and a refresh ending among them replaces
+    // rows_. The join goes to the server the player chose, whatever the list holds by then.
+    const ServerRow row = rows_[shown_[static_cast<std::size_t>(i)]];
     const std::wstring problem = join_problem(row, lang_);
     if (!problem.empty()) {
         const ScopedOwner owner(platform_, hwnd_);
@@ -514,10 +527,16 @@ void ServerWindow::join_selected() {
         };
         const ServerAddress address = row_address(row);
         std::wstring offered;
-        if (!state_.settings_folder.empty())
+        if (!state_.settings_folder.empty()) {
+            bool dropped = false;
             offered = remembered_password(platform_.ports.files, platform_.ports.system, state_.settings_folder,
-                                          address)
+                                          address, &dropped)
                           .value_or(L"");
+            if (dropped) {
+                status_.foreign_password_dropped = true;
+                update_status();
+            }
+        }
         auto answer = ask_server_password(instance_, hwnd_, lang_, row.name, offered, check);
         const bool had_offer = !offered.empty();
         wipe_password(offered);
@@ -525,10 +544,14 @@ void ServerWindow::join_selected() {
         password = answer->password;
         wipe_password(answer->password);
         if (!state_.settings_folder.empty()) {
-            if (answer->remember)
-                remember_password(platform_.ports.files, platform_.ports.system, state_.settings_folder, address,
-                                  password);
-            else if (had_offer)
+            FileChangeProblem not_remembered = FileChangeProblem::None;
+            if (answer->remember &&
+                !remember_password(platform_.ports.files, platform_.ports.system, state_.settings_folder, address,
+                                   password, &not_remembered))
+                // The join goes on: the player is told that next time it will ask again.
+                tell_file_problem(TextId::PasswordNotRemembered, not_remembered, kServerPasswordsFile,
+                                  kMaxRememberedPasswords);
+            else if (!answer->remember && had_offer)
                 forget_password(platform_.ports.files, state_.settings_folder, address);
         }
     }
@@ -550,9 +573,22 @@ void ServerWindow::toggle_favourite() {
     if (i < 0 || state_.settings_folder.empty()) return;
     const ServerRow& row = rows_[shown_[static_cast<std::size_t>(i)]];
     if (row.port == 0) return;
-    if (auto favourites = varnhold::toggle_favourite(platform_.ports.files, state_.settings_folder, row_address(row)))
+    FileChangeProblem problem = FileChangeProblem::None;
+    if (auto favourites =
+            varnhold::toggle_favourite(platform_.ports.files, state_.settings_folder, row_address(row), &problem))
         tabs_.favourites = std::move(*favourites);
+    else
+        tell_file_problem(TextId::StarNotChanged, problem, kFavouritesFile, kMaxFavourites);
     update_list();
+}
+
+void ServerWindow::tell_file_problem(TextId lead, FileChangeProblem problem, const wchar_t* file,
+                                     std::size_t entries) {
+    const std::wstring told =
+        file_change_problem_text(lead, problem, state_.settings_folder + L"\\" + file, entries, lang_);
+    if (told.empty()) return;
+    const ScopedOwner owner(platform_, hwnd_);
+    platform_.ports.dialogs.message_box(told, MessageKind::Warning);
 }
 
 void ServerWindow::command(int id, int code) {

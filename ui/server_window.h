@@ -75,6 +75,11 @@ private:
     void apply_texts();
     void read_filters();
     void update_list();
+    // Shows the rows again with `selected` selected when it is among them.
+    void update_list(const std::optional<ServerAddress>& selected);
+    std::optional<ServerAddress> selected_address() const;
+    // A box naming the settings folder's `file` and why `lead` was not done.
+    void tell_file_problem(TextId lead, FileChangeProblem problem, const wchar_t* file, std::size_t entries);
     void update_status();
     void update_title();
     void command(int id, int code);

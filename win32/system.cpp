@@ -89,7 +89,22 @@ std::wstring Win32System::documents_folder() {
     return std::wstring(path);
 }
 
-std::optional<std::string> Win32System::unprotect_for_user(const std::string& protected_data) {
+namespace {
+// The purpose as DPAPI's optional entropy; no blob at all when there is none, as the game
+// protects its own data.
+struct PurposeBlob {
+    explicit PurposeBlob(const std::string& purpose) : bytes(purpose.begin(), purpose.end()) {
+        blob.cbData = static_cast<DWORD>(bytes.size());
+        blob.pbData = bytes.data();
+    }
+    DATA_BLOB* get() { return bytes.empty() ? nullptr : &blob; }
+    std::vector<BYTE> bytes;
+    DATA_BLOB blob{};
+};
+}  // namespace
+
+std::optional<std::string> Win32System::unprotect_for_user(const std::string& protected_data,
+                                                            const std::string& purpose) {
     // crypt32 is no KnownDLL: from System32, and only when a join needs it.
     using UnprotectFn = BOOL(WINAPI*)(DATA_BLOB*, LPWSTR*, DATA_BLOB*, PVOID, CRYPTPROTECT_PROMPTSTRUCT*, DWORD,
                                       DATA_BLOB*);
@@ -99,14 +114,17 @@ std::optional<std::string> Win32System::unprotect_for_user(const std::string& pr
     DATA_BLOB in{static_cast<DWORD>(bytes.size()), bytes.data()};
     DATA_BLOB out{};
     // No prompt: a blob that wants one is not the game's.
-    if (!unprotect(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out)) return std::nullopt;
+    PurposeBlob entropy(purpose);
+    if (!unprotect(&in, nullptr, entropy.get(), nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out))
+        return std::nullopt;
     const ScopedLocal<BYTE> owned(out.pbData);
     std::string plain(reinterpret_cast<const char*>(out.pbData), out.cbData);
     SecureZeroMemory(out.pbData, out.cbData);
     return plain;
 }
 
-std::optional<std::string> Win32System::protect_for_user(const std::string& data) {
+std::optional<std::string> Win32System::protect_for_user(const std::string& data, const std::string& purpose,
+                                                          const std::wstring& description) {
     // Loaded as its counterpart above is: from System32, at the first password remembered.
     using ProtectFn = BOOL(WINAPI*)(DATA_BLOB*, LPCWSTR, DATA_BLOB*, PVOID, CRYPTPROTECT_PROMPTSTRUCT*, DWORD,
                                     DATA_BLOB*);
@@ -116,7 +134,9 @@ std::optional<std::string> Win32System::protect_for_user(const std::string& data
     DATA_BLOB in{static_cast<DWORD>(bytes.size()), bytes.data()};
     DATA_BLOB out{};
     // Without CRYPTPROTECT_LOCAL_MACHINE: for this user only, not every user of the machine.
-    const BOOL protected_ok = protect(&in, L"", nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out);
+    PurposeBlob entropy(purpose);
+    const BOOL protected_ok =
+        protect(&in, description.c_str(), entropy.get(), nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out);
     SecureZeroMemory(bytes.data(), bytes.size());
     if (!protected_ok) return std::nullopt;
     const ScopedLocal<BYTE> owned(out.pbData);

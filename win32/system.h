@@ -18,8 +18,10 @@ public:
     void exit_process(int code) override;
     std::wstring error_text(std::uint32_t code) override;
     std::wstring documents_folder() override;
-    std::optional<std::string> unprotect_for_user(const std::string& protected_data) override;
-    std::optional<std::string> protect_for_user(const std::string& data) override;
+    std::optional<std::string> unprotect_for_user(const std::string& protected_data,
+                                                  const std::string& purpose) override;
+    std::optional<std::string> protect_for_user(const std::string& data, const std::string& purpose,
+                                                const std::wstring& description) override;
     bool program_running(const std::wstring& path) override;
     std::wstring own_program_path() override;
 

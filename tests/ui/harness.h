@@ -169,5 +169,7 @@ void server_window_keeps_its_focus_across_activation();
 void server_window_opens_at_its_last_size();
 void servers_from_the_main_window_join_with_its_choices();
 void password_dialog_refuses_and_masks();
+void a_refresh_ending_during_the_password_joins_the_chosen_server();
+void the_selection_follows_its_server_across_a_refresh();
 
 }  // namespace varnhold::ui_test

@@ -50,6 +50,9 @@ int wmain() {
         {"server_window_opens_at_its_last_size", server_window_opens_at_its_last_size},
         {"servers_from_the_main_window_join_with_its_choices", servers_from_the_main_window_join_with_its_choices},
         {"password_dialog_refuses_and_masks", password_dialog_refuses_and_masks},
+        {"a_refresh_ending_during_the_password_joins_the_chosen_server",
+         a_refresh_ending_during_the_password_joins_the_chosen_server},
+        {"the_selection_follows_its_server_across_a_refresh", the_selection_follows_its_server_across_a_refresh},
     };
     for (const auto& t : tests) {
         const int before = checks.failures();

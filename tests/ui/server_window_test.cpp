@@ -87,6 +87,31 @@ std::wstring list_text(HWND list, int item, int column) {
     return buffer;
 }
 
+// The rows of a refresh that ended: the same servers, or others, in another order.
+std::vector<ServerRow> rows_at(std::initializer_list<std::uint16_t> ports) {
+    std::vector<ServerRow> out;
+    for (const std::uint16_t port : ports) {
+        for (const ServerRow& r : rows())
+            if (r.port == port) out.push_back(r);
+        if (out.empty() || out.back().port != port)
+            out.push_back(row(L"Elsewhere", L"dragon_valley", 1, 64, 10, port, true));
+    }
+    return out;
+}
+
+void select_port(Servers& s, std::uint16_t port) {
+    for (std::size_t i = 0; i < s.window->shown_count(); ++i)
+        if (s.window->shown_row(i).port == port)
+            ListView_SetItemState(s.control(ids::ServerList), static_cast<int>(i), LVIS_SELECTED | LVIS_FOCUSED,
+                                  LVIS_SELECTED | LVIS_FOCUSED);
+}
+
+std::optional<std::uint16_t> selected_port(Servers& s) {
+    const int i = ListView_GetNextItem(s.control(ids::ServerList), -1, LVNI_SELECTED);
+    if (i < 0 || static_cast<std::size_t>(i) >= s.window->shown_count()) return std::nullopt;
+    return s.window->shown_row(static_cast<std::size_t>(i)).port;
+}
+
 }  // namespace
 
 void tile_menu_items_and_default() {
@@ -288,6 +313,56 @@ void password_dialog_refuses_and_masks() {
     if (calls.size() == 1)
         check(calls[0].parameters.find(L"+joinServer 1.2.3.4 +port 16568 +password s3rv") != std::wstring::npos,
               "the game joins with the password: " + testing::utf8(calls[0].parameters));
+}
+
+// A refresh that ends (twice: a refresh and the pings after it) while the password dialog is
+// open replaces the window's rows; the join still goes to the server the player chose, with
+// the password typed for it.
+void a_refresh_ending_during_the_password_joins_the_chosen_server() {
+    Servers s;
+    SetWindowTextW(s.control(ids::ServerSearch), L"bravo");
+    pump();
+    const bool shown = when_shown(
+        ids::kPasswordClass,
+        [&](HWND dialog) {
+            s.window->set_rows(rows_at({17001, 17002, 17003, 17004}), false);
+            s.window->set_rows(rows_at({17005, 17006, 17007, 17008}), false);
+            SetWindowTextW(GetDlgItem(dialog, ids::PasswordBox), L"s3rv");
+            SendMessageW(GetDlgItem(dialog, ids::PasswordOk), BM_CLICK, 0, 0);
+        },
+        [&] { s.window->join_selected(); });
+    check(shown, "the password server asks for its password");
+    const auto& calls = s.launcher.world.system.shell_calls;
+    check(calls.size() == 1, "the join starts the game once");
+    if (calls.size() == 1)
+        check(calls[0].parameters.find(L"+joinServer 1.2.3.4 +port 16568 +password s3rv") != std::wstring::npos,
+              "the chosen server, with its password: " + testing::utf8(calls[0].parameters));
+}
+
+// The selection stays on its server when a refresh brings the rows in another order, or
+// fewer of them, so that Enter joins what the player selected.
+void the_selection_follows_its_server_across_a_refresh() {
+    struct Case {
+        const char* what;
+        std::uint16_t selected;
+        std::initializer_list<std::uint16_t> after;
+        std::optional<std::uint16_t> expected;
+    };
+    const Case cases[] = {
+        {"reordered", 16567, {16570, 16569, 16567, 16568}, 16567},
+        {"shrunk", 16569, {16569, 16567}, 16569},
+        {"shrunk below the selected place", 16569, {16570}, 16570},  // gone: the first row
+    };
+    for (const Case& c : cases) {
+        Servers s;
+        select_port(s, c.selected);
+        pump();
+        check(selected_port(s) == c.selected, std::string(c.what) + ": selected before");
+        s.window->set_rows(rows_at(c.after), false);
+        pump();
+        check(selected_port(s) == c.expected,
+              std::string(c.what) + ": selected after, port " + std::to_string(selected_port(s).value_or(0)));
+    }
 }
 
 }  // namespace varnhold::ui_test

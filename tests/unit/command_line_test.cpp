@@ -636,7 +636,10 @@ testing::Journal without_join_reads(const testing::Journal& journal) {
             writing_history = entry.find(L"replace_file") == std::wstring::npos;
             continue;
         }
-        if (entry.find(L"read_small_file") == std::wstring::npos && entry.find(L"program_running") == std::wstring::npos)
+        // The history's reading, and its check that a history it could not read is not there.
+        const bool history_check = entry == L"files: file_exists " + testing::kSettingsDir + L"\\history.txt";
+        if (entry.find(L"read_small_file") == std::wstring::npos && entry.find(L"program_running") == std::wstring::npos &&
+            !history_check)
             kept.push_back(entry);
     }
     return kept;

@@ -583,16 +583,22 @@ std::wstring FakeSystem::error_text(std::uint32_t code) {
 
 std::wstring FakeSystem::documents_folder() { return documents; }
 
-std::optional<std::string> FakeSystem::unprotect_for_user(const std::string& protected_data) {
+std::optional<std::string> FakeSystem::unprotect_for_user(const std::string& protected_data,
+                                                           const std::string& purpose) {
     ++unprotect_calls;
-    const std::string prefix = kFakeProtection;
+    const std::string prefix = fake_protect(std::string(), purpose);
     if (protected_data.compare(0, prefix.size(), prefix) != 0) return std::nullopt;
+    // Data protected with a purpose does not unprotect without one.
+    if (purpose.empty() && protected_data.size() > prefix.size() && protected_data[prefix.size()] == '\x01')
+        return std::nullopt;
     return protected_data.substr(prefix.size());
 }
 
-std::optional<std::string> FakeSystem::protect_for_user(const std::string& data) {
+std::optional<std::string> FakeSystem::protect_for_user(const std::string& data, const std::string& purpose,
+                                                         const std::wstring& description) {
     if (protection_fails) return std::nullopt;
-    return fake_protect(data);
+    last_protection_description = description;
+    return fake_protect(data, purpose);
 }
 
 bool FakeSystem::program_running(const std::wstring& path) {

@@ -216,7 +216,11 @@ public:
     // Data "protected" for this user: the prefix kFakeProtection before the data. Anything
     // else cannot be unprotected, as data of another user or machine.
     static constexpr const char* kFakeProtection = "protected for player:";
-    static std::string fake_protect(const std::string& data) { return kFakeProtection + data; }
+    // With a purpose, it follows the prefix between two \x01 bytes: such data unprotects only
+    // with the same purpose, and data without one only without.
+    static std::string fake_protect(const std::string& data, const std::string& purpose = std::string()) {
+        return kFakeProtection + (purpose.empty() ? std::string() : "\x01" + purpose + "\x01") + data;
+    }
 
     std::vector<ShellCall> shell_calls;
     std::vector<int> exit_codes;
@@ -231,8 +235,11 @@ public:
     void exit_process(int code) override;
     std::wstring error_text(std::uint32_t code) override;
     std::wstring documents_folder() override;
-    std::optional<std::string> unprotect_for_user(const std::string& protected_data) override;
-    std::optional<std::string> protect_for_user(const std::string& data) override;
+    std::optional<std::string> unprotect_for_user(const std::string& protected_data,
+                                                  const std::string& purpose) override;
+    std::optional<std::string> protect_for_user(const std::string& data, const std::string& purpose,
+                                                const std::wstring& description) override;
+    std::wstring last_protection_description;
     bool program_running(const std::wstring& path) override;
     std::wstring own_program_path() override;
 

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "core/server_files.h"
+#include "core/server_passwords.h"
 #include "core/server_rows.h"
 #include "core/server_text.h"
+#include "core/server_view.h"
 #include "core/windows_path.h"
 #include "tests/unit/fakes.h"
 
@@ -10,6 +15,7 @@ namespace varnhold {
 namespace {
 
 using testing::FakeFileSystem;
+using testing::FakeSystem;
 using testing::FileOp;
 
 const std::wstring kFolder = L"C:\\Users\\p\\AppData\\Roaming\\Varnhold";
@@ -189,6 +195,145 @@ TEST_F(ServerFiles, AFullListRefusesANewStarButStillTakesOneOut) {
     const auto removed = toggle_favourite(files, kFolder, {L"10.0.0.0", 1});
     ASSERT_TRUE(removed);
     EXPECT_EQ(removed->size(), kMaxFavourites - 1);
+}
+
+
+// The player's own lines: a comment, an address the rule refuses, a line of another
+// program's, a second server, a blank line; LF line ends as an editor may leave them.
+const std::string kHandWritten =
+    "# my clan's servers -- do not lose\n"
+    "203.0.113.7:16567\n"
+    "bad host:1\n"
+    "\n"
+    "someone else's note\n"
+    "198.51.100.2:16567\n";
+
+// One change to one of the player's files, as the window or a join makes it.
+struct FileChange {
+    const char* what;
+    const wchar_t* file;
+    std::function<bool(FakeFileSystem&, FakeSystem&, FileChangeProblem*)> make;
+};
+
+std::vector<FileChange> changes() {
+    const ServerAddress named{L"203.0.113.7", 16567};
+    const ServerAddress new_one{L"192.0.2.9", 16567};
+    return {
+        {"a star added", L"favourites.txt",
+         [=](FakeFileSystem& f, FakeSystem&, FileChangeProblem* p) { return toggle_favourite(f, kFolder, new_one, p).has_value(); }},
+        {"a star taken off", L"favourites.txt",
+         [=](FakeFileSystem& f, FakeSystem&, FileChangeProblem* p) { return toggle_favourite(f, kFolder, named, p).has_value(); }},
+        {"a join in the history", L"history.txt",
+         [=](FakeFileSystem& f, FakeSystem&, FileChangeProblem*) { return add_to_history(f, kFolder, new_one); }},
+        {"a password remembered", L"server-passwords.dat",
+         [=](FakeFileSystem& f, FakeSystem& s, FileChangeProblem* p) { return remember_password(f, s, kFolder, new_one, L"pw", p); }},
+        {"a password forgotten", L"server-passwords.dat",
+         [=](FakeFileSystem& f, FakeSystem&, FileChangeProblem*) { return forget_password(f, kFolder, named); }},
+    };
+}
+
+std::vector<std::string> lines_of(const std::string& bytes) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        std::size_t end = bytes.find('\n', start);
+        if (end == std::string::npos) end = bytes.size();
+        std::string line = bytes.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
+// A change names one server: every other line of the file, the player's comments and the
+// lines Varnhold does not read among them, is still there afterwards, in its order.
+TEST_F(ServerFiles, AChangeKeepsEveryLineItDoesNotName) {
+    FakeSystem system;
+    const std::string password_line = "198.51.100.2:16567 " + std::string("70726f74");
+    for (const FileChange& change : changes()) {
+        SCOPED_TRACE(change.what);
+        FakeFileSystem world;
+        world.add_folder(kFolder);
+        const std::wstring path = kFolder + L"\\" + change.file;
+        const bool passwords = std::wstring(change.file) == L"server-passwords.dat";
+        const std::string before = passwords ? "# mine\n203.0.113.7:16567 00\nnot hex at all\n" + password_line + "\n"
+                                             : kHandWritten;
+        world.put_file(path, before);
+        FileChangeProblem problem = FileChangeProblem::None;
+        ASSERT_TRUE(change.make(world, system, &problem));
+        std::vector<std::string> after = lines_of(world.bytes(path));
+        std::size_t at = 0;
+        for (const std::string& line : lines_of(before)) {
+            if (line.rfind("203.0.113.7:16567", 0) == 0) continue;  // the server some changes name
+            const auto found = std::find(after.begin() + static_cast<std::ptrdiff_t>(at), after.end(), line);
+            EXPECT_NE(found, after.end()) << "lost: " << line;
+            if (found != after.end()) at = static_cast<std::size_t>(found - after.begin()) + 1;
+        }
+    }
+}
+
+// A file that is there but would not be read (another program holds it, or it is over its
+// cap) is never written over: the change is refused and says why.
+TEST_F(ServerFiles, AFileThatWouldNotBeReadIsNeverWrittenOver) {
+    FakeSystem system;
+    for (const bool oversized : {false, true}) {
+        for (const FileChange& change : changes()) {
+            SCOPED_TRACE(std::string(change.what) + (oversized ? ", oversized" : ", held by another program"));
+            FakeFileSystem world;
+            world.add_folder(kFolder);
+            const std::wstring path = kFolder + L"\\" + change.file;
+            const std::string before =
+                oversized ? kHandWritten + std::string(kMaxServerPasswordsFile, '#') : kHandWritten;
+            world.put_file(path, before);
+            if (!oversized) world.fail(FileOp::Read, path, 32);  // a sharing violation
+            FileChangeProblem problem = FileChangeProblem::None;
+            EXPECT_FALSE(change.make(world, system, &problem));
+            if (std::string(change.what).find("forgotten") == std::string::npos &&
+                std::string(change.what).find("history") == std::string::npos)
+                EXPECT_EQ(problem, FileChangeProblem::Unreadable);
+            EXPECT_EQ(world.bytes(path), before);
+            EXPECT_FALSE(world.has_file(temporary_copy_path(path)));
+            for (const std::wstring& call : world.calls()) EXPECT_EQ(call.find(L"create "), std::wstring::npos);
+        }
+    }
+}
+
+TEST_F(ServerFiles, TheRefusalNamesTheFileAndWhatWasNotDone) {
+    const std::wstring path = kFolder + L"\\favourites.txt";
+    const std::wstring told =
+        file_change_problem_text(TextId::StarNotChanged, FileChangeProblem::Unreadable, path, kMaxFavourites, Lang::English);
+    EXPECT_EQ(told.rfind(L"The star was not changed.", 0), 0u);
+    EXPECT_NE(told.find(L"\"" + path + L"\""), std::wstring::npos);
+    EXPECT_NE(file_change_problem_text(TextId::PasswordNotRemembered, FileChangeProblem::Full, path, 200, Lang::Italian)
+                  .find(L"200"),
+              std::wstring::npos);
+    EXPECT_EQ(file_change_problem_text(TextId::StarNotChanged, FileChangeProblem::None, path, 1, Lang::English), L"");
+}
+
+// The last good list read back holds no targets; given them as a refresh gives its rows
+// theirs, a tile's filter finds them and a join knows what to start.
+TEST_F(ServerFiles, TheLastGoodListGetsItsTargetsAsLiveRowsDo) {
+    const std::wstring game = L"D:\\Games\\BF2";
+    files.add_folder(game + L"\\mods\\mymod");
+    std::vector<ServerRow> written(4);
+    const wchar_t* variants[] = {L"pr", L"PR_Edge", L"mymod", L"notthere"};
+    for (std::size_t i = 0; i < written.size(); ++i) {
+        written[i].ip = 0x0A000001 + static_cast<std::uint32_t>(i);
+        written[i].port = 16567;
+        written[i].variant = variants[i];
+    }
+    ASSERT_TRUE(write_server_cache(files, kFolder, written));
+    std::string problem;
+    std::vector<ServerRow> rows = read_server_cache(files, kFolder, &problem);
+    ASSERT_EQ(rows.size(), 4u);
+    give_targets(rows, game, files);
+    EXPECT_TRUE(same_target(rows[0].target, RowTarget{RowTarget::Kind::Tile, Target::ProjectReality, L"", false}));
+    EXPECT_TRUE(same_target(rows[1].target, rows[0].target));
+    EXPECT_EQ(rows[2].target.kind, RowTarget::Kind::OtherMod);
+    EXPECT_TRUE(rows[2].target.installed);
+    EXPECT_EQ(rows[3].target.kind, RowTarget::Kind::OtherMod);
+    EXPECT_FALSE(rows[3].target.installed);
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ const ServerAddress kOther{L"play.example.org", 16568};
 std::string stored_hex(const std::string& password) {
     static const char kDigits[] = "0123456789abcdef";
     std::string hex;
-    for (unsigned char c : FakeSystem::fake_protect(password)) {
+    for (unsigned char c : FakeSystem::fake_protect(password, kServerPasswordPurpose)) {
         hex += kDigits[c >> 4];
         hex += kDigits[c & 15];
     }
@@ -100,6 +100,30 @@ TEST_F(ServerPasswords, ADamagedFileCostsOnlyItsDamagedLines) {
     EXPECT_EQ(remembered_password(files, system, kFolder, {L"10.0.0.3", 3}), std::nullopt);
 }
 
+// A blob this user protected without Varnhold's purpose (the game's own profile password,
+// copied in) is never offered to a server: it is dropped from the file, once, and said so.
+TEST_F(ServerPasswords, ABlobWithoutVarnholdsPurposeIsDroppedNotOffered) {
+    std::string foreign_hex;
+    for (unsigned char c : FakeSystem::fake_protect("profile-secret")) {
+        foreign_hex += "0123456789abcdef"[c >> 4];
+        foreign_hex += "0123456789abcdef"[c & 15];
+    }
+    files.put_file(kFile, "# kept\n203.0.113.7:16567 " + foreign_hex + "\nplay.example.org:16568 " + stored_hex("other") +
+                              "\n");
+    bool dropped = false;
+    EXPECT_EQ(remembered_password(files, system, kFolder, kServer, &dropped), std::nullopt);
+    EXPECT_TRUE(dropped);
+    EXPECT_EQ(files.bytes(kFile), "# kept\r\nplay.example.org:16568 " + stored_hex("other") + "\r\n");
+    EXPECT_EQ(remembered_password(files, system, kFolder, kServer, &dropped), std::nullopt);
+    EXPECT_FALSE(dropped);  // once
+    EXPECT_EQ(remembered_password(files, system, kFolder, kOther, &dropped), L"other");
+    EXPECT_FALSE(dropped);
+    // What Varnhold protects carries its purpose and a description.
+    ASSERT_TRUE(remember_password(files, system, kFolder, kServer, L"mine"));
+    EXPECT_FALSE(system.last_protection_description.empty());
+    EXPECT_NE(files.bytes(kFile).find(stored_hex("mine")), std::string::npos);
+}
+
 TEST_F(ServerPasswords, CapsOnTheFileTheLinesAndTheBlobs) {
     // Over the file's cap: nothing is read from it.
     std::string big(kMaxServerPasswordsFile + 1, '#');
@@ -113,15 +137,22 @@ TEST_F(ServerPasswords, CapsOnTheFileTheLinesAndTheBlobs) {
     EXPECT_EQ(remembered_password(files, system, kFolder, kServer), std::nullopt);
     files.remove_file(kFile);
 
-    // The newest kMaxRememberedPasswords are kept.
-    for (std::size_t i = 0; i <= kMaxRememberedPasswords; ++i)
-        ASSERT_TRUE(remember_password(files, system, kFolder, {L"10.0." + std::to_wstring(i / 256) + L"." +
-                                                                   std::to_wstring(i % 256),
-                                                               1},
-                                      L"pw" + std::to_wstring(i)));
-    EXPECT_EQ(remembered_password(files, system, kFolder, {L"10.0.0.0", 1}), std::nullopt);  // the oldest
-    EXPECT_EQ(remembered_password(files, system, kFolder, {L"10.0.0.1", 1}), L"pw1");
-    EXPECT_EQ(remembered_password(files, system, kFolder, {L"10.0.0.200", 1}), L"pw200");
+    // A full file refuses one more rather than forget one the player asked to keep.
+    const auto address = [](std::size_t i) {
+        return ServerAddress{L"10.0." + std::to_wstring(i / 256) + L"." + std::to_wstring(i % 256), 1};
+    };
+    for (std::size_t i = 0; i < kMaxRememberedPasswords; ++i)
+        ASSERT_TRUE(remember_password(files, system, kFolder, address(i), L"pw" + std::to_wstring(i)));
+    const std::string full = files.bytes(kFile);
+    FileChangeProblem problem = FileChangeProblem::None;
+    EXPECT_FALSE(remember_password(files, system, kFolder, address(kMaxRememberedPasswords), L"new", &problem));
+    EXPECT_EQ(problem, FileChangeProblem::Full);
+    EXPECT_EQ(files.bytes(kFile), full);
+    // A server already there still gets its new password.
+    EXPECT_TRUE(remember_password(files, system, kFolder, address(0), L"again"));
+    EXPECT_EQ(remembered_password(files, system, kFolder, address(0)), L"again");
+    EXPECT_EQ(remembered_password(files, system, kFolder, address(kMaxRememberedPasswords - 1)),
+              L"pw" + std::to_wstring(kMaxRememberedPasswords - 1));
 }
 
 }  // namespace

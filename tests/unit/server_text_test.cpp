@@ -24,6 +24,35 @@ TEST(CleanShownText, DropsControlsAndDirectionMarksTrimsAndCuts) {
     EXPECT_EQ(clean_shown_text(L"abcdef", 3), L"abc");
 }
 
+// Characters that draw nothing: a name of them looks blank, and one inside a name makes it
+// look like another server's.
+TEST(CleanShownText, DropsEveryCharacterThatDrawsNothing) {
+    const char* const invisible[] = {
+        "\xE2\x80\x8B",      // U+200B zero-width space
+        "\xE2\x80\x8C",      // U+200C zero-width non-joiner
+        "\xE2\x80\x8D",      // U+200D zero-width joiner
+        "\xE2\x81\xA0",      // U+2060 word joiner
+        "\xC2\xAD",          // U+00AD soft hyphen
+        "\xE3\x85\xA4",      // U+3164 Hangul filler
+        "\xE1\x85\x9F",      // U+115F Hangul choseong filler
+        "\xE1\x85\xA0",      // U+1160 Hangul jungseong filler
+        "\xEF\xBB\xBF",      // U+FEFF byte order mark
+        "\xF3\xA0\x80\x80",  // U+E0000, the first tag character
+        "\xF3\xA0\x81\x81",  // U+E0041 tag letter A
+        "\xF3\xA0\x81\xBF",  // U+E007F cancel tag, the last
+    };
+    for (const char* c : invisible) {
+        SCOPED_TRACE(c);
+        EXPECT_EQ(clean_shown_text(text_from_utf8(std::string("Al") + c + "pha")), L"Alpha");
+        EXPECT_EQ(clean_shown_text(text_from_utf8(std::string(c) + c + c)), L"");
+    }
+    // Spaces of other widths are trimmed as spaces are, and kept between words.
+    EXPECT_EQ(clean_shown_text(text_from_utf8("\xE3\x80\x80\xC2\xA0" "a\xC2\xA0" "b\xE2\x80\x83")), L"a\xA0" L"b");
+    // Their neighbours stay: U+200A is a space, U+E0080 no tag.
+    EXPECT_EQ(clean_shown_text(text_from_utf8("x\xE2\x80\x8Ay")), text_from_utf8("x\xE2\x80\x8Ay"));
+    EXPECT_EQ(clean_shown_text(text_from_utf8("\xF3\xA0\x82\x80")), text_from_utf8("\xF3\xA0\x82\x80"));
+}
+
 TEST(CleanShownText, CutsByCharactersNeverInsideOne) {
     // U+1F600 is two UTF-16 units on Windows, one on this host; either way one character.
     const std::wstring face = text_from_utf8("\xF0\x9F\x98\x80");

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/command_line.h"
+#include "core/server_text.h"
 #include "core/server_view.h"
 
 namespace varnhold {
@@ -248,6 +249,10 @@ TEST(ServerCells, TextsOfEachColumnInBothLanguages) {
     ServerRow unknown = r;
     unknown.target = RowTarget{};
     unknown.variant = L"strange\u202e";
+    ServerRow blank = r;
+    blank.ip = 0xCB007107;
+    blank.port = 16570;
+    blank.name = clean_shown_text(L"\u200b\u3164\u200d");
 
     struct Case {
         const ServerRow* row;
@@ -270,6 +275,7 @@ TEST(ServerCells, TextsOfEachColumnInBothLanguages) {
         {&bots, ServerColumn::Mod, Lang::English, L"mymod"},
         {&unknown, ServerColumn::Mod, Lang::English, L"strange"},  // the reversing mark dropped
         {&r, ServerColumn::Name, Lang::English, L"Server"},
+        {&blank, ServerColumn::Name, Lang::English, L"203.0.113.7:16570"},  // nothing left to show but where
         {&r, ServerColumn::Map, Lang::English, L"muttrah_city_2"},
     };
     for (const Case& c : cases) {
