@@ -167,8 +167,10 @@ constexpr TextRow kTexts[] = {
      L"grande di quanto Varnhold legge. Varnhold non sovrascrive mai un file che non ha potuto leggere, quindi il "
      L"file \u00e8 rimasto com'era. Chiudi l'altro programma, o sposta altrove il file, poi riprova."},
     {TextId::PlayerFileFull,
-     L"\"%1\" already holds %2 servers, as many as Varnhold keeps. Take one out first, then try again.",
-     L"\"%1\" contiene gi\u00e0 %2 server, tanti quanti Varnhold ne tiene. Togline prima uno, poi riprova."},
+     L"\"%1\" is full: it holds as much as Varnhold keeps (%2 servers at most). Take one out first, then try "
+     L"again.",
+     L"\"%1\" \u00e8 pieno: contiene quanto Varnhold conserva (al massimo %2 server). Togline prima uno, poi "
+     L"riprova."},
     {TextId::PlayerFileNotWritten,
      L"Varnhold could not write \"%1\"; the file is as it was. Check that its folder can be written to and "
      L"that the disk is not full, then try again.",

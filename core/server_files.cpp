@@ -79,11 +79,13 @@ std::size_t after_opening_comments(const std::vector<std::string>& lines) {
     return at;
 }
 
-bool write_lines(FileSystem& files, const std::wstring& folder, const std::wstring& path,
-                 const std::vector<std::string>& lines) {
+FileChangeProblem write_lines(FileSystem& files, const std::wstring& folder, const std::wstring& path,
+                              const std::vector<std::string>& lines, std::size_t limit) {
     std::string bytes;
     for (const std::string& line : lines) bytes += line + "\r\n";
-    return write_whole_file(files, folder, path, bytes);
+    // A file its own reader would refuse would lose every line at the next reading.
+    if (bytes.size() > limit) return FileChangeProblem::Full;
+    return write_whole_file(files, folder, path, bytes) ? FileChangeProblem::None : FileChangeProblem::NotWritten;
 }
 
 
@@ -182,7 +184,8 @@ std::optional<std::vector<ServerAddress>> toggle_favourite(FileSystem& files, co
         if (lines->empty()) lines->push_back(kFavouritesHeading);
         lines->push_back(address_line(server));
     }
-    if (!write_lines(files, settings_folder, path, *lines)) return refuse(FileChangeProblem::NotWritten);
+    const FileChangeProblem written = write_lines(files, settings_folder, path, *lines, kMaxServerFile);
+    if (written != FileChangeProblem::None) return refuse(written);
     std::string bytes;
     for (const std::string& line : *lines) bytes += line + "\n";
     return read_server_addresses(bytes, kMaxFavourites);
@@ -206,7 +209,7 @@ bool add_to_history(FileSystem& files, const std::wstring& settings_folder, cons
                                     return address_of_line(line) && ++kept > kMaxHistory;
                                 }),
                  lines->end());
-    return write_lines(files, settings_folder, path, *lines);
+    return write_lines(files, settings_folder, path, *lines, kMaxServerFile) == FileChangeProblem::None;
 }
 
 std::string server_cache_json(const std::vector<ServerRow>& rows) {

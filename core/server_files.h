@@ -48,9 +48,10 @@ std::optional<std::vector<std::string>> read_lines_for_change(FileSystem& files,
                                                               std::size_t limit);
 // Where a new line goes at the top of `lines`: after the comments and blank lines it opens with.
 std::size_t after_opening_comments(const std::vector<std::string>& lines);
-// The lines written whole, each ended by CR LF (see write_whole_file).
-bool write_lines(FileSystem& files, const std::wstring& folder, const std::wstring& path,
-                 const std::vector<std::string>& lines);
+// The lines written whole, each ended by CR LF (see write_whole_file); Full, and nothing
+// written, when they would make a file over `limit` bytes, which its reader would refuse.
+FileChangeProblem write_lines(FileSystem& files, const std::wstring& folder, const std::wstring& path,
+                              const std::vector<std::string>& lines, std::size_t limit);
 
 // Writes the file whole. False when it could not be written; the old file is then as it was.
 bool write_favourites(FileSystem& files, const std::wstring& settings_folder,

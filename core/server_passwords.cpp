@@ -149,7 +149,8 @@ bool remember_password(FileSystem& files, System& system, const std::wstring& se
     if (lines->empty()) lines->push_back(kPasswordsHeading);
     lines->insert(lines->begin() + static_cast<std::ptrdiff_t>(after_opening_comments(*lines)),
                   utf8_from_text(server.host) + ":" + std::to_string(server.port) + " " + hex_of(*protected_bytes));
-    if (!write_lines(files, settings_folder, path, *lines)) return refuse(FileChangeProblem::NotWritten);
+    const FileChangeProblem written = write_lines(files, settings_folder, path, *lines, kMaxServerPasswordsFile);
+    if (written != FileChangeProblem::None) return refuse(written);
     return true;
 }
 
@@ -163,7 +164,7 @@ bool forget_password(FileSystem& files, const std::wstring& settings_folder, con
     lines->erase(std::remove_if(lines->begin(), lines->end(), [&](const std::string& line) { return names(line, server); }),
                  lines->end());
     if (lines->size() == before) return true;
-    return write_lines(files, settings_folder, path, *lines);
+    return write_lines(files, settings_folder, path, *lines, kMaxServerPasswordsFile) == FileChangeProblem::None;
 }
 
 }  // namespace varnhold

@@ -23,7 +23,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto password = remembered_password(files, system, folder, server);
         if (password && !server_password_problem(*password).empty()) std::abort();
     }
-    if (!remember_password(files, system, folder, servers[0], L"Remembered-1")) std::abort();
+    // A full file refuses one more, and is then as it was.
+    const std::string before = files.bytes(folder + L"\\" + kServerPasswordsFile);
+    FileChangeProblem problem = FileChangeProblem::None;
+    if (!remember_password(files, system, folder, servers[0], L"Remembered-1", &problem)) {
+        if (problem != FileChangeProblem::Full || files.bytes(folder + L"\\" + kServerPasswordsFile) != before)
+            std::abort();
+        return 0;
+    }
     if (remembered_password(files, system, folder, servers[0]) != std::wstring(L"Remembered-1")) std::abort();
     if (!forget_password(files, folder, servers[0])) std::abort();
     if (remembered_password(files, system, folder, servers[0])) std::abort();
