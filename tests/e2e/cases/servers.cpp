@@ -428,7 +428,9 @@ E2E_CASE(servers, ports_give_up) {
              return ports.http.get(silent_url, "Varnhold/test", 1 << 20, timeout, cancel).error;
          }},
         {L"TCP exchange", [&](const CancelFlag& cancel, int timeout) {
-             return ports.tcp.exchange("127.0.0.1", silent.port(), "\\list\\", 1 << 20, timeout, cancel).error;
+             const TcpReader never_enough = [](const char*, std::size_t) { return false; };
+             return ports.tcp.exchange("127.0.0.1", silent.port(), "\\list\\", never_enough, 1 << 20, timeout, cancel)
+                 .error;
          }},
         {L"UDP receive", [&](const CancelFlag& cancel, int timeout) {
              ports.udp.send_to(Endpoint{0x7F000001, silent.port()}, "hello");
