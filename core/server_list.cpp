@@ -95,6 +95,11 @@ ListResult read_list(const RefreshSettings& settings, HttpClient& http, const Ca
             error = "The list's server failed (HTTP " + std::to_string(reply.status) + ").";
             break;
         }
+        if (reply.status >= 300 && reply.status < 400) {
+            error = "The list sent its address elsewhere (HTTP " + std::to_string(reply.status) +
+                    "); redirects are not followed.";
+            break;
+        }
         if (reply.status != 200) {
             error = "The list answered HTTP " + std::to_string(reply.status) + ".";
             break;

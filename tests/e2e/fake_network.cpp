@@ -351,6 +351,7 @@ std::string header_value(const std::string& request, const std::string& name) {
 const char* reason(int status) {
     switch (status) {
         case 200: return "OK";
+        case 302: return "Found";
         case 410: return "Gone";
         case 429: return "Too Many Requests";
         default: return "Status";
@@ -381,6 +382,7 @@ struct FakeHttpServer::State {
             const HttpAnswer a = s.answer(path, static_cast<int>(s.paths.size()) - 1);
             send_all(s.worker, client,
                      "HTTP/1.1 " + std::to_string(a.status) + " " + reason(a.status) +
+                         (a.location.empty() ? "" : "\r\nLocation: " + a.location) +
                          "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(a.body.size()) +
                          "\r\nConnection: close\r\n\r\n" + a.body);
         });

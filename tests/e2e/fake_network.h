@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/unit/master_encoder.h"
@@ -65,8 +66,11 @@ private:
 };
 
 struct HttpAnswer {
-    int status = 200;
+    HttpAnswer(int status = 200, std::string body = {}, std::string location = {})
+        : status(status), body(std::move(body)), location(std::move(location)) {}
+    int status;
     std::string body;
+    std::string location;  // sent as the Location header when not empty
 };
 
 // An HTTP server answering each GET with what `answer` gives for its path and its number

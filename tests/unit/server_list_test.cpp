@@ -178,7 +178,7 @@ TEST_F(Refresh, ExpiredSnapshotRestartsOnceThenEndsTheList) {
 }
 
 TEST_F(Refresh, TooManyRequestsAndServerErrorsEndTheListAtOnce) {
-    for (int status : {429, 500, 503, 404}) {
+    for (int status : {429, 500, 503, 404, 301, 302, 307}) {
         FakeHttpClient fresh;
         http = fresh;
         http.reply(200, page({list_server("1.1.1.1", 16567, 29900, "A")}, true, "c1"));
@@ -189,6 +189,8 @@ TEST_F(Refresh, TooManyRequestsAndServerErrorsEndTheListAtOnce) {
         const SourceOutcome* list = source(result, "list");
         EXPECT_FALSE(list->ok);
         EXPECT_NE(list->error.find(std::to_string(status)), std::string::npos) << list->error;
+        // The system's HTTP client follows no redirect: the list says that one came.
+        if (status / 100 == 3) EXPECT_NE(list->error.find("redirects are not followed"), std::string::npos);
         EXPECT_TRUE(find(result, 0x01010101, 16567)) << "rows of earlier pages are kept";
     }
 }

@@ -411,6 +411,24 @@ E2E_CASE(servers, masters_as_they_answer) {
     }
 }
 
+// The list's server answers with a redirect to another address: it is not followed, and the
+// list's error says so.
+E2E_CASE(servers, list_redirect_not_followed) {
+    FakeHttpServer elsewhere([](const std::string&, int) { return HttpAnswer{200, "{\"servers\":[],\"hasMore\":false}"}; },
+                             kFakeLifetimeMs);
+    const std::string target = "http://127.0.0.1:" + std::to_string(elsewhere.port()) + "/v2/bf2/servers?perPage=100";
+    FakeHttpServer redirecting([&target](const std::string&, int) { return HttpAnswer{302, "{}", target}; },
+                               kFakeLifetimeMs);
+    const Export e = run_export(c, L"--servers --export " + std::wstring(kExportFile) + L" --list-url http://127.0.0.1:" +
+                                       number(redirecting.port()) + L"/v2/bf2/ --master none");
+    elsewhere.stop();
+    redirecting.stop();
+    expect_source(c, e, "list", false, "redirects are not followed");
+    expect_source(c, e, "list", false, "HTTP 302");
+    c.check.equal(L"requests the redirect's target got", 0LL, static_cast<long long>(elsewhere.paths().size()));
+    c.check.equal(L"requests the list got", 1LL, static_cast<long long>(redirecting.paths().size()));
+}
+
 // Nothing answers: the list refuses (429), the master's port is closed (the master named
 // by a name the system looks up), and there is no last good list, favourite or history.
 // Exit code 1, no box, and the sources say why.
