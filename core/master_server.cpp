@@ -9,22 +9,22 @@
 
 namespace varnhold {
 
-// Where the facts come from: the game looks its list up at battlefield2.ms14.<domain> on
-// TCP 28910, and the projects that replaced the original service in 2014 serve that name on
-// their own domains (OpenSpy) or publish their own list host (BF2Hub on 28911, PlayBF2, and
-// the Phoenix Network that runs B2BF2), as the community's public tables of replacement
-// masters give them. Forgotten Hope 2 lists its servers on the master Project Reality built
-// for both mods in 2014 (Project Reality's development blog, June 2014); its host name here
-// follows the same ms14 pattern on that project's domain and is the least certain row: the
-// --master option replaces the whole table.
-const std::array<KnownMaster, 5> kKnownMasters = {{
-    {"BF2Hub", "servers.bf2hub.com", 28911},
+// The game looks its list up at battlefield2.ms14.gamespy.com on TCP 28910; the projects that
+// replaced GameSpy in 2014 serve the same protocol under names of their own. The rows follow
+// the public history of the community server list's own lister (GameserverLister), which
+// keeps them up to date: docs/masters.md gives, for each, the change it comes from. A master
+// that has gone costs its own row's error and its deadline, nothing more; --master replaces
+// the whole table.
+const std::array<KnownMaster, 6> kKnownMasters = {{
+    {"BF2Hub", "battlefield2.master.bf2hub.com", 28910},
     {"PlayBF2", "battlefield2.ms.playbf2.ru", 28910},
-    {"OpenSpy", "battlefield2.ms14.openspy.net", 28910},
-    {"B2BF2", "master.phoenixnetwork.net", 28910},
-    {"Forgotten Hope 2", "battlefield2.ms14.realitymod.com", 28910},
+    {"OpenSpy", "battlefield2.master.openspy.net", 28910},
+    {"B2BF2", "gsapi.b2bf2.net", 28910},
+    {"Gameppy", "battlefield2.master.gameppy.com", 28910},
+    {"Forgotten Hope 2", "ms.fh2.dev", 28910},
 }};
 
+// BF2Hub answers only a request that names keys; every master here answers one that does.
 const char* const kMasterListKeys =
     "\\hostname\\gamevariant\\mapname\\gametype\\numplayers\\maxplayers\\password\\bf2_ranked";
 

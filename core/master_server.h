@@ -26,11 +26,12 @@ struct KnownMaster {
 };
 
 // The masters in use since the original service closed in 2014, each run by a community
-// project; they list mostly the same servers, so every one is asked and the rows merged.
-extern const std::array<KnownMaster, 5> kKnownMasters;
+// project (docs/masters.md says where each row comes from); they list mostly the same
+// servers, so every one is asked and the rows merged.
+extern const std::array<KnownMaster, 6> kKnownMasters;
 
-// What the list request asks of each server besides its address. Some masters answer a
-// request without keys with nothing at all.
+// What the list request asks of each server besides its address. Some masters (BF2Hub)
+// answer a request without keys with nothing at all.
 extern const char* const kMasterListKeys;
 
 // The list request: the game's name, the client's 8-character challenge, a filter in the

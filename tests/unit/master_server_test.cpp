@@ -271,15 +271,15 @@ TEST(MasterAnswer, AnAnswerPastItsByteCapEndsThere) {
     EXPECT_NE(list.error.find("4 MiB"), std::string::npos) << list.error;
 }
 
-TEST(MasterServer, TableNamesFiveMastersWithGoodHostNames) {
-    ASSERT_EQ(kKnownMasters.size(), 5u);
+TEST(MasterServer, TableNamesSixMastersWithGoodHostNames) {
+    ASSERT_EQ(kKnownMasters.size(), 6u);
     for (const KnownMaster& master : kKnownMasters) {
         std::wstring host;
         for (const char* c = master.host; *c; ++c) host += static_cast<wchar_t>(*c);
         EXPECT_EQ(host_problem(host), L"") << master.host;
         EXPECT_NE(master.port, 0);
     }
-    EXPECT_EQ(default_masters().size(), 5u);
+    EXPECT_EQ(default_masters().size(), 6u);
 }
 
 }  // namespace

@@ -80,7 +80,7 @@ protected:
         files.add_folder(kGame + L"\\mods\\aix2");
         settings.user_agent = "Varnhold/2.0.1";
         settings.list_url = "https://list.test/v2/bf2/";
-        ASSERT_EQ(settings.masters.size(), 5u) << "every master is asked unless replaced";
+        ASSERT_EQ(settings.masters.size(), kKnownMasters.size()) << "every master is asked unless replaced";
         settings.masters.clear();
         place.settings_folder = kFolder;
         place.game_folder = kGame;
@@ -190,7 +190,9 @@ TEST_F(Refresh, TooManyRequestsAndServerErrorsEndTheListAtOnce) {
         EXPECT_FALSE(list->ok);
         EXPECT_NE(list->error.find(std::to_string(status)), std::string::npos) << list->error;
         // The system's HTTP client follows no redirect: the list says that one came.
-        if (status / 100 == 3) EXPECT_NE(list->error.find("redirects are not followed"), std::string::npos);
+        if (status / 100 == 3) {
+            EXPECT_NE(list->error.find("redirects are not followed"), std::string::npos) << list->error;
+        }
         EXPECT_TRUE(find(result, 0x01010101, 16567)) << "rows of earlier pages are kept";
     }
 }
@@ -560,6 +562,27 @@ TEST_F(MasterRefresh, AMasterThatStopsHalfWayEndsAtItsDeadlineWithWhatCame) {
     const SourceOutcome* silent = source(result, "master:silent.test");
     EXPECT_FALSE(silent->ok);
     EXPECT_NE(silent->error.find("did not answer"), std::string::npos) << silent->error;
+}
+
+TEST_F(Refresh, EveryMasterOfTheTableIsAskedForKeysAndOneThatIsGoneCostsOnlyItsRow) {
+    http.reply(200, page({list_server("1.1.1.1", 16567, 29900, "A")}, false));
+    settings.masters = default_masters();
+    // No master of the table answers here: as though every one were gone.
+    const RefreshResult result = run();
+    ASSERT_EQ(tcp.requests.size(), kKnownMasters.size());
+    for (std::size_t i = 0; i < kKnownMasters.size(); ++i) {
+        EXPECT_EQ(tcp.requests[i].host, kKnownMasters[i].host);
+        const auto read = read_list_request(tcp.requests[i].bytes);
+        ASSERT_TRUE(read) << kKnownMasters[i].host;
+        EXPECT_EQ(read->keys, kMasterListKeys) << kKnownMasters[i].host;
+        const SourceOutcome* master = source(result, std::string("master:") + kKnownMasters[i].host);
+        ASSERT_TRUE(master) << kKnownMasters[i].host;
+        EXPECT_FALSE(master->ok);
+        EXPECT_NE(master->error.find("did not answer"), std::string::npos) << master->error;
+    }
+    EXPECT_TRUE(source(result, "list")->ok);
+    EXPECT_TRUE(find(result, 0x01010101, 16567));
+    EXPECT_TRUE(result.any_source_answered);
 }
 
 TEST_F(Refresh, LastGoodListStandsInOnlyWhenNoListOrMasterAnswered) {
