@@ -177,6 +177,8 @@ public:
         : game_key_(game_key), challenge_(challenge) {}
     bool usable() const { return challenge_.size() == 8 && !game_key_.empty(); }
     bool keyed() const { return cipher_.has_value(); }
+    // What came before the header was whole.
+    const std::string& held() const { return header_; }
 
     // Appends what `bytes` decrypt to onto `plain`.
     void add(const char* bytes, std::size_t size, std::string& plain) {
@@ -257,6 +259,13 @@ public:
     void cut(const std::string& why) {
         if (!done()) stop(why);
     }
+    // Ends it with the master's refusal in `text`.
+    void refuse(const std::string& text) {
+        list_.refused = true;
+        list_.error = utf8_from_text(clean_shown_text(text_from_server_bytes(text)));
+        if (list_.error.empty()) list_.error = "The master refused the list without saying why.";
+        stage_ = Stage::Over;
+    }
 
     MasterList finish() {
         switch (stage_) {
@@ -285,13 +294,6 @@ private:
         stage_ = Stage::Over;
         return Step::Stop;
     }
-    void refuse(const std::string& text) {
-        list_.refused = true;
-        list_.error = utf8_from_text(clean_shown_text(text_from_server_bytes(text)));
-        if (list_.error.empty()) list_.error = "The master refused the list without saying why.";
-        stage_ = Stage::Over;
-    }
-
     Step next() {
         Cursor in(pending_, at_);
         switch (stage_) {
@@ -522,9 +524,24 @@ bool MasterAnswerReader::add(const char* bytes, std::size_t size) {
 
 bool MasterAnswerReader::done() const { return impl_->parser.done(); }
 
+namespace {
+
+// Some masters (OpenSpy) refuse a request they cannot serve in plain text, before any
+// cipher, and close the connection.
+bool plain_text(const std::string& bytes) {
+    std::size_t end = bytes.size();
+    while (end > 0 && (bytes[end - 1] == '\0' || bytes[end - 1] == '\n' || bytes[end - 1] == '\r')) --end;
+    return end > 0 && std::all_of(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(end),
+                                  [](char c) { return c >= ' ' && c <= '~'; });
+}
+
+}  // namespace
+
 MasterList MasterAnswerReader::finish() {
-    if (!impl_->decryptor.keyed()) impl_->parser.cut("The master's answer is too short to be a list.");
-    return impl_->parser.finish();
+    Impl& in = *impl_;
+    if (!in.decryptor.keyed() && plain_text(in.decryptor.held())) in.parser.refuse(in.decryptor.held());
+    if (!in.decryptor.keyed()) in.parser.cut("The master's answer is too short to be a list.");
+    return in.parser.finish();
 }
 
 MasterList read_master_list(const std::string& payload, std::size_t max_entries, const std::string& asked_keys) {

@@ -198,7 +198,9 @@ TEST(MasterAnswer, ARefusalIsTheMastersOwnWordsCleaned) {
             MasterAnswerReader reader(kMasterGameKey, "zzzzzzzz", kMasterListKeys, 4000);
             const std::size_t taken = feed(reader, wire, piece);
             EXPECT_TRUE(reader.done());
-            if (piece == 1) EXPECT_EQ(taken, wire.size() - keep_alive_message().size()) << "the text's end ends it";
+            if (piece == 1) {
+                EXPECT_EQ(taken, wire.size() - keep_alive_message().size()) << "the text's end ends it";
+            }
             const MasterList list = reader.finish();
             EXPECT_TRUE(list.refused);
             EXPECT_FALSE(list.complete);
@@ -206,6 +208,18 @@ TEST(MasterAnswer, ARefusalIsTheMastersOwnWordsCleaned) {
             EXPECT_EQ(list.error, c.shown) << c.text;
         }
     }
+    // A master that refuses in plain text, before any cipher, and closes the connection.
+    MasterAnswerReader plain(kMasterGameKey, "zzzzzzzz", kMasterListKeys, 4000);
+    EXPECT_FALSE(plain.add("Invalid source gamename", 23));
+    const MasterList plain_list = plain.finish();
+    EXPECT_TRUE(plain_list.refused);
+    EXPECT_EQ(plain_list.error, "Invalid source gamename");
+    // Bytes that are no text and no whole header are no refusal.
+    MasterAnswerReader short_answer(kMasterGameKey, "zzzzzzzz", kMasterListKeys, 4000);
+    short_answer.add("\x10\x01", 2);
+    const MasterList none = short_answer.finish();
+    EXPECT_FALSE(none.refused);
+    EXPECT_NE(none.error.find("too short"), std::string::npos) << none.error;
     // The connection ends before the text does: what came of it is the master's word.
     const MasterList cut = read_master_list(refusal_payload(0, "Try again lat").substr(0, 6 + 9), 4000);
     EXPECT_TRUE(cut.refused);
