@@ -313,11 +313,7 @@ private:
                                                      kMaxRefusalText)));
                 return Step::Stop;
             }
-            case Stage::KeyCount:
-                if (!in.has(1)) return Step::More;
-                count_ = in.u8();
-                stage_ = Stage::Keys;
-                break;
+            case Stage::KeyCount: return count(in, Stage::Keys);
             case Stage::Keys: {
                 if (keys_.size() == count_) {
                     stage_ = Stage::CommonCount;
@@ -333,11 +329,7 @@ private:
                 keys_.push_back(std::move(key));
                 break;
             }
-            case Stage::CommonCount:
-                if (!in.has(1)) return Step::More;
-                count_ = in.u8();
-                stage_ = Stage::Commons;
-                break;
+            case Stage::CommonCount: return count(in, Stage::Commons);
             case Stage::Commons: {
                 if (common_.size() == count_) {
                     stage_ = Stage::Servers;
@@ -353,6 +345,15 @@ private:
             case Stage::Servers: return server(in);
             case Stage::Over: return Step::Stop;
         }
+        at_ = in.at();
+        return Step::Read;
+    }
+
+    // The count before the keys, or before the common values.
+    Step count(Cursor& in, Stage then) {
+        if (!in.has(1)) return Step::More;
+        count_ = in.u8();
+        stage_ = then;
         at_ = in.at();
         return Step::Read;
     }
