@@ -1,27 +1,30 @@
 #include "core/master_server.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "core/server_link.h"
 #include "core/server_rows.h"
 #include "core/server_text.h"
 
 namespace varnhold {
 
-// Where the facts come from: the game looks its list up at battlefield2.ms14.<domain> on
-// TCP 28910, and the projects that replaced the original service in 2014 serve that name on
-// their own domains (OpenSpy) or publish their own list host (BF2Hub on 28911, PlayBF2, and
-// the Phoenix Network that runs B2BF2), as the community's public tables of replacement
-// masters give them. Forgotten Hope 2 lists its servers on the master Project Reality built
-// for both mods in 2014 (Project Reality's development blog, June 2014); its host name here
-// follows the same ms14 pattern on that project's domain and is the least certain row: the
-// --master option replaces the whole table.
-const std::array<KnownMaster, 5> kKnownMasters = {{
-    {"BF2Hub", "servers.bf2hub.com", 28911},
+// The game looks its list up at battlefield2.ms14.gamespy.com on TCP 28910; the projects that
+// replaced GameSpy in 2014 serve the same protocol under names of their own. The rows follow
+// the public history of the community server list's own lister (GameserverLister), which
+// keeps them up to date: docs/masters.md gives, for each, the change it comes from. A master
+// that has gone costs its own row's error and its deadline, nothing more; --master replaces
+// the whole table.
+const std::array<KnownMaster, 6> kKnownMasters = {{
+    {"BF2Hub", "battlefield2.master.bf2hub.com", 28910},
     {"PlayBF2", "battlefield2.ms.playbf2.ru", 28910},
-    {"OpenSpy", "battlefield2.ms14.openspy.net", 28910},
-    {"B2BF2", "master.phoenixnetwork.net", 28910},
-    {"Forgotten Hope 2", "battlefield2.ms14.realitymod.com", 28910},
+    {"OpenSpy", "battlefield2.master.openspy.net", 28910},
+    {"B2BF2", "gsapi.b2bf2.net", 28910},
+    {"Gameppy", "battlefield2.master.gameppy.com", 28910},
+    {"Forgotten Hope 2", "ms.fh2.dev", 28910},
 }};
 
+// BF2Hub answers only a request that names keys; every master here answers one that does.
 const char* const kMasterListKeys =
     "\\hostname\\gamevariant\\mapname\\gametype\\numplayers\\maxplayers\\password\\bf2_ranked";
 
@@ -52,7 +55,7 @@ constexpr std::uint8_t kShortKey = 2;
 constexpr std::uint8_t kInlineString = 0xFF;
 
 constexpr std::size_t kMaxMasterText = 256;
-constexpr std::size_t kMaxMasterKeys = 64;
+constexpr std::size_t kMaxMasterRules = 64;
 
 void put_u16(std::string& out, std::uint32_t value) {
     out += static_cast<char>((value >> 8) & 0xFF);
@@ -128,9 +131,17 @@ private:
     std::uint8_t rotor_, ratchet_, avalanche_, last_plain_, last_cipher_;
 };
 
-class ByteReader {
+// Where a piece of the decrypted list ends, or that it has not all come yet.
+enum class Step { Read, More, Stop };
+
+constexpr std::size_t kMaxRefusalText = 1024;
+
+// Reads from `bytes` at `at` without moving past what has come: a caller that gets More
+// starts the same item again once more bytes are there.
+class Cursor {
 public:
-    explicit ByteReader(const std::string& bytes) : bytes_(bytes) {}
+    Cursor(const std::string& bytes, std::size_t at) : bytes_(bytes), at_(at) {}
+    std::size_t at() const { return at_; }
     bool has(std::size_t n) const { return bytes_.size() - at_ >= n; }
     std::uint8_t u8() { return static_cast<std::uint8_t>(bytes_[at_++]); }
     std::uint16_t u16() {
@@ -142,18 +153,295 @@ public:
         return (high << 16) | u16();
     }
     void skip(std::size_t n) { at_ += n; }
-    // A NUL-ended text; nullopt when the end is missing or it is longer than the cap.
-    std::optional<std::string> text() {
-        const std::size_t end = bytes_.find('\0', at_);
-        if (end == std::string::npos || end - at_ > kMaxMasterText) return std::nullopt;
-        std::string out = bytes_.substr(at_, end - at_);
-        at_ = end + 1;
-        return out;
+    // A NUL-ended text of at most kMaxMasterText bytes, kept in `out` when it is given; Stop
+    // when it is longer, More when its end has not come yet.
+    Step text(std::string* out) {
+        const std::size_t look = std::min(bytes_.size() - at_, kMaxMasterText + 1);
+        const void* end = std::memchr(bytes_.data() + at_, '\0', look);
+        if (!end) return look > kMaxMasterText ? Step::Stop : Step::More;
+        const std::size_t size = static_cast<std::size_t>(static_cast<const char*>(end) - (bytes_.data() + at_));
+        if (out) out->assign(bytes_, at_, size);
+        at_ += size + 1;
+        return Step::Read;
     }
 
 private:
     const std::string& bytes_;
+    std::size_t at_;
+};
+
+// The cipher's header held until it is whole, then every byte decrypted as it comes.
+class AnswerDecryptor {
+public:
+    AnswerDecryptor(const std::string& game_key, const std::string& challenge)
+        : game_key_(game_key), challenge_(challenge) {}
+    bool usable() const { return challenge_.size() == 8 && !game_key_.empty(); }
+    bool keyed() const { return cipher_.has_value(); }
+    // What came before the header was whole.
+    const std::string& held() const { return header_; }
+
+    // Appends what `bytes` decrypt to onto `plain`.
+    void add(const char* bytes, std::size_t size, std::string& plain) {
+        if (!usable()) return;
+        if (cipher_) {
+            decrypt(bytes, size, plain);
+            return;
+        }
+        // At most 512 bytes are held: the lengths that the header's two bytes can give.
+        header_.append(bytes, size);
+        // A few random bytes whose count is hidden in the first byte, then the server's salt,
+        // whose length is hidden the same way.
+        const std::size_t salt_at = (static_cast<std::uint8_t>(header_[0]) ^ 0xEC) + 2u;
+        if (header_.size() < salt_at) return;
+        const std::size_t salt_size = static_cast<std::uint8_t>(header_[salt_at - 1]) ^ 0xEA;
+        if (header_.size() < salt_at + salt_size) return;
+        // The cipher's key: the challenge, stirred with the game's key and the salt.
+        std::uint8_t key[8];
+        for (int i = 0; i < 8; ++i) key[i] = static_cast<std::uint8_t>(challenge_[i]);
+        for (std::size_t i = 0; i < salt_size; ++i) {
+            const auto key_byte = static_cast<std::uint8_t>(game_key_[i % game_key_.size()]);
+            const std::size_t at = (key_byte * i) & 7;
+            key[at] ^= static_cast<std::uint8_t>(key[i & 7] ^ static_cast<std::uint8_t>(header_[salt_at + i]));
+        }
+        cipher_.emplace(key, sizeof key);
+        const std::string rest = header_.substr(salt_at + salt_size);
+        header_.clear();
+        decrypt(rest.data(), rest.size(), plain);
+    }
+
+private:
+    void decrypt(const char* bytes, std::size_t size, std::string& plain) {
+        for (std::size_t i = 0; i < size; ++i)
+            plain += static_cast<char>(cipher_->decrypt(static_cast<std::uint8_t>(bytes[i])));
+    }
+
+    const std::string game_key_;
+    const std::string challenge_;
+    std::string header_;
+    std::optional<AnswerCipher> cipher_;
+};
+
+// The decrypted list read as it comes: each part (the header, the keys, the common values,
+// each server) is taken once it has come whole.
+class ListParser {
+public:
+    ListParser(const std::string& asked_keys, std::size_t max_entries) : max_entries_(max_entries) {
+        std::size_t at = 0;
+        while (at < asked_keys.size()) {
+            const std::size_t next = asked_keys.find('\\', at + 1);
+            const std::size_t from = asked_keys[at] == '\\' ? at + 1 : at;
+            const std::string name = asked_keys.substr(from, next == std::string::npos ? std::string::npos : next - from);
+            if (!name.empty()) asked_.push_back(name);
+            if (next == std::string::npos) break;
+            at = next;
+        }
+    }
+
+    bool done() const { return stage_ == Stage::Over; }
+
+    bool add(const char* bytes, std::size_t size) {
+        if (done()) return true;
+        pending_.append(bytes, size);
+        Step step = Step::Read;
+        while (!done() && step == Step::Read) step = next();
+        // What was read is let go of; a part not yet whole stays.
+        if (done()) {
+            pending_.clear();
+            at_ = 0;
+        } else if (at_ > 0) {
+            pending_.erase(0, at_);
+            at_ = 0;
+        }
+        return done();
+    }
+
+    // Ends the reading here, with `why`, unless it has ended already.
+    void cut(const std::string& why) {
+        if (!done()) stop(why);
+    }
+    // Ends it with the master's refusal in `text`.
+    void refuse(const std::string& text) {
+        list_.refused = true;
+        list_.error = utf8_from_text(clean_shown_text(text_from_server_bytes(text)));
+        if (list_.error.empty()) list_.error = "The master refused the list without saying why.";
+        stage_ = Stage::Over;
+    }
+
+    MasterList finish() {
+        switch (stage_) {
+            case Stage::Header: stop("The list is cut short before its header ends."); break;
+            case Stage::Refusal: refuse(pending_.substr(at_, kMaxRefusalText)); break;
+            case Stage::KeyCount: stop("The list is cut short before its keys."); break;
+            case Stage::Keys: stop("The list is cut short in its keys."); break;
+            case Stage::CommonCount: stop("The list is cut short before its common values."); break;
+            case Stage::Commons: stop("The list is cut short in its common values."); break;
+            case Stage::Servers: stop("The list is cut short: its end mark is missing."); break;
+            case Stage::Over: break;
+        }
+        return std::move(list_);
+    }
+
+private:
+    enum class Stage { Header, Refusal, KeyCount, Keys, CommonCount, Commons, Servers, Over };
+    struct Key {
+        std::uint8_t type;
+        std::string name;
+        bool kept;  // asked for, and not named before
+    };
+
+    Step stop(const std::string& why) {
+        list_.error = why;
+        stage_ = Stage::Over;
+        return Step::Stop;
+    }
+    Step next() {
+        Cursor in(pending_, at_);
+        switch (stage_) {
+            case Stage::Header: {
+                // The address the master sees us from, and the query port of servers that
+                // name none; a port of 0xFFFF is the master's refusal, its text after it.
+                if (!in.has(6)) return Step::More;
+                in.skip(4);
+                default_port_ = in.u16();
+                stage_ = default_port_ == 0xFFFF ? Stage::Refusal : Stage::KeyCount;
+                break;
+            }
+            case Stage::Refusal: {
+                const std::size_t end = pending_.find('\0', at_);
+                if (end == std::string::npos && pending_.size() - at_ < kMaxRefusalText) return Step::More;
+                refuse(pending_.substr(at_, std::min(end == std::string::npos ? kMaxRefusalText : end - at_,
+                                                     kMaxRefusalText)));
+                return Step::Stop;
+            }
+            case Stage::KeyCount: return count(in, Stage::Keys);
+            case Stage::Keys: {
+                if (keys_.size() == count_) {
+                    stage_ = Stage::CommonCount;
+                    break;
+                }
+                if (!in.has(1)) return Step::More;
+                Key key{in.u8(), {}, false};
+                const Step name = in.text(&key.name);
+                if (name == Step::Stop) return stop("A key's name in the list is too long.");
+                if (name == Step::More) return Step::More;
+                key.kept = std::find(asked_.begin(), asked_.end(), key.name) != asked_.end() &&
+                           std::none_of(keys_.begin(), keys_.end(), [&key](const Key& k) { return k.name == key.name; });
+                keys_.push_back(std::move(key));
+                break;
+            }
+            case Stage::CommonCount: return count(in, Stage::Commons);
+            case Stage::Commons: {
+                if (common_.size() == count_) {
+                    stage_ = Stage::Servers;
+                    break;
+                }
+                std::string value;
+                const Step read = in.text(&value);
+                if (read == Step::Stop) return stop("A common value in the list is too long.");
+                if (read == Step::More) return Step::More;
+                common_.push_back(std::move(value));
+                break;
+            }
+            case Stage::Servers: return server(in);
+            case Stage::Over: return Step::Stop;
+        }
+        at_ = in.at();
+        return Step::Read;
+    }
+
+    // The count before the keys, or before the common values.
+    Step count(Cursor& in, Stage then) {
+        if (!in.has(1)) return Step::More;
+        count_ = in.u8();
+        stage_ = then;
+        at_ = in.at();
+        return Step::Read;
+    }
+
+    Step server(Cursor& in) {
+        if (!in.has(5)) return Step::More;
+        const std::uint8_t flags = in.u8();
+        const std::uint32_t ip = in.u32();
+        if (ip == 0xFFFFFFFFu) {
+            list_.complete = true;
+            stage_ = Stage::Over;
+            return Step::Stop;
+        }
+        if (list_.entries.size() >= max_entries_)
+            return stop("The list names more than " + std::to_string(max_entries_) + " servers; the rest were left out.");
+        MasterEntry entry;
+        entry.ip = ip;
+        entry.query_port = default_port_;
+        const std::size_t fixed = ((flags & kOwnPort) ? 2 : 0) + ((flags & kPrivateAddress) ? 4 : 0) +
+                                  ((flags & kOwnPrivatePort) ? 2 : 0) + ((flags & kRelayAddress) ? 4 : 0);
+        if (!in.has(fixed)) return Step::More;
+        if (flags & kOwnPort) entry.query_port = in.u16();
+        if (flags & kPrivateAddress) in.skip(4);
+        if (flags & kOwnPrivatePort) in.skip(2);
+        if (flags & kRelayAddress) in.skip(4);
+        std::size_t kept_bytes = 0;
+        if (flags & kHasKeys) {
+            for (const Key& key : keys_) {
+                std::string value;
+                if (key.type == kStringKey) {
+                    if (!in.has(1)) return Step::More;
+                    const std::uint8_t index = in.u8();
+                    if (index == kInlineString) {
+                        const Step read = in.text(key.kept ? &value : nullptr);
+                        if (read == Step::Stop) return stop("A server's key in the list is too long.");
+                        if (read == Step::More) return Step::More;
+                    } else if (index < common_.size()) {
+                        if (key.kept) value = common_[index];
+                    } else {
+                        return stop("A server's key in the list names a common value that is not there.");
+                    }
+                } else if (key.type == kByteKey) {
+                    if (!in.has(1)) return Step::More;
+                    value = std::to_string(in.u8());
+                } else if (key.type == kShortKey) {
+                    if (!in.has(2)) return Step::More;
+                    value = std::to_string(in.u16());
+                } else {
+                    return stop("A key in the list is of a kind this list reader does not know.");
+                }
+                if (!key.kept) continue;
+                kept_bytes += value.size();
+                entry.keys.emplace(key.name, std::move(value));
+            }
+        }
+        if (flags & kHasRules) {
+            // Every rule as name and value, up to an empty name; read past, not kept.
+            for (std::size_t n = 0;; ++n) {
+                std::string name;
+                Step read = in.text(&name);
+                if (read == Step::More) return Step::More;
+                if (read == Step::Stop || n > kMaxMasterRules) return stop("A server's rules in the list are too long.");
+                if (name.empty()) break;
+                read = in.text(nullptr);
+                if (read == Step::More) return Step::More;
+                if (read == Step::Stop) return stop("A server's rules in the list are too long.");
+            }
+        }
+        at_ = in.at();
+        if (kept_value_bytes_ + kept_bytes > kMaxMasterValueBytes)
+            return stop("The list's texts pass " + std::to_string(kMaxMasterValueBytes / 1024) +
+                        " KiB in all; the rest were left out.");
+        kept_value_bytes_ += kept_bytes;
+        if (entry.query_port != 0 && joinable_ipv4(entry.ip)) list_.entries.push_back(std::move(entry));
+        return Step::Read;
+    }
+
+    const std::size_t max_entries_;
+    std::vector<std::string> asked_;
+    Stage stage_ = Stage::Header;
+    std::string pending_;  // what has come and is not read yet, from at_
     std::size_t at_ = 0;
+    std::uint16_t default_port_ = 0;
+    std::size_t count_ = 0;  // of the keys or the common values being read
+    std::vector<Key> keys_;
+    std::vector<std::string> common_;
+    std::size_t kept_value_bytes_ = 0;
+    MasterList list_;
 };
 
 }  // namespace
@@ -191,117 +479,76 @@ std::string master_filter_for(const RowTarget& target) {
 
 std::optional<std::string> decrypt_master_answer(const std::string& answer, const std::string& game_key,
                                                  const std::string& challenge) {
-    // The answer opens with a few random bytes whose count is hidden in the first byte, then
-    // the server's salt, whose length is hidden the same way.
-    if (answer.empty() || challenge.size() != 8 || game_key.empty()) return std::nullopt;
-    const std::size_t salt_at = (static_cast<std::uint8_t>(answer[0]) ^ 0xEC) + 2u;
-    if (answer.size() < salt_at) return std::nullopt;
-    const std::size_t salt_size = static_cast<std::uint8_t>(answer[salt_at - 1]) ^ 0xEA;
-    if (answer.size() < salt_at + salt_size) return std::nullopt;
-    // The cipher's key: the challenge, stirred with the game's key and the salt.
-    std::uint8_t key[8];
-    for (int i = 0; i < 8; ++i) key[i] = static_cast<std::uint8_t>(challenge[i]);
-    for (std::size_t i = 0; i < salt_size; ++i) {
-        const auto key_byte = static_cast<std::uint8_t>(game_key[i % game_key.size()]);
-        const std::size_t at = (key_byte * i) & 7;
-        key[at] ^= static_cast<std::uint8_t>(key[i & 7] ^ static_cast<std::uint8_t>(answer[salt_at + i]));
-    }
-    AnswerCipher cipher(key, sizeof key);
+    AnswerDecryptor decryptor(game_key, challenge);
     std::string plain;
-    plain.reserve(answer.size() - salt_at - salt_size);
-    for (std::size_t i = salt_at + salt_size; i < answer.size(); ++i)
-        plain += static_cast<char>(cipher.decrypt(static_cast<std::uint8_t>(answer[i])));
+    decryptor.add(answer.data(), answer.size(), plain);
+    if (!decryptor.keyed()) return std::nullopt;
     return plain;
 }
 
-MasterList read_master_list(const std::string& payload, std::size_t max_entries) {
-    MasterList list;
-    ByteReader in(payload);
-    const auto stop = [&list](const std::string& why) {
-        list.error = why;
-        return list;
-    };
-    // The address the master sees us from, and the query port of servers that name none.
-    if (!in.has(6)) return stop("The list is cut short before its header ends.");
-    in.skip(4);
-    const std::uint16_t default_port = in.u16();
-    if (!in.has(1)) return stop("The list is cut short before its keys.");
-    const std::size_t key_count = in.u8();
-    if (key_count > kMaxMasterKeys) return stop("The list names more keys than were asked.");
-    std::vector<std::pair<std::uint8_t, std::string>> keys;
-    for (std::size_t i = 0; i < key_count; ++i) {
-        if (!in.has(1)) return stop("The list is cut short in its keys.");
-        const std::uint8_t type = in.u8();
-        const auto name = in.text();
-        if (!name) return stop("A key's name in the list is cut short or too long.");
-        keys.emplace_back(type, *name);
+class MasterAnswerReader::Impl {
+public:
+    Impl(const std::string& game_key, const std::string& challenge, const std::string& asked_keys,
+         std::size_t max_entries)
+        : decryptor(game_key, challenge), parser(asked_keys, max_entries) {}
+
+    AnswerDecryptor decryptor;
+    ListParser parser;
+    std::size_t received = 0;
+    std::string plain;  // each piece's, decrypted
+};
+
+MasterAnswerReader::MasterAnswerReader(const std::string& game_key, const std::string& challenge,
+                                       const std::string& asked_keys, std::size_t max_entries)
+    : impl_(std::make_unique<Impl>(game_key, challenge, asked_keys, max_entries)) {}
+
+MasterAnswerReader::~MasterAnswerReader() = default;
+
+bool MasterAnswerReader::add(const char* bytes, std::size_t size) {
+    Impl& in = *impl_;
+    if (done()) return true;
+    if (!in.decryptor.usable()) {
+        in.parser.cut("The list cannot be read without the game's key and a challenge of 8 characters.");
+        return true;
     }
-    if (!in.has(1)) return stop("The list is cut short before its common values.");
-    const std::size_t common_count = in.u8();
-    std::vector<std::string> common;
-    for (std::size_t i = 0; i < common_count; ++i) {
-        const auto value = in.text();
-        if (!value) return stop("A common value in the list is cut short or too long.");
-        common.push_back(*value);
-    }
-    for (;;) {
-        if (!in.has(5)) return stop("The list is cut short: its end mark is missing.");
-        const std::uint8_t flags = in.u8();
-        const std::uint32_t ip = in.u32();
-        if (ip == 0xFFFFFFFFu) {
-            list.complete = true;
-            return list;
-        }
-        if (list.entries.size() >= max_entries)
-            return stop("The list names more than " + std::to_string(max_entries) + " servers; the rest were left out.");
-        MasterEntry entry;
-        entry.ip = ip;
-        entry.query_port = default_port;
-        const std::size_t fixed = ((flags & kOwnPort) ? 2 : 0) + ((flags & kPrivateAddress) ? 4 : 0) +
-                                  ((flags & kOwnPrivatePort) ? 2 : 0) + ((flags & kRelayAddress) ? 4 : 0);
-        if (!in.has(fixed)) return stop("The list is cut short in a server's address.");
-        if (flags & kOwnPort) entry.query_port = in.u16();
-        if (flags & kPrivateAddress) in.skip(4);
-        if (flags & kOwnPrivatePort) in.skip(2);
-        if (flags & kRelayAddress) in.skip(4);
-        if (flags & kHasKeys) {
-            for (const auto& key : keys) {
-                std::string value;
-                if (key.first == kStringKey) {
-                    if (!in.has(1)) return stop("The list is cut short in a server's keys.");
-                    const std::uint8_t index = in.u8();
-                    if (index == kInlineString) {
-                        const auto text = in.text();
-                        if (!text) return stop("A server's key in the list is cut short or too long.");
-                        value = *text;
-                    } else if (index < common.size()) {
-                        value = common[index];
-                    } else {
-                        return stop("A server's key in the list names a common value that is not there.");
-                    }
-                } else if (key.first == kByteKey) {
-                    if (!in.has(1)) return stop("The list is cut short in a server's keys.");
-                    value = std::to_string(in.u8());
-                } else if (key.first == kShortKey) {
-                    if (!in.has(2)) return stop("The list is cut short in a server's keys.");
-                    value = std::to_string(in.u16());
-                } else {
-                    return stop("A key in the list is of a kind this list reader does not know.");
-                }
-                entry.keys.emplace(key.second, value);
-            }
-        }
-        if (flags & kHasRules) {
-            // Every rule as name and value, up to an empty name; read past, not kept.
-            for (std::size_t n = 0;; ++n) {
-                const auto name = in.text();
-                if (!name) return stop("A server's rules in the list are cut short.");
-                if (name->empty()) break;
-                if (!in.text() || n > kMaxMasterKeys) return stop("A server's rules in the list are cut short.");
-            }
-        }
-        if (entry.query_port != 0 && joinable_ipv4(entry.ip)) list.entries.push_back(std::move(entry));
-    }
+    const std::size_t room = kMaxMasterAnswer - in.received;
+    const std::size_t taken = std::min(size, room);
+    in.received += taken;
+    in.plain.clear();
+    in.decryptor.add(bytes, taken, in.plain);
+    in.parser.add(in.plain.data(), in.plain.size());
+    if (taken < size)
+        in.parser.cut("The master's answer is longer than " + std::to_string(kMaxMasterAnswer / (1024 * 1024)) +
+                      " MiB; the rest was left out.");
+    return done();
+}
+
+bool MasterAnswerReader::done() const { return impl_->parser.done(); }
+
+namespace {
+
+// Some masters (OpenSpy) refuse a request they cannot serve in plain text, before any
+// cipher, and close the connection.
+bool plain_text(const std::string& bytes) {
+    std::size_t end = bytes.size();
+    while (end > 0 && (bytes[end - 1] == '\0' || bytes[end - 1] == '\n' || bytes[end - 1] == '\r')) --end;
+    return end > 0 && std::all_of(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(end),
+                                  [](char c) { return c >= ' ' && c <= '~'; });
+}
+
+}  // namespace
+
+MasterList MasterAnswerReader::finish() {
+    Impl& in = *impl_;
+    if (!in.decryptor.keyed() && plain_text(in.decryptor.held())) in.parser.refuse(in.decryptor.held());
+    if (!in.decryptor.keyed()) in.parser.cut("The master's answer is too short to be a list.");
+    return in.parser.finish();
+}
+
+MasterList read_master_list(const std::string& payload, std::size_t max_entries, const std::string& asked_keys) {
+    ListParser parser(asked_keys, max_entries);
+    parser.add(payload.data(), payload.size());
+    return parser.finish();
 }
 
 }  // namespace varnhold

@@ -1,13 +1,15 @@
 #pragma once
 // The network, as the server list reaches it: one HTTP GET, one TCP exchange with a master
-// server, one UDP socket for the servers' own answers, and a clock. win32/ carries them out
-// over WinHTTP and Winsock (loaded from System32 at first use); tests/unit fakes them.
+// server, read as it arrives, one UDP socket for the servers' own answers, and a clock.
+// win32/ carries them out over WinHTTP and Winsock (loaded from System32 at first use);
+// tests/unit fakes them.
 //
 // Every call that waits is bounded by its own timeout and gives up within 100 ms of
 // `cancel` becoming true, so a refresh stops within 200 ms of being cancelled.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -34,20 +36,27 @@ public:
 };
 
 struct TcpReply {
-    bool answered = false;
-    std::string bytes;  // everything the peer sent until it closed, or until the limit
-    std::string error;
+    bool answered = false;  // connected and the request sent
+    bool enough = false;    // the reader had all it needed, and the connection was closed then
+    std::size_t received = 0;
+    std::string error;      // otherwise, why the reading ended: closed, reset, timed out, limit, cancelled
 };
+
+// Takes each piece of an answer as it arrives; true once it has all it needs, and nothing
+// more is read.
+using TcpReader = std::function<bool(const char* bytes, std::size_t size)>;
 
 class TcpClient {
 public:
     virtual ~TcpClient() = default;
-    // Connects to `host` (a name or dotted IPv4) on `port`, sends `request`, and reads
-    // until the peer closes, `reply_limit` bytes have come, or `timeout_ms` has passed
-    // since the connection was asked for. A reply cut by the timeout or the limit is
-    // returned as far as it came, with error set.
+    // Connects to `host` (a name or dotted IPv4) on `port`, sends `request`, and hands
+    // `read` what the peer sends as it comes, until `read` has enough, the peer closes,
+    // `reply_limit` bytes have come, or `timeout_ms` has passed since the connection was
+    // asked for. A peer may keep the connection open after its answer: only `read` knows
+    // where the answer ends.
     virtual TcpReply exchange(const std::string& host, std::uint16_t port, const std::string& request,
-                              std::size_t reply_limit, int timeout_ms, const CancelFlag& cancel) = 0;
+                              const TcpReader& read, std::size_t reply_limit, int timeout_ms,
+                              const CancelFlag& cancel) = 0;
 };
 
 // An IPv4 address in host byte order (1.2.3.4 is 0x01020304) and a port.

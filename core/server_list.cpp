@@ -18,7 +18,6 @@ namespace {
 
 constexpr int kListTimeoutMs = 10000;
 constexpr int kMasterTimeoutMs = 8000;
-constexpr std::size_t kMaxMasterReply = 4 * 1024 * 1024;
 // A list that keeps saying "more" is followed no further than its cap of rows allows.
 constexpr std::size_t kMaxListPages = kMaxServerRows / kListPageSize + 10;
 constexpr std::uint64_t kQueryRetryMs = 500;
@@ -96,6 +95,11 @@ ListResult read_list(const RefreshSettings& settings, HttpClient& http, const Ca
             error = "The list's server failed (HTTP " + std::to_string(reply.status) + ").";
             break;
         }
+        if (reply.status >= 300 && reply.status < 400) {
+            error = "The list sent its address elsewhere (HTTP " + std::to_string(reply.status) +
+                    "); redirects are not followed.";
+            break;
+        }
         if (reply.status != 200) {
             error = "The list answered HTTP " + std::to_string(reply.status) + ".";
             break;
@@ -166,31 +170,32 @@ struct MasterResult {
     bool answered = false;
 };
 
-MasterResult read_master(const MasterAddress& master, const std::string& filter, TcpClient& tcp,
-                         Scrambler& scrambler, const CancelFlag& cancel) {
+// One master, from the request to the list's end mark (or its refusal, a cap, the deadline):
+// self-contained, so that masters can be asked side by side. The challenge is the caller's
+// to draw, one for each request.
+MasterResult read_master(const MasterAddress& master, const std::string& filter, const std::string& challenge,
+                         TcpClient& tcp, const CancelFlag& cancel) {
     MasterResult result;
     result.outcome.name = "master:" + master.host;
     if (cancel) {
         result.outcome.error = kCancelled;
         return result;
     }
-    const std::string challenge = scrambler.challenge();
-    const TcpReply reply = tcp.exchange(master.host, master.port, master_list_request(challenge, filter, kMasterListKeys),
-                                        kMaxMasterReply, kMasterTimeoutMs, cancel);
-    if (reply.bytes.empty()) {
+    MasterAnswerReader reader(kMasterGameKey, challenge, kMasterListKeys, kMaxServerRows);
+    const TcpReply reply =
+        tcp.exchange(master.host, master.port, master_list_request(challenge, filter, kMasterListKeys),
+                     [&reader](const char* bytes, std::size_t size) { return reader.add(bytes, size); },
+                     kMaxMasterAnswer, kMasterTimeoutMs, cancel);
+    if (reply.received == 0) {
         result.outcome.error = "The master did not answer: " + (reply.error.empty() ? "no data" : reply.error);
         return result;
     }
-    const auto payload = decrypt_master_answer(reply.bytes, kMasterGameKey, challenge);
-    if (!payload) {
-        result.outcome.error = "The master's answer is too short to be a list.";
-        return result;
-    }
-    const MasterList list = read_master_list(*payload, kMaxServerRows);
+    const MasterList list = reader.finish();
     for (const MasterEntry& entry : list.entries) result.rows.push_back(row_from_master_entry(entry));
     result.answered = list.complete || !list.entries.empty();
     result.outcome.ok = list.complete;
-    if (!list.complete) result.outcome.error = list.error + (reply.error.empty() ? "" : " (" + reply.error + ")");
+    if (!list.complete)
+        result.outcome.error = list.error + (list.refused || reply.error.empty() ? "" : " (" + reply.error + ")");
     result.outcome.servers = static_cast<int>(result.rows.size());
     return result;
 }
@@ -362,7 +367,7 @@ RefreshResult refresh_servers(const RefreshSettings& settings, const RefreshPlac
     }
     const std::string filter = settings.only ? master_filter_for(*settings.only) : std::string();
     for (const MasterAddress& master : settings.masters) {
-        MasterResult answer = read_master(master, filter, network.tcp, scrambler, cancel);
+        MasterResult answer = read_master(master, filter, scrambler.challenge(), network.tcp, cancel);
         live_list = live_list || answer.answered;
         for (ServerRow& row : answer.rows) rows.push_back(RankedRow{std::move(row), RowRank::Master});
         result.sources.push_back(answer.outcome);

@@ -47,7 +47,7 @@ std::size_t utf8_characters(const char* text, std::size_t bytes) {
 // A count from the list: a whole number, kept within what a server can hold.
 int count_from(double value) {
     if (!std::isfinite(value) || value < 0) return 0;
-    return static_cast<int>(std::min(value, 1000.0));
+    return static_cast<int>(std::min(value, static_cast<double>(kMaxListCount)));
 }
 
 class PageReader : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, PageReader> {
@@ -72,8 +72,11 @@ public:
         frames_.pop_back();
         if (role == Role::Server) return finish_server();
         if (role == Role::Player) {
-            ++players_seen_;
-            if (player_is_bot_) ++bots_seen_;
+            if (players_seen_ >= kMaxListCount) players_past_cap_ = true;
+            else {
+                ++players_seen_;
+                if (player_is_bot_) ++bots_seen_;
+            }
         }
         return true;
     }
@@ -103,7 +106,13 @@ public:
         const std::string value(text, length);
         if (frames_.empty()) return true;
         const Frame& at = frames_.back();
-        if (at.role == Role::Root && at.key == "cursor") page.cursor = value;
+        if (at.role == Role::Root && at.key == "cursor") {
+            if (length > kMaxCursorBytes) {
+                refusal = "its cursor is longer than " + std::to_string(kMaxCursorBytes) + " bytes";
+                return false;
+            }
+            page.cursor = value;
+        }
         if (at.role == Role::Server) server_string(at.key, value);
         return true;
     }
@@ -143,6 +152,11 @@ private:
         return true;
     }
     bool string_fits(const char* text, std::size_t length) {
+        // Bytes first: a text of continuation bytes alone has no characters to count.
+        if (length > kMaxJsonStringBytes) {
+            refusal = "it holds a text longer than " + std::to_string(kMaxJsonStringBytes) + " bytes";
+            return false;
+        }
         if (utf8_characters(text, length) <= kMaxJsonString) return true;
         refusal = "it holds a text longer than " + std::to_string(kMaxJsonString) + " characters";
         return false;
@@ -155,6 +169,7 @@ private:
         num_players_ = 0;
         players_listed_ = false;
         players_seen_ = bots_seen_ = 0;
+        players_past_cap_ = false;
         humans_given_ = bots_given_ = -1;
     }
     void server_string(const std::string& key, const std::string& value) {
@@ -194,10 +209,11 @@ private:
         row_.ip = *ip;
         row_.port = static_cast<std::uint16_t>(port_);
         row_.query_port = query_port_ > 0 ? static_cast<std::uint16_t>(query_port_) : 0;
-        row_.bots = bots_seen_;
-        // An empty players list beside a count of players says nothing of who they are.
-        const bool players_known = players_listed_ && players_seen_ > 0;
-        row_.humans = players_known ? players_seen_ - bots_seen_ : std::max(0, num_players_ - bots_seen_);
+        // An empty players list beside a count of players says nothing of who they are; one
+        // longer than any server holds is not believed either.
+        const bool players_known = players_listed_ && players_seen_ > 0 && !players_past_cap_;
+        row_.bots = players_past_cap_ ? 0 : bots_seen_;
+        row_.humans = players_known ? players_seen_ - row_.bots : std::max(0, num_players_ - row_.bots);
         if (humans_given_ >= 0) row_.humans = humans_given_;
         if (bots_given_ >= 0) row_.bots = bots_given_;
         page.last_address = ip_text_ + ":" + std::to_string(port_);
@@ -217,6 +233,7 @@ private:
     bool player_is_bot_ = false;
     int players_seen_ = 0;
     int bots_seen_ = 0;
+    bool players_past_cap_ = false;
     int humans_given_ = -1;
     int bots_given_ = -1;
 };

@@ -15,7 +15,12 @@ namespace varnhold {
 constexpr std::size_t kMaxListBody = 8 * 1024 * 1024;
 constexpr std::size_t kMaxJsonDepth = 32;
 constexpr std::size_t kMaxPageRows = 500;
-constexpr std::size_t kMaxJsonString = 256;  // characters
+constexpr std::size_t kMaxJsonString = 256;                    // characters, and
+constexpr std::size_t kMaxJsonStringBytes = 4 * kMaxJsonString;  // bytes, as many as they can take
+// The cursor goes back into the next page's address, percent-encoded (up to 3 bytes for one).
+constexpr std::size_t kMaxCursorBytes = 256;
+// A count (players, slots) is believed up to this; a players array longer than it, not at all.
+constexpr int kMaxListCount = 1000;
 constexpr int kListPageSize = 100;
 
 // The first page's address: BASE servers?perPage=100.

@@ -143,6 +143,13 @@ private:
             tls = calls_.set_option(session, WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols, sizeof protocols);
         }
         calls_.set_timeouts(session, timeout_ms_, timeout_ms_, timeout_ms_, timeout_ms_);
+        // WinHTTP would follow a redirect to any host; none is followed, and the core is told
+        // the status instead.
+        DWORD redirects = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
+        if (!calls_.set_option(session, WINHTTP_OPTION_REDIRECT_POLICY, &redirects, sizeof redirects)) {
+            reply.error = "redirects cannot be turned off on this system";
+            return;
+        }
 
         URL_COMPONENTS parts = {};
         parts.dwStructSize = sizeof parts;

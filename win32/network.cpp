@@ -131,8 +131,8 @@ private:
 
 class Win32TcpClient : public TcpClient {
 public:
-    TcpReply exchange(const std::string& host, std::uint16_t port, const std::string& request, std::size_t reply_limit,
-                      int timeout_ms, const CancelFlag& cancel) override {
+    TcpReply exchange(const std::string& host, std::uint16_t port, const std::string& request, const TcpReader& read,
+                      std::size_t reply_limit, int timeout_ms, const CancelFlag& cancel) override {
         TcpReply reply;
         const std::uint64_t deadline = monotonic_ms() + static_cast<std::uint64_t>(timeout_ms > 0 ? timeout_ms : 0);
         const auto left = [deadline]() -> int {
@@ -179,7 +179,7 @@ public:
         reply.answered = true;
         char buffer[8192];
         for (;;) {
-            if (reply.bytes.size() >= reply_limit) {
+            if (reply.received >= reply_limit) {
                 reply.error = "the answer is longer than " + std::to_string(reply_limit) + " bytes";
                 return reply;
             }
@@ -187,11 +187,20 @@ public:
                 reply.error = "cancelled";
                 return reply;
             }
-            const std::size_t room = reply_limit - reply.bytes.size();
+            const std::size_t room = reply_limit - reply.received;
             const int n = ws->recv(socket.get(), buffer, static_cast<int>(room < sizeof buffer ? room : sizeof buffer), 0);
-            if (n == 0) return reply;  // the peer closed: the whole answer
+            if (n == 0) {
+                reply.error = "the connection was closed";
+                return reply;
+            }
             if (n > 0) {
-                reply.bytes.append(buffer, static_cast<std::size_t>(n));
+                reply.received += static_cast<std::size_t>(n);
+                // The reader has the whole answer: the socket closes here, whatever the peer
+                // still means to send.
+                if (read(buffer, static_cast<std::size_t>(n))) {
+                    reply.enough = true;
+                    return reply;
+                }
                 continue;
             }
             if (ws->last_error() != WSAEWOULDBLOCK) {

@@ -351,6 +351,7 @@ std::string header_value(const std::string& request, const std::string& name) {
 const char* reason(int status) {
     switch (status) {
         case 200: return "OK";
+        case 302: return "Found";
         case 410: return "Gone";
         case 429: return "Too Many Requests";
         default: return "Status";
@@ -381,6 +382,7 @@ struct FakeHttpServer::State {
             const HttpAnswer a = s.answer(path, static_cast<int>(s.paths.size()) - 1);
             send_all(s.worker, client,
                      "HTTP/1.1 " + std::to_string(a.status) + " " + reason(a.status) +
+                         (a.location.empty() ? "" : "\r\nLocation: " + a.location) +
                          "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(a.body.size()) +
                          "\r\nConnection: close\r\n\r\n" + a.body);
         });
@@ -442,36 +444,81 @@ struct FakeMaster::State {
     Worker worker;
     SOCKET listener = INVALID_SOCKET;
     std::vector<FakeServer> servers;
+    MasterManner manner;
     std::vector<testing::ListRequest> requests;
+    std::vector<int> closed_after_ms;
 
     static DWORD WINAPI run(void* self) {
         State& s = *static_cast<State*>(self);
-        accept_loop(s.worker, s.listener, [&s](SOCKET client) {
-            std::string bytes;
-            if (!read_request(s.worker, client, bytes,
-                              [](const std::string& r) { return testing::read_list_request(r).has_value(); }))
-                return;
-            const testing::ListRequest request = *testing::read_list_request(bytes);
-            s.requests.push_back(request);
+        accept_loop(s.worker, s.listener, [&s](SOCKET client) { s.serve(client); });
+        return 0;
+    }
+
+    // Waits `ms`, or less when the fake stops.
+    void pause(int ms) const {
+        const std::uint64_t until = now_ms() + static_cast<std::uint64_t>(ms > 0 ? ms : 0);
+        while (!worker.stopping() && now_ms() < until) Sleep(5);
+    }
+
+    void serve(SOCKET client) {
+        std::string bytes;
+        if (!read_request(worker, client, bytes,
+                          [](const std::string& r) { return testing::read_list_request(r).has_value(); }))
+            return;
+        const testing::ListRequest request = *testing::read_list_request(bytes);
+        requests.push_back(request);
+        testing::ListCipher cipher("hW6m9a", request.challenge, "\x01\x02\x03", "SALTSALTSALTSA");
+        std::string answer = cipher.header();
+        if (!manner.refusal.empty()) {
+            answer += cipher.encrypt(testing::refusal_payload(kLoopback, manner.refusal));
+        } else {
             const std::vector<std::string> keys = key_names(request.keys);
             std::vector<testing::ListedServer> listed;
-            for (const FakeServer& server : s.servers) {
+            for (const FakeServer& server : servers) {
                 testing::ListedServer l;
                 l.ip = kLoopback;
                 l.query_port = server.query_port;
                 for (const std::string& key : keys) l.values.push_back(master_value(server, key));
                 listed.push_back(l);
             }
-            const std::string payload = testing::list_payload(kLoopback, 29900, keys, {"gpm_cq", "0"}, listed);
-            send_all(s.worker, client,
-                     testing::encrypt_list(payload, "hW6m9a", request.challenge, "\x01\x02\x03", "SALTSALTSALTSA"));
-        });
-        return 0;
+            answer += cipher.encrypt(testing::list_payload(kLoopback, 29900, keys, {"gpm_cq", "0"}, listed));
+        }
+        if (!manner.closes) answer += cipher.encrypt(testing::keep_alive_message());
+        pause(manner.delay_ms);
+        const std::size_t piece = manner.piece_bytes ? manner.piece_bytes : answer.size();
+        for (std::size_t at = 0; at < answer.size() && !worker.stopping(); at += piece) {
+            if (at) pause(manner.piece_ms);
+            send_all(worker, client, answer.substr(at, piece));
+        }
+        const std::uint64_t answered = now_ms();
+        closed_after_ms.push_back(-1);
+        if (manner.closes) return;
+        // Open until the client closes it, with a keep-alive now and then, as a real master.
+        std::uint64_t last_keep_alive = answered;
+        char buffer[512];
+        for (int round = 0; round < kMaxRounds && !worker.stopping(); ++round) {
+            if (now_ms() >= last_keep_alive + static_cast<std::uint64_t>(manner.keep_alive_ms)) {
+                last_keep_alive = now_ms();
+                send_all(worker, client, cipher.encrypt(testing::keep_alive_message()));
+            }
+            fd_set readable;
+            FD_ZERO(&readable);
+            FD_SET(client, &readable);
+            timeval wait = {0, 20000};
+            if (select(0, &readable, nullptr, nullptr, &wait) <= 0) continue;
+            // The client's echo of a keep-alive is read and let be; its close ends the wait.
+            if (recv(client, buffer, sizeof buffer, 0) <= 0) {
+                closed_after_ms.back() = static_cast<int>(now_ms() - answered);
+                return;
+            }
+        }
     }
 };
 
-FakeMaster::FakeMaster(std::vector<FakeServer> servers, DWORD lifetime_ms) : state_(std::make_shared<State>()) {
+FakeMaster::FakeMaster(std::vector<FakeServer> servers, DWORD lifetime_ms, MasterManner manner)
+    : state_(std::make_shared<State>()) {
     state_->servers = std::move(servers);
+    state_->manner = std::move(manner);
     state_->listener = listening_socket();
     start_thread(state_, lifetime_ms, State::run);
 }
@@ -484,6 +531,7 @@ FakeMaster::~FakeMaster() {
 void FakeMaster::stop() { state_->worker.join(); }
 std::uint16_t FakeMaster::port() const { return bound_port(state_->listener); }
 std::vector<testing::ListRequest> FakeMaster::requests() const { return state_->requests; }
+std::vector<int> FakeMaster::closed_after_ms() const { return state_->closed_after_ms; }
 
 SilentListener::SilentListener() : socket_(listening_socket()) {}
 SilentListener::~SilentListener() { closesocket(static_cast<SOCKET>(socket_)); }

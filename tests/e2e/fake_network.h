@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/unit/master_encoder.h"
@@ -65,8 +66,11 @@ private:
 };
 
 struct HttpAnswer {
-    int status = 200;
+    HttpAnswer(int status = 200, std::string body = {}, std::string location = {})
+        : status(status), body(std::move(body)), location(std::move(location)) {}
+    int status;
     std::string body;
+    std::string location;  // sent as the Location header when not empty
 };
 
 // An HTTP server answering each GET with what `answer` gives for its path and its number
@@ -89,16 +93,29 @@ private:
     std::shared_ptr<State> state_;
 };
 
+// How a fake master answers, as the real ones do: the list (or a refusal), then the
+// connection kept open with keep-alives until the client closes it; late, or in pieces.
+struct MasterManner {
+    int delay_ms = 0;             // from the request to the answer's first byte
+    std::size_t piece_bytes = 0;  // 0: the answer in one send; else in pieces this large,
+    int piece_ms = 0;             // this far apart
+    std::string refusal;          // not empty: the master refuses the list with these words
+    bool closes = false;          // closes the connection after the answer, as few masters do
+    int keep_alive_ms = 2000;     // while open: one keep-alive with the answer, then this often
+};
+
 // A master server answering each list request with `servers`, encrypted as a master does.
 class FakeMaster {
 public:
-    FakeMaster(std::vector<FakeServer> servers, DWORD lifetime_ms);
+    FakeMaster(std::vector<FakeServer> servers, DWORD lifetime_ms, MasterManner manner = {});
     ~FakeMaster();
     FakeMaster(const FakeMaster&) = delete;
     FakeMaster& operator=(const FakeMaster&) = delete;
     std::uint16_t port() const;
-    // Read after stop(): the requests, as read.
+    // Read after stop(): the requests, as read, and for each connection how long after the
+    // answer's last byte the client closed it (-1: not before the fake stopped or closed it).
     std::vector<testing::ListRequest> requests() const;
+    std::vector<int> closed_after_ms() const;
     void stop();
 
     struct State;

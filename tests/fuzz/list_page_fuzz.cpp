@@ -1,23 +1,33 @@
 // The list API's page reader on any bytes: it must refuse or read, never crash, hang or
-// break a cap it promises.
+// break a cap it promises: 500 rows, clean names cut as shown, counts within their cap, and
+// a cursor the next page's address can carry.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
 #include "core/server_list_api.h"
+#include "core/server_rows.h"
 #include "core/server_text.h"
+#include "tests/fuzz/fuzz_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace varnhold;
     const std::string body(reinterpret_cast<const char*>(data), size);
-    const varnhold::ListPage page = varnhold::read_list_page(body);
-    if (page.read == !page.error.empty()) std::abort();
-    if (page.rows.size() > varnhold::kMaxPageRows) std::abort();
-    for (const varnhold::ServerRow& row : page.rows) {
-        if (row.port == 0 || row.ip == 0) std::abort();
-        if (row.name.size() > 2 * varnhold::kShownTextLength || row.map.size() > 2 * varnhold::kShownTextLength)
-            std::abort();
-        if (row.humans < 0 || row.bots < 0) std::abort();
+    const ListPage page = read_list_page(body);
+    FUZZ_CHECK(page.read == page.error.empty(), text_from_utf8(page.error));
+    FUZZ_CHECK(page.rows.size() <= kMaxPageRows, std::to_wstring(page.rows.size()));
+    FUZZ_CHECK(page.read || (page.rows.empty() && page.cursor.empty()), L"a refused page gives nothing");
+    FUZZ_CHECK(page.cursor.size() <= kMaxCursorBytes, std::to_wstring(page.cursor.size()));
+    if (page.has_more)
+        FUZZ_CHECK(next_list_page_url("https://api.bflist.io/v2/bf2/", page.cursor, page.last_address).size() <= 4096,
+                   text_from_utf8(page.cursor));
+    for (const ServerRow& row : page.rows) {
+        FUZZ_CHECK(row.port != 0 && joinable_ipv4(row.ip), text_from_utf8(dotted_ipv4(row.ip)));
+        for (const std::wstring* text : {&row.name, &row.map, &row.game_type, &row.variant})
+            FUZZ_CHECK(clean_shown_text(*text) == *text, *text);
+        FUZZ_CHECK(row.humans >= 0 && row.humans <= kMaxListCount, std::to_wstring(row.humans));
+        FUZZ_CHECK(row.bots >= 0 && row.bots <= kMaxListCount, std::to_wstring(row.bots));
+        FUZZ_CHECK(row.max_players >= 0 && row.max_players <= kMaxListCount, std::to_wstring(row.max_players));
     }
     return 0;
 }

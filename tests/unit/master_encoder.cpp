@@ -15,9 +15,11 @@ void put32(std::string& out, std::uint32_t v) {
     put16(out, v);
 }
 
+}  // namespace
+
 // The cipher from the encrypting side: the same deck and indices, feeding back the plain
 // byte it was given and the cipher byte it made.
-struct Deck {
+struct ListCipher::Deck {
     unsigned char cards[256];
     unsigned char rotor, ratchet, avalanche, plain, cipher;
 
@@ -64,8 +66,6 @@ struct Deck {
         return cipher;
     }
 };
-
-}  // namespace
 
 std::optional<ListRequest> read_list_request(const std::string& bytes) {
     if (bytes.size() < 9) return std::nullopt;
@@ -130,22 +130,43 @@ std::string list_payload(std::uint32_t seen_ip, std::uint16_t default_query_port
     return out;
 }
 
-std::string encrypt_list(const std::string& payload, const std::string& game_key, const std::string& challenge,
-                         const std::string& junk, const std::string& salt) {
+std::string refusal_payload(std::uint32_t seen_ip, const std::string& text) {
     std::string out;
-    out += static_cast<char>(junk.size() ^ 0xEC);
-    out += junk;
-    out += static_cast<char>(salt.size() ^ 0xEA);
-    out += salt;
+    put32(out, seen_ip);
+    put16(out, 0xFFFF);
+    return out + text + '\0';
+}
+
+std::string keep_alive_message() { return std::string("\0\x04\x03\x03", 4); }
+
+ListCipher::ListCipher(const std::string& game_key, const std::string& challenge, const std::string& junk,
+                       const std::string& salt) {
+    header_ += static_cast<char>(junk.size() ^ 0xEC);
+    header_ += junk;
+    header_ += static_cast<char>(salt.size() ^ 0xEA);
+    header_ += salt;
     unsigned char key[8];
     for (int i = 0; i < 8; ++i) key[i] = static_cast<unsigned char>(challenge[i]);
     for (std::size_t i = 0; i < salt.size(); ++i) {
         const unsigned char g = static_cast<unsigned char>(game_key[i % game_key.size()]);
         key[(g * i) & 7] ^= static_cast<unsigned char>(key[i & 7] ^ static_cast<unsigned char>(salt[i]));
     }
-    Deck deck(key, 8);
-    for (char c : payload) out += static_cast<char>(deck.encrypt(static_cast<unsigned char>(c)));
+    deck_ = std::make_unique<Deck>(key, 8);
+}
+
+ListCipher::~ListCipher() = default;
+
+std::string ListCipher::encrypt(const std::string& plain) {
+    std::string out;
+    out.reserve(plain.size());
+    for (char c : plain) out += static_cast<char>(deck_->encrypt(static_cast<unsigned char>(c)));
     return out;
+}
+
+std::string encrypt_list(const std::string& payload, const std::string& game_key, const std::string& challenge,
+                         const std::string& junk, const std::string& salt) {
+    ListCipher cipher(game_key, challenge, junk, salt);
+    return cipher.header() + cipher.encrypt(payload);
 }
 
 }  // namespace varnhold::testing

@@ -3,6 +3,7 @@
 // builds a list payload, and encrypts it as a master does. Plain C++17, no test framework,
 // nothing of the program's own code, so that a fake master server can be built from it alone.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -35,8 +36,36 @@ std::string list_payload(std::uint32_t seen_ip, std::uint16_t default_query_port
                          const std::vector<std::string>& key_names, const std::vector<std::string>& common_values,
                          const std::vector<ListedServer>& servers, bool end_mark = true);
 
-// The bytes a master sends: `junk` random-looking bytes, the salt, then the payload in the
-// stream cipher keyed by the game's key, the client's challenge and the salt.
+// A master's refusal: the header with the default port 0xFFFF, then the master's text.
+std::string refusal_payload(std::uint32_t seen_ip, const std::string& text);
+
+// What a master sends on the open connection after the list, every 15 s on OpenSpy: a message
+// of its own length (2 bytes, counting themselves), its type 3, and the byte the client is
+// to echo.
+std::string keep_alive_message();
+
+// A master's side of one connection: first `junk` random-looking bytes and the salt in clear,
+// then everything after them in one stream cipher keyed by the game's key, the client's
+// challenge and the salt, message after message.
+class ListCipher {
+public:
+    ListCipher(const std::string& game_key, const std::string& challenge, const std::string& junk,
+               const std::string& salt);
+    ~ListCipher();
+    ListCipher(const ListCipher&) = delete;
+    ListCipher& operator=(const ListCipher&) = delete;
+    // The clear header, then each piece encrypted where the last one left the stream.
+    const std::string& header() const { return header_; }
+    std::string encrypt(const std::string& plain);
+
+    struct Deck;
+
+private:
+    std::string header_;
+    std::unique_ptr<Deck> deck_;
+};
+
+// The header and the payload in one: all a master that sends only the list sends.
 std::string encrypt_list(const std::string& payload, const std::string& game_key, const std::string& challenge,
                          const std::string& junk, const std::string& salt);
 

@@ -36,19 +36,51 @@ HttpReply FakeHttpClient::get(const std::string& url, const std::string& user_ag
 }
 
 TcpReply FakeTcpClient::exchange(const std::string& host, std::uint16_t port, const std::string& request,
-                                 std::size_t reply_limit, int, const CancelFlag&) {
-    requests.push_back(Request{host, port, request});
-    const auto found = hosts.find(host);
-    if (found == hosts.end()) {
-        TcpReply none;
-        none.error = "connection refused";
-        return none;
+                                 const TcpReader& read, std::size_t reply_limit, int, const CancelFlag& cancel) {
+    std::function<TcpAnswer(const std::string&)> answer_of;
+    std::size_t number = 0;
+    {
+        const std::lock_guard<std::mutex> hold(lock_);
+        number = requests.size();
+        requests.push_back(Request{host, port, request});
+        const auto found = hosts.find(host);
+        if (found != hosts.end()) answer_of = found->second;
     }
-    TcpReply reply = found->second(request);
-    if (reply.bytes.size() > reply_limit) {
-        reply.bytes.resize(reply_limit);
-        reply.error = "reply over the limit";
+    TcpReply reply;
+    if (!answer_of) {
+        reply.error = "the connection was refused";
+        return reply;
     }
+    const TcpAnswer answer = answer_of(request);
+    reply.answered = true;
+    std::size_t pieces_read = 0;
+    const auto note = [&](bool waited) {
+        const std::lock_guard<std::mutex> hold(lock_);
+        requests[number].pieces_read = pieces_read;
+        requests[number].waited_for_timeout = waited;
+    };
+    for (const std::string& piece : answer.pieces) {
+        if (cancel) {
+            reply.error = "cancelled";
+            note(false);
+            return reply;
+        }
+        const std::string taken = piece.substr(0, reply_limit - reply.received);
+        reply.received += taken.size();
+        ++pieces_read;
+        if (read(taken.data(), taken.size())) {
+            reply.enough = true;
+            note(false);
+            return reply;
+        }
+        if (taken.size() < piece.size()) {
+            reply.error = "the answer is longer than " + std::to_string(reply_limit) + " bytes";
+            note(false);
+            return reply;
+        }
+    }
+    reply.error = answer.closes ? "the connection was closed" : "timed out while reading";
+    note(!answer.closes);
     return reply;
 }
 

@@ -5,6 +5,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,19 +36,32 @@ private:
     std::deque<HttpReply> replies_;
 };
 
+// What a fake master sends on one connection, as the real ones do: its answer, maybe in
+// pieces, and then the connection stays open (a real master keeps it for updates and sends
+// keep-alives) until the client closes it or its timeout comes; or the master closes it.
+struct TcpAnswer {
+    std::vector<std::string> pieces;
+    bool closes = false;
+};
+
 class FakeTcpClient : public TcpClient {
 public:
     struct Request {
         std::string host;
         std::uint16_t port;
         std::string bytes;
+        std::size_t pieces_read = 0;     // handed to the reader before it had enough
+        bool waited_for_timeout = false;  // the reader never had enough and the master stayed
     };
-    // How a host answers a request; a host without one does not answer.
-    std::map<std::string, std::function<TcpReply(const std::string& request)>> hosts;
+    // How a host answers a request; a host without one refuses the connection.
+    std::map<std::string, std::function<TcpAnswer(const std::string& request)>> hosts;
     std::vector<Request> requests;
 
-    TcpReply exchange(const std::string& host, std::uint16_t port, const std::string& request,
+    TcpReply exchange(const std::string& host, std::uint16_t port, const std::string& request, const TcpReader& read,
                       std::size_t reply_limit, int timeout_ms, const CancelFlag& cancel) override;
+
+private:
+    std::mutex lock_;
 };
 
 // A UDP socket on a clock that moves only when the code waits: receive() jumps to the next

@@ -134,6 +134,56 @@ TEST(ListApi, EachCapRefusesThePageAtItsLimitNotBefore) {
     EXPECT_NE(big.error.find("8 MiB"), std::string::npos) << big.error;
 }
 
+TEST(ListApi, TextsAreCappedInBytesAndTheCursorToWhatAnAddressCanCarry) {
+    const std::string row = R"({"servers":[{"ip":"1.2.3.4","port":1,"name":")";
+    // Continuation bytes alone make no characters: the bytes are counted.
+    for (std::size_t size : {kMaxJsonStringBytes + 1, std::size_t{4} << 20}) {
+        const ListPage page = read_list_page(row + std::string(size, '\x80') + "\"}]}");
+        EXPECT_FALSE(page.read) << size;
+        EXPECT_NE(page.error.find("bytes"), std::string::npos) << page.error;
+    }
+    // 256 characters of four bytes each are the most a text may take.
+    std::string widest;
+    for (std::size_t i = 0; i < kMaxJsonString; ++i) widest += "\xF0\x9F\x98\x80";
+    EXPECT_TRUE(read_list_page(row + widest + "\"}]}").read);
+
+    // A cursor goes back into the next page's address: one that would make it too long for
+    // the system's HTTP client is refused with the page, not sent.
+    const auto with_cursor = [](const std::string& cursor) {
+        return read_list_page(R"({"servers":[{"ip":"1.2.3.4","port":1}],"hasMore":true,"cursor":")" + cursor + "\"}");
+    };
+    std::string longest;
+    for (std::size_t i = 0; i < kMaxCursorBytes / 2; ++i) longest += "\xC3\xA9";
+    const ListPage fits = with_cursor(longest);
+    ASSERT_TRUE(fits.read) << fits.error;
+    EXPECT_LE(next_list_page_url("https://api.bflist.io/v2/bf2/", fits.cursor, "255.255.255.255:65535").size(), 1024u);
+    const ListPage over = with_cursor(longest + "x");
+    EXPECT_FALSE(over.read);
+    EXPECT_NE(over.error.find("cursor"), std::string::npos) << over.error;
+}
+
+TEST(ListApi, APlayersArrayPastTheCountCapIsNotBelieved) {
+    const auto server_with = [](int players, int num_players) {
+        std::string list;
+        for (int i = 0; i < players; ++i) list += i ? ",{\"aibot\":true}" : "{}";
+        return read_list_page(R"({"servers":[{"ip":"1.2.3.4","port":1,"numPlayers":)" + std::to_string(num_players) +
+                              R"(,"players":[)" + list + "]}]}");
+    };
+    struct Case {
+        int players, num_players, humans, bots;
+    } const cases[] = {
+        {kMaxListCount, 3, 1, kMaxListCount - 1},  // at the cap: as listed
+        {kMaxListCount + 1, 3, 3, 0},              // past it: the count, and no bots
+        {100000, 5000, kMaxListCount, 0},          // and the count is capped too
+    };
+    for (const Case& c : cases) {
+        const ListPage page = server_with(c.players, c.num_players);
+        ASSERT_TRUE(page.read) << page.error;
+        EXPECT_EQ(page.rows[0].humans, c.humans) << c.players;
+        EXPECT_EQ(page.rows[0].bots, c.bots) << c.players;
+    }
+}
+
 TEST(ListApi, RefusesWhatIsNoListWithAReason) {
     for (const char* body : {"", "[]", "{\"servers\":{}}", "{\"servers\":[", "{\"items\":[]}", "null", "{}x"}) {
         const ListPage page = read_list_page(body);

@@ -80,7 +80,7 @@ protected:
         files.add_folder(kGame + L"\\mods\\aix2");
         settings.user_agent = "Varnhold/2.0.1";
         settings.list_url = "https://list.test/v2/bf2/";
-        ASSERT_EQ(settings.masters.size(), 5u) << "every master is asked unless replaced";
+        ASSERT_EQ(settings.masters.size(), kKnownMasters.size()) << "every master is asked unless replaced";
         settings.masters.clear();
         place.settings_folder = kFolder;
         place.game_folder = kGame;
@@ -178,7 +178,7 @@ TEST_F(Refresh, ExpiredSnapshotRestartsOnceThenEndsTheList) {
 }
 
 TEST_F(Refresh, TooManyRequestsAndServerErrorsEndTheListAtOnce) {
-    for (int status : {429, 500, 503, 404}) {
+    for (int status : {429, 500, 503, 404, 301, 302, 307}) {
         FakeHttpClient fresh;
         http = fresh;
         http.reply(200, page({list_server("1.1.1.1", 16567, 29900, "A")}, true, "c1"));
@@ -189,6 +189,10 @@ TEST_F(Refresh, TooManyRequestsAndServerErrorsEndTheListAtOnce) {
         const SourceOutcome* list = source(result, "list");
         EXPECT_FALSE(list->ok);
         EXPECT_NE(list->error.find(std::to_string(status)), std::string::npos) << list->error;
+        // The system's HTTP client follows no redirect: the list says that one came.
+        if (status / 100 == 3) {
+            EXPECT_NE(list->error.find("redirects are not followed"), std::string::npos) << list->error;
+        }
         EXPECT_TRUE(find(result, 0x01010101, 16567)) << "rows of earlier pages are kept";
     }
 }
@@ -435,16 +439,18 @@ protected:
         Refresh::SetUp();
         settings.list_url.clear();
         settings.masters = {MasterAddress{"master.test", 28910}};
+        // As a real master: the list, a keep-alive, and the connection left open.
         tcp.hosts["master.test"] = [this](const std::string& request) {
             const auto read = read_list_request(request);
-            TcpReply reply;
-            if (!read) return reply;
+            TcpAnswer answer;
+            if (!read) return answer;
             seen_filter = read->filter;
-            reply.answered = true;
-            reply.bytes = encrypt_list(list_payload(0x0A000001, 29900, {"hostname", "gamevariant", "numplayers"},
-                                                    {"fh2"}, listed),
-                                       "hW6m9a", read->challenge, "junk", "saltsaltsaltsalt");
-            return reply;
+            ListCipher cipher("hW6m9a", read->challenge, "junk", "saltsaltsaltsalt");
+            answer.pieces = {cipher.header() +
+                                 cipher.encrypt(list_payload(0x0A000001, 29900, {"hostname", "gamevariant", "numplayers"},
+                                                             {"fh2"}, listed)),
+                             cipher.encrypt(keep_alive_message())};
+            return answer;
         };
     }
     std::vector<ListedServer> listed;
@@ -493,12 +499,7 @@ TEST_F(MasterRefresh, OneTargetIsAskedOfTheMasterAndKeptOfTheRows) {
 TEST_F(MasterRefresh, GarbledOrSilentMasterEndsOnlyItself) {
     settings.masters.push_back(MasterAddress{"down.test", 28910});
     settings.masters.push_back(MasterAddress{"garbled.test", 28910});
-    tcp.hosts["garbled.test"] = [](const std::string&) {
-        TcpReply reply;
-        reply.answered = true;
-        reply.bytes = std::string(5000, '\x13');
-        return reply;
-    };
+    tcp.hosts["garbled.test"] = [](const std::string&) { return TcpAnswer{{std::string(5000, '\x13')}, true}; };
     listed = {ListedServer{0x07070707, 29900, {"a", "fh2", "3"}, {}}};
     const RefreshResult result = run();
     EXPECT_TRUE(source(result, "master:master.test")->ok);
@@ -506,6 +507,82 @@ TEST_F(MasterRefresh, GarbledOrSilentMasterEndsOnlyItself) {
     EXPECT_NE(source(result, "master:down.test")->error, "");
     EXPECT_FALSE(source(result, "master:garbled.test")->ok);
     EXPECT_TRUE(find(result, 0x07070707, 0));
+}
+
+TEST_F(MasterRefresh, AMasterThatKeepsItsConnectionOpenIsReadToTheListsEndAndLeft) {
+    listed = {ListedServer{0x07070707, 29900, {"a", "fh2", "3"}, {}}};
+    const RefreshResult result = run();
+    ASSERT_EQ(tcp.requests.size(), 1u);
+    EXPECT_FALSE(tcp.requests[0].waited_for_timeout) << "the end mark, not the master's timeout, ends the reading";
+    EXPECT_EQ(tcp.requests[0].pieces_read, 1u) << "the keep-alive after the list is not waited for";
+    EXPECT_TRUE(source(result, "master:master.test")->ok) << source(result, "master:master.test")->error;
+    // Every request carries the keys: some masters (BF2Hub) answer none that does not.
+    const auto read = read_list_request(tcp.requests[0].bytes);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->keys, kMasterListKeys);
+}
+
+TEST_F(MasterRefresh, AMastersRefusalIsItsError) {
+    tcp.hosts["master.test"] = [](const std::string& request) {
+        const auto read = read_list_request(request);
+        ListCipher cipher("hW6m9a", read ? read->challenge : "xxxxxxxx", "", "saltsaltsaltsalt");
+        return TcpAnswer{{cipher.header() + cipher.encrypt(refusal_payload(0x0A000001, "Unknown\tgame\x01")),
+                          cipher.encrypt(keep_alive_message())},
+                         false};
+    };
+    const RefreshResult result = run();
+    const SourceOutcome* master = source(result, "master:master.test");
+    ASSERT_TRUE(master);
+    EXPECT_FALSE(master->ok);
+    EXPECT_EQ(master->error, "Unknowngame");
+    EXPECT_EQ(master->servers, 0);
+    EXPECT_FALSE(tcp.requests[0].waited_for_timeout);
+}
+
+TEST_F(MasterRefresh, AMasterThatStopsHalfWayEndsAtItsDeadlineWithWhatCame) {
+    listed = {ListedServer{0x07070707, 29900, {"first", "fh2", "3"}, {}},
+              ListedServer{0x08080808, 29900, {"second", "bf2", "1"}, {}}};
+    tcp.hosts["master.test"] = [this](const std::string& request) {
+        const auto read = read_list_request(request);
+        const std::string wire = encrypt_list(list_payload(0, 29900, {"hostname", "gamevariant", "numplayers"}, {}, listed),
+                                              "hW6m9a", read->challenge, "", "saltsaltsaltsalt");
+        // Up to the middle of the second server, then nothing more on the open connection.
+        return TcpAnswer{{wire.substr(0, wire.size() - 5 - 6)}, false};
+    };
+    settings.masters.push_back(MasterAddress{"silent.test", 28910});
+    tcp.hosts["silent.test"] = [](const std::string&) { return TcpAnswer{{}, false}; };
+    const RefreshResult result = run();
+    const SourceOutcome* cut = source(result, "master:master.test");
+    EXPECT_FALSE(cut->ok);
+    EXPECT_EQ(cut->servers, 1);
+    EXPECT_NE(cut->error.find("end mark"), std::string::npos) << cut->error;
+    EXPECT_NE(cut->error.find("timed out"), std::string::npos) << cut->error;
+    EXPECT_TRUE(find(result, 0x07070707, 0));
+    EXPECT_FALSE(find(result, 0x08080808, 0));
+    const SourceOutcome* silent = source(result, "master:silent.test");
+    EXPECT_FALSE(silent->ok);
+    EXPECT_NE(silent->error.find("did not answer"), std::string::npos) << silent->error;
+}
+
+TEST_F(Refresh, EveryMasterOfTheTableIsAskedForKeysAndOneThatIsGoneCostsOnlyItsRow) {
+    http.reply(200, page({list_server("1.1.1.1", 16567, 29900, "A")}, false));
+    settings.masters = default_masters();
+    // No master of the table answers here: as though every one were gone.
+    const RefreshResult result = run();
+    ASSERT_EQ(tcp.requests.size(), kKnownMasters.size());
+    for (std::size_t i = 0; i < kKnownMasters.size(); ++i) {
+        EXPECT_EQ(tcp.requests[i].host, kKnownMasters[i].host);
+        const auto read = read_list_request(tcp.requests[i].bytes);
+        ASSERT_TRUE(read) << kKnownMasters[i].host;
+        EXPECT_EQ(read->keys, kMasterListKeys) << kKnownMasters[i].host;
+        const SourceOutcome* master = source(result, std::string("master:") + kKnownMasters[i].host);
+        ASSERT_TRUE(master) << kKnownMasters[i].host;
+        EXPECT_FALSE(master->ok);
+        EXPECT_NE(master->error.find("did not answer"), std::string::npos) << master->error;
+    }
+    EXPECT_TRUE(source(result, "list")->ok);
+    EXPECT_TRUE(find(result, 0x01010101, 16567));
+    EXPECT_TRUE(result.any_source_answered);
 }
 
 TEST_F(Refresh, LastGoodListStandsInOnlyWhenNoListOrMasterAnswered) {

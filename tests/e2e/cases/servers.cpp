@@ -235,6 +235,13 @@ void expect_source(Context& c, const Export& e, const std::string& name, bool ok
 
 std::wstring number(std::uint16_t port) { return std::to_wstring(port); }
 
+double milliseconds_since(const LARGE_INTEGER& start) {
+    LARGE_INTEGER now, frequency;
+    QueryPerformanceCounter(&now);
+    QueryPerformanceFrequency(&frequency);
+    return static_cast<double>(now.QuadPart - start.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
+}
+
 }  // namespace
 
 // Every source at once: a list of two pages whose cursor expires once, a master that lists
@@ -350,6 +357,78 @@ E2E_CASE(servers, one_target) {
                      L"the master is asked for Project Reality's variants", wide(requests[0].filter));
 }
 
+// Masters as they really answer: one lists its servers late and in small pieces, then keeps
+// the connection open and sends keep-alives; another refuses, in its own words, and keeps the
+// connection open too. Each is read to the list's end mark or the refusal's text, and the
+// connection closed then, not at the master's timeout (8 s).
+E2E_CASE(servers, masters_as_they_answer) {
+    std::vector<FakeServer> all = scenario();
+    FakeGameServers game_servers(all, kFakeLifetimeMs);
+    FakeHttpServer list([](const std::string&, int) { return HttpAnswer{200, "{\"servers\":[],\"hasMore\":false}"}; },
+                        kFakeLifetimeMs);
+    MasterManner slow;
+    slow.delay_ms = 150;
+    slow.piece_bytes = 16;
+    slow.piece_ms = 10;
+    FakeMaster lister(pick(all, {0, 5}), kFakeLifetimeMs, slow);
+    MasterManner refusing;
+    refusing.refusal = "This master no longer lists\x07 battlefield2";
+    FakeMaster refuser({}, kFakeLifetimeMs, refusing);
+
+    LARGE_INTEGER start;
+    QueryPerformanceCounter(&start);
+    const Export e = run_export(c, L"--servers --export " + std::wstring(kExportFile) + L" --list-url http://127.0.0.1:" +
+                                       number(list.port()) + L"/v2/bf2/ --master 127.0.0.1:" + number(lister.port()) +
+                                       L" --master localhost:" + number(refuser.port()));
+    const double took = milliseconds_since(start);
+    lister.stop();
+    refuser.stop();
+    c.check.note(L"the export took " + std::to_wstring(static_cast<int>(took)) + L" ms");
+    c.check.equal(L"exit code: a master answered", 0LL, static_cast<long long>(*e.code));
+    expect_rows(c, e,
+                {
+                    {&all[0], From::Query, true, 16567, {"master", "query"}, "pr"},
+                    {&all[5], From::Query, true, 16600, {"master", "query"}, "pr"},
+                });
+    expect_source(c, e, "master:127.0.0.1", true, "");
+    const rapidjson::Value& refused = source(c, e, "master:localhost");
+    c.check.equal(L"the refusing master: not answered", false, flag_of(refused["ok"]));
+    c.check.equal(L"the refusing master's error is its own words, cleaned",
+                  std::wstring(L"This master no longer lists battlefield2"), wide(text_of(refused["error"])));
+    // Well before the master's timeout, with a margin for Wine and the launcher's start: the
+    // reading ended with the list, not with the connection.
+    constexpr int kClosedWithinMs = 2000;
+    for (const auto& master : {std::make_pair(L"the listing master", lister.closed_after_ms()),
+                               std::make_pair(L"the refusing master", refuser.closed_after_ms())}) {
+        if (!c.check.equal(std::wstring(master.first) + L": connections", 1LL,
+                           static_cast<long long>(master.second.size())))
+            continue;
+        const int closed = master.second[0];
+        c.check.note(std::wstring(master.first) + L": closed " + std::to_wstring(closed) + L" ms after its answer");
+        c.check.that(closed >= 0 && closed < kClosedWithinMs,
+                     std::wstring(master.first) + L": the launcher closes the open connection once the answer is read",
+                     L"closed after " + std::to_wstring(closed) + L" ms (-1: never), the master's timeout is 8000 ms");
+    }
+}
+
+// The list's server answers with a redirect to another address: it is not followed, and the
+// list's error says so.
+E2E_CASE(servers, list_redirect_not_followed) {
+    FakeHttpServer elsewhere([](const std::string&, int) { return HttpAnswer{200, "{\"servers\":[],\"hasMore\":false}"}; },
+                             kFakeLifetimeMs);
+    const std::string target = "http://127.0.0.1:" + std::to_string(elsewhere.port()) + "/v2/bf2/servers?perPage=100";
+    FakeHttpServer redirecting([&target](const std::string&, int) { return HttpAnswer{302, "{}", target}; },
+                               kFakeLifetimeMs);
+    const Export e = run_export(c, L"--servers --export " + std::wstring(kExportFile) + L" --list-url http://127.0.0.1:" +
+                                       number(redirecting.port()) + L"/v2/bf2/ --master none");
+    elsewhere.stop();
+    redirecting.stop();
+    expect_source(c, e, "list", false, "redirects are not followed");
+    expect_source(c, e, "list", false, "HTTP 302");
+    c.check.equal(L"requests the redirect's target got", 0LL, static_cast<long long>(elsewhere.paths().size()));
+    c.check.equal(L"requests the list got", 1LL, static_cast<long long>(redirecting.paths().size()));
+}
+
 // Nothing answers: the list refuses (429), the master's port is closed (the master named
 // by a name the system looks up), and there is no last good list, favourite or history.
 // Exit code 1, no box, and the sources say why.
@@ -398,13 +477,6 @@ private:
     HANDLE thread_ = nullptr;
 };
 
-double milliseconds_since(const LARGE_INTEGER& start) {
-    LARGE_INTEGER now, frequency;
-    QueryPerformanceCounter(&now);
-    QueryPerformanceFrequency(&frequency);
-    return static_cast<double>(now.QuadPart - start.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
-}
-
 }  // namespace
 
 // The program's own network ports, in this process under Wine, against peers that never
@@ -428,7 +500,9 @@ E2E_CASE(servers, ports_give_up) {
              return ports.http.get(silent_url, "Varnhold/test", 1 << 20, timeout, cancel).error;
          }},
         {L"TCP exchange", [&](const CancelFlag& cancel, int timeout) {
-             return ports.tcp.exchange("127.0.0.1", silent.port(), "\\list\\", 1 << 20, timeout, cancel).error;
+             const TcpReader never_enough = [](const char*, std::size_t) { return false; };
+             return ports.tcp.exchange("127.0.0.1", silent.port(), "\\list\\", never_enough, 1 << 20, timeout, cancel)
+                 .error;
          }},
         {L"UDP receive", [&](const CancelFlag& cancel, int timeout) {
              ports.udp.send_to(Endpoint{0x7F000001, silent.port()}, "hello");
