@@ -97,7 +97,7 @@ protected:
     }
 
     RefreshResult run() {
-        NetworkPorts network{http, tcp, udp, resolver};
+        NetworkPorts network{http, tcp, udp, resolver, tasks, random};
         return refresh_servers(settings, place, network, files, cancel);
     }
 
@@ -129,6 +129,8 @@ protected:
     FakeTcpClient tcp;
     FakeDatagramSocket udp;
     FakeNameResolver resolver;
+    FakeRandom random;
+    FakeTasks tasks;  // after the fakes its tasks call: joined first
     CancelFlag cancel{false};
     RefreshSettings settings;
     RefreshPlace place;
@@ -324,7 +326,7 @@ protected:
         return row;
     }
     std::vector<ServerRow> requery(std::vector<ServerRow> rows) {
-        NetworkPorts network{http, tcp, udp, resolver};
+        NetworkPorts network{http, tcp, udp, resolver, tasks, random};
         return requery_servers(std::move(rows), kGame, network, files, cancel);
     }
     std::size_t sent_to(std::uint32_t ip, std::uint16_t port) const {
@@ -563,20 +565,23 @@ TEST_F(Refresh, FavouritesAndHistoryAreAskedEvenWithEveryListDown) {
     EXPECT_TRUE(result.any_source_answered);
 }
 
-TEST_F(Refresh, CancelStopsBetweenStepsAndInsideTheQueries) {
+TEST_F(Refresh, CancelStopsTheSourcesAndInsideTheQueries) {
     http.cancel_flag = &cancel;
     http.cancel_at = 0;
     http.reply(200, page({list_server("1.1.1.1", 16567, 29900, "A")}, true, "c"));
     settings.masters = {MasterAddress{"master.test", 28910}};
+    // The master is asked at the same time as the list, and still talking when the cancel comes.
+    tcp.before_answer = [](const std::string&, int timeout_ms, const CancelFlag& stop) {
+        wait_for_cancel(timeout_ms, stop);
+    };
     const RefreshResult early = run();
-    EXPECT_EQ(http.requests.size(), 1u);
-    EXPECT_TRUE(tcp.requests.empty());
-    EXPECT_TRUE(udp.sent.empty());
+    EXPECT_TRUE(udp.sent.empty()) << "the page that came with the cancel is not asked";
     EXPECT_FALSE(files.has_file(kFolder + L"\\servers-cache.json"));
     EXPECT_EQ(source(early, "master:master.test")->error, "Cancelled.");
 
     cancel = false;
     settings.masters.clear();
+    tcp.before_answer = nullptr;
     http.cancel_at.reset();
     http.reply(200, page({list_server("1.1.1.1", 16567, 29900, "A")}, false));
     servers = {fake(0x01010101, 29900, 16567, "slow", "bf2", 1000)};
@@ -608,17 +613,19 @@ TEST_F(Refresh, ExportHasEveryKeyAndEscapesTexts) {
     row.ping_ms = 37;
     row.password = true;
     row.sources = kFromList | kFromQuery | kFromHistory;
+    row.providers = 0b101;
     row.target = RowTarget{RowTarget::Kind::OtherMod, Target::StockGame, L"aix2", true};
     ServerRow silent;
     silent.ip = 0x01020304;
     result.rows = {row, silent};
     result.sources = {SourceOutcome{"list", true, 2, ""}, SourceOutcome{"master:x", false, 0, "bad \xFF byte\n\x01"}};
+    result.providers = {"BF2Hub", "PlayBF2", "odd\xFFhost"};
     const std::string json = servers_json(result);
     rapidjson::Document doc;
     ASSERT_FALSE(doc.Parse<rapidjson::kParseValidateEncodingFlag>(json.c_str()).HasParseError()) << json;
     const auto& first = doc["servers"][0];
     const char* keys[] = {"ip", "port", "queryPort", "name", "map", "mapSize", "gameType", "variant", "humans",
-                          "bots", "reserved", "maxPlayers", "ping", "password", "ranked", "sources", "target"};
+                          "bots", "reserved", "maxPlayers", "ping", "password", "ranked", "sources", "providers", "target"};
     EXPECT_EQ(first.MemberCount(), std::size(keys));
     for (const char* key : keys) EXPECT_TRUE(first.HasMember(key)) << key;
     EXPECT_STREQ(first["ip"].GetString(), "127.0.0.1");
@@ -634,6 +641,10 @@ TEST_F(Refresh, ExportHasEveryKeyAndEscapesTexts) {
     EXPECT_STREQ(first["sources"][1].GetString(), "query");
     EXPECT_STREQ(first["sources"][2].GetString(), "history");
     EXPECT_STREQ(first["target"].GetString(), "aix2");
+    ASSERT_EQ(first["providers"].Size(), 2u);
+    EXPECT_STREQ(first["providers"][0].GetString(), "BF2Hub");
+    EXPECT_STREQ(first["providers"][1].GetString(), "odd\xEF\xBF\xBDhost");
+    EXPECT_EQ(doc["servers"][1]["providers"].Size(), 0u);
     EXPECT_TRUE(doc["servers"][1]["ping"].IsNull());
     EXPECT_TRUE(doc["servers"][1]["target"].IsNull());
     const auto& sources = doc["sources"];
