@@ -19,10 +19,11 @@ void FakeHttpClient::fail(const std::string& error) {
     replies_.push_back(r);
 }
 
-HttpReply FakeHttpClient::get(const std::string& url, const std::string& user_agent, std::size_t body_limit, int,
-                              const CancelFlag&) {
+HttpReply FakeHttpClient::get(const std::string& url, const std::string& user_agent, std::size_t body_limit,
+                              int timeout_ms, const CancelFlag& cancel) {
     if (cancel_at && *cancel_at == requests.size() && cancel_flag) *cancel_flag = true;
     requests.push_back(Request{url, user_agent, body_limit});
+    if (before_reply) before_reply(requests.size() - 1, timeout_ms, cancel);
     if (replies_.empty()) {
         HttpReply none;
         none.error = "no reply scripted";

@@ -32,6 +32,9 @@ public:
     // Set `cancel_flag` true while serving the request with this number (0 is the first).
     std::optional<std::size_t> cancel_at;
     CancelFlag* cancel_flag = nullptr;
+    // Called before the request with this number (0 is the first) is answered, on the
+    // asking task: to hold a page back as a slow list does.
+    std::function<void(std::size_t number, int timeout_ms, const CancelFlag& cancel)> before_reply;
 
     HttpReply get(const std::string& url, const std::string& user_agent, std::size_t body_limit, int timeout_ms,
                   const CancelFlag& cancel) override;
