@@ -451,6 +451,11 @@ constexpr std::uint64_t kProgressEveryMs = 100;
 constexpr int kStopWaitMs = 150;
 
 const char* const kDeadlinePassed = "Still being asked when the refresh's 15 s were up; what came before was kept.";
+// The masters list mostly the same servers: once a source has answered and every server
+// named is asked, one that has handed nothing over yet (a master that never answers, a name
+// that cannot be looked up) holds the rows no longer than this.
+constexpr std::uint64_t kStragglerGraceMs = 300;
+const char* const kStraggler = "No answer 300 ms after every other source had ended; left out.";
 
 struct MasterTask {
     MasterTask(MasterAddress master, Scrambler own) : address(std::move(master)), scrambler(own) {}
@@ -538,6 +543,7 @@ private:
     std::vector<ServerRow> finished_rows(MergedRows merged, std::vector<ServerRow>* live);
     void report(std::uint64_t now);
     void stop_and_wait(const char* why);
+    bool only_stragglers_left() const;
 
     const RefreshPlace& place_;
     NetworkPorts& network_;
@@ -565,7 +571,19 @@ private:
     std::unordered_map<std::wstring, RowTarget> targets_;
     bool changed_ = false;
     std::optional<std::uint64_t> last_report_;
+    std::optional<std::uint64_t> stragglers_since_;
 };
+
+// Whether a source answered, every server named was asked, and the sources still talking
+// have handed nothing over: the list, once it has given a page, is a chain still coming.
+bool RefreshRun::only_stragglers_left() const {
+    if (round_.pending()) return false;
+    if (!list_taken_ && list_seen_ > 0) return false;
+    if (list_seen_ > list_first_) return true;
+    for (std::size_t m = 0; m < master_taken_.size(); ++m)
+        if (master_taken_[m] && shared_->masters[m].result.answered) return true;
+    return false;
+}
 
 void RefreshRun::start_sources() {
     SharedSources& shared = *shared_;
@@ -823,6 +841,14 @@ RefreshResult RefreshRun::run() {
         }
         const bool running = !list_taken_ || masters_running() || lookups_running;
         if (!running && !round_.pending()) break;
+        if (!only_stragglers_left()) {
+            stragglers_since_.reset();
+        } else if (!stragglers_since_) {
+            stragglers_since_ = now;
+        } else if (now >= *stragglers_since_ + kStragglerGraceMs) {
+            stop_and_wait(kStraggler);
+            break;
+        }
         report(now);
         const int slice = static_cast<int>(
             std::min<std::uint64_t>(running ? kSourceSliceMs : kReceiveSliceMs, deadline - now));

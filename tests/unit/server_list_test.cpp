@@ -384,8 +384,14 @@ TEST_F(Refresh, EverySourceIsAskedAtTheSameTimeEachWithItsOwnDeadline) {
 // servers of the list are asked, and shown, while the master still talks.
 TEST_F(Refresh, RowsWithPingsComeWhileASlowSourceStillTalks) {
     tasks.idle_clock = &udp.clock_ms;
+    // The list's second page comes after the master: a live chain to the end.
     http.reply(200, page({list_server("2.0.0.1", 16567, 29900, "A"), list_server("2.0.0.2", 16567, 29900, "B")},
-                         false));
+                         true, "c1"));
+    http.reply(200, page({}, false));
+    std::atomic<bool> master_done{false};
+    http.before_reply = [&](std::size_t number, int timeout_ms, const CancelFlag& stop) {
+        if (number == 1) hold_until([&] { return master_done.load(); }, timeout_ms, stop);
+    };
     servers = {fake(0x02000001, 29900, 16567, "A own", "bf2", 30), fake(0x02000002, 29900, 16567, "B own", "bf2", 60),
                fake(0x0A000099, 29900, 16570, "from the master", "fh2", 10)};
     settings.masters = {MasterAddress{"slow.test", 28910}};
@@ -393,6 +399,7 @@ TEST_F(Refresh, RowsWithPingsComeWhileASlowSourceStillTalks) {
     std::atomic<bool> shown_with_pings{false};
     tcp.before_answer = [&](const std::string&, int timeout_ms, const CancelFlag& stop) {
         hold_until([&] { return shown_with_pings.load(); }, timeout_ms, stop);
+        master_done = true;
     };
     struct Shown {
         std::uint64_t at_ms;
@@ -543,13 +550,16 @@ TEST_F(Refresh, RowsMergeTheSameWhicheverSourceAnswersFirst) {
     }
 }
 
-// A master that never answers and a name look-up that hangs: the refresh ends at its own
-// deadline with every other source's rows, not at theirs.
+// A list whose second page never comes, a master that never answers and a name look-up that
+// hangs: the refresh ends at its own deadline with what came, not at theirs.
 TEST_F(Refresh, OneDeadlineEndsTheWholeRefresh) {
     tasks.idle_clock = &udp.clock_ms;
     ASSERT_TRUE(write_favourites(files, kFolder, {{L"hang.test", 16567}, {L"5.0.0.9", 16567}}));
     resolver.hanging = {"hang.test"};
-    http.reply(200, page({list_server("5.0.0.1", 16567, 29900, "listed")}, false));
+    http.reply(200, page({list_server("5.0.0.1", 16567, 29900, "listed")}, true, "c1"));
+    http.before_reply = [](std::size_t number, int, const CancelFlag& stop) {
+        if (number == 1) hold_until([] { return false; }, 1 << 30, stop);
+    };
     servers = {fake(0x05000001, 29900, 16567, "own", "bf2", 20), fake(0x05000009, 29900, 16567, "favourite", "bf2", 20)};
     settings.masters = {MasterAddress{"never.test", 28910}};
     tcp.before_answer = [](const std::string&, int, const CancelFlag& stop) {
@@ -559,15 +569,61 @@ TEST_F(Refresh, OneDeadlineEndsTheWholeRefresh) {
     const std::uint64_t start = udp.clock_ms;
     const RefreshResult result = run();
     EXPECT_GE(udp.clock_ms - start, 15000u);
-    EXPECT_LE(udp.clock_ms - start, 15000u + 200);
+    EXPECT_LE(udp.clock_ms - start, 15000u + 20 + 150);
     const SourceOutcome* master = source(result, "master:never.test");
     EXPECT_FALSE(master->ok);
     EXPECT_NE(master->error.find("15 s"), std::string::npos) << master->error;
-    EXPECT_TRUE(source(result, "list")->ok);
+    EXPECT_EQ(source(result, "list")->error, master->error);
+    EXPECT_EQ(source(result, "list")->servers, 1);
     EXPECT_EQ(find(result, 0x05000001, 16567)->ping_ms, 20);
     EXPECT_EQ(find(result, 0x05000009, 16567)->ping_ms, 20);
     EXPECT_EQ(result.rows.size(), 2u);
     EXPECT_TRUE(files.has_file(kFolder + L"\\servers-cache.json")) << "a deadline is no cancel";
+}
+
+// Once a source has answered and its servers theirs, a master that has said nothing and a
+// name that cannot be looked up hold the rows 300 ms more, not to their own deadlines; alone,
+// a slow master is waited for.
+TEST_F(Refresh, SilentSourcesDoNotHoldTheRowsOfTheOthers) {
+    tasks.idle_clock = &udp.clock_ms;
+    ASSERT_TRUE(write_favourites(files, kFolder, {{L"hang.test", 16567}}));
+    resolver.hanging = {"hang.test"};
+    http.reply(200, page({list_server("7.0.0.1", 16567, 29900, "listed")}, false));
+    servers = {fake(0x07000001, 29900, 16567, "own", "bf2", 40)};
+    settings.masters = {MasterAddress{"never.test", 28910}};
+    tcp.before_answer = [](const std::string&, int, const CancelFlag& stop) {
+        hold_until([] { return false; }, 1 << 30, stop);
+    };
+    std::optional<std::uint64_t> answered_at;
+    const auto answer = udp.on_send;
+    udp.on_send = [&, answer](FakeDatagramSocket& socket, const FakeDatagramSocket::Sent& sent) {
+        answer(socket, sent);
+        answered_at = sent.at_ms + 40;
+    };
+    const RefreshResult result = run();
+    ASSERT_TRUE(answered_at);
+    EXPECT_GE(udp.clock_ms, *answered_at + 300);
+    // One slice of looking, and the 150 ms a stopped refresh may wait for its tasks.
+    EXPECT_LE(udp.clock_ms, *answered_at + 300 + 20 + 150);
+    EXPECT_EQ(source(result, "master:never.test")->error,
+              "No answer 300 ms after every other source had ended; left out.");
+    EXPECT_TRUE(source(result, "list")->ok);
+    ASSERT_EQ(result.rows.size(), 1u);
+    EXPECT_EQ(result.rows[0].ping_ms, 40);
+
+    // Nothing else answered: the master that takes its time is not cut.
+    udp.on_send = answer;
+    resolver.hanging.clear();
+    settings.list_url.clear();
+    tcp.hosts["never.test"] = master_listing({ListedServer{0x07000002, 29900, {"late", "bf2", "3"}, {}}});
+    tcp.before_answer = [](const std::string&, int, const CancelFlag&) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    };
+    const std::uint64_t start = udp.clock_ms;
+    const RefreshResult slow = run();
+    EXPECT_GT(udp.clock_ms - start, 300u) << "the fake clock ran on while the master took its time";
+    EXPECT_TRUE(source(slow, "master:never.test")->ok) << source(slow, "master:never.test")->error;
+    EXPECT_TRUE(find(slow, 0x07000002, 0));
 }
 
 // Every source still talking when the cancel comes ends within the ports' promise; the
