@@ -1,8 +1,9 @@
 #pragma once
 // The network, as the server list reaches it: one HTTP GET, one TCP exchange with a master
-// server, read as it arrives, one UDP socket for the servers' own answers, and a clock.
-// win32/ carries them out over WinHTTP and Winsock (loaded from System32 at first use);
-// tests/unit fakes them.
+// server, one UDP socket for the servers' own answers, and a clock; tasks to ask several
+// sources at the same time, and the system's random source. win32/ carries them out over
+// WinHTTP, Winsock, threads and bcrypt (loaded from System32 at first use); tests/unit fakes
+// them.
 //
 // Every call that waits is bounded by its own timeout and gives up within 100 ms of
 // `cancel` becoming true, so a refresh stops within 200 ms of being cancelled.
@@ -85,11 +86,35 @@ public:
     virtual std::uint64_t now_ms() = 0;
 };
 
-// Resolves a host name to one IPv4 address; nullopt when it cannot.
+// Resolves a host name to one IPv4 address; nullopt when it cannot, when `timeout_ms` has
+// passed or on cancel. The system's own look-up cannot be stopped: it is left to end alone,
+// and what it finds then is dropped.
 class NameResolver {
 public:
     virtual ~NameResolver() = default;
-    virtual std::optional<std::uint32_t> resolve_ipv4(const std::string& host) = 0;
+    virtual std::optional<std::uint32_t> resolve_ipv4(const std::string& host, int timeout_ms,
+                                                      const CancelFlag& cancel) = 0;
+};
+
+// Work beside the caller's: a refresh asks each of its sources on a task of its own. The
+// tasks share nothing with the caller but what it hands them; it learns that one has ended
+// through an atomic of its own, set as the task's last step.
+class TaskRunner {
+public:
+    virtual ~TaskRunner() = default;
+    // Runs `work` on a thread of its own. False when no thread could be had: `work` was not
+    // run, and the caller does it itself.
+    virtual bool start(std::function<void()> work) = 0;
+    // Waits until a task started here ends, at most `timeout_ms`; it may return sooner.
+    virtual void wait(int timeout_ms) = 0;
+};
+
+// The system's random source, for what a peer must not guess: query ids and challenges.
+class RandomSource {
+public:
+    virtual ~RandomSource() = default;
+    // False when the system cannot give random bytes; `bytes` is then left as it was.
+    virtual bool fill(unsigned char* bytes, std::size_t size) = 0;
 };
 
 struct NetworkPorts {
@@ -97,6 +122,8 @@ struct NetworkPorts {
     TcpClient& tcp;
     DatagramSocket& udp;
     NameResolver& resolver;
+    TaskRunner& tasks;
+    RandomSource& random;
 };
 
 }  // namespace varnhold

@@ -4,6 +4,7 @@
 // last good list on disk, merged into one row per game address. Pure: the network comes
 // through network_ports.h, files through the FileSystem port.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -51,6 +52,8 @@ struct ServerRow {
     bool password = false;
     bool ranked = false;
     std::uint8_t sources = 0;      // ServerSource bits
+    // Which of the refresh's masters listed it: bit i for RefreshResult::providers[i].
+    std::uint16_t providers = 0;
     RowTarget target;
 };
 
@@ -61,6 +64,9 @@ struct SourceOutcome {
     int servers = 0;
     std::string error;  // empty when ok
 };
+
+// At most this many masters are asked (one bit each in ServerRow::providers).
+constexpr std::size_t kMaxRefreshMasters = 16;
 
 struct MasterAddress {
     std::string host;
@@ -83,7 +89,21 @@ struct RefreshResult {
     std::vector<ServerRow> rows;
     std::vector<SourceOutcome> sources;
     bool any_source_answered = false;  // the list, a master, or a query
+    // The masters' names as the player knows them (BF2Hub, OpenSpy; a master of no known
+    // name by its host), one for each bit of ServerRow::providers.
+    std::vector<std::string> providers;
 };
+
+// How far a refresh has come: its rows as they stand (merged, with the pings that came, in
+// the order and with the targets the result will have), and the sources still being asked
+// ("list", "master:HOST", "names" for the favourites' and history's look-ups, "queries").
+struct RefreshProgress {
+    std::vector<ServerRow> rows;
+    std::vector<std::string> asking;
+    const std::vector<std::string>* providers = nullptr;  // as RefreshResult::providers
+};
+// Called on the refresh's own thread, as sources and answers come, at most every 100 ms.
+using RefreshProgressSink = std::function<void(const RefreshProgress&)>;
 
 // Where the refresh finds and keeps the player's files, and what it knows of the game.
 struct RefreshPlace {
@@ -91,11 +111,15 @@ struct RefreshPlace {
     std::wstring game_folder;      // empty when unknown: other modifications get no target
 };
 
-// One refresh of every source, favourites and history included; the last good list stands
+// One refresh of every source, favourites and history included, all of them at once: each
+// source on a task of its own with its own deadline, the servers asked as soon as a source
+// names them (each once), and the whole refresh over within 15 s. The last good list stands
 // in only when neither the list nor any master answered, and a refresh that got live rows
 // becomes the new last good list. Returns within 200 ms of `cancel` becoming true.
+// `progress`, when given, is handed the rows as they come.
 RefreshResult refresh_servers(const RefreshSettings& settings, const RefreshPlace& place, NetworkPorts& network,
-                              FileSystem& files, const CancelFlag& cancel);
+                              FileSystem& files, const CancelFlag& cancel,
+                              const RefreshProgressSink& progress = nullptr);
 
 // The servers of `rows` asked again as a refresh asks them (all at once from one socket,
 // one retry, the same checks of who answered), without the lists: for the pings of the rows

@@ -99,6 +99,7 @@ std::vector<RankedRow> merge_ranked_rows(const std::vector<RankedRow>& rows) {
     std::unordered_map<std::uint64_t, std::size_t> by_query;  // every row with a query port
     const auto absorb = [](RankedRow& into, const RankedRow& from) {
         const std::uint8_t sources = into.row.sources | from.row.sources;
+        const std::uint16_t providers = into.row.providers | from.row.providers;
         std::optional<int> ping = into.row.ping_ms ? into.row.ping_ms : from.row.ping_ms;
         if (from.rank > into.rank) {
             const std::uint16_t port = into.row.port ? into.row.port : from.row.port;
@@ -113,6 +114,7 @@ std::vector<RankedRow> merge_ranked_rows(const std::vector<RankedRow>& rows) {
         }
         if (from.row.ping_ms && from.rank == RowRank::Query) ping = from.row.ping_ms;
         into.row.sources = sources;
+        into.row.providers = providers;
         into.row.ping_ms = ping;
     };
     const auto add = [&](const RankedRow& item) {

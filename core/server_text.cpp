@@ -163,8 +163,10 @@ std::wstring clean_shown_text(const std::wstring& text, std::size_t limit) {
     std::size_t first = 0;
     while (first < kept.size() && is_space(kept[first])) ++first;
     std::size_t end = kept.size();
-    while (end > first && is_space(kept[end - 1])) --end;
     if (end - first > limit) end = first + limit;
+    // Trimmed after the cut: a space the cut brings to the end would make the same name
+    // clean differently a second time.
+    while (end > first && is_space(kept[end - 1])) --end;
     return wide_from_code_points(kept.substr(first, end - first));
 }
 

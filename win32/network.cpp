@@ -10,6 +10,7 @@
 #include "common/system_library.h"
 #include "win32/background_call.h"
 #include "win32/http_client.h"
+#include "win32/tasks.h"
 
 namespace varnhold::win32 {
 
@@ -22,7 +23,8 @@ const WinsockCalls* load_winsock() {
     decltype(&::WSAStartup) startup = nullptr;
     const bool all = load_function(module, startup, "WSAStartup") && load_function(module, calls.socket, "socket") &&
                      load_function(module, calls.closesocket, "closesocket") &&
-                     load_function(module, calls.ioctlsocket, "ioctlsocket") && load_function(module, calls.connect, "connect") &&
+                     load_function(module, calls.ioctlsocket, "ioctlsocket") && load_function(module, calls.ioctl, "WSAIoctl") &&
+                     load_function(module, calls.connect, "connect") &&
                      load_function(module, calls.send, "send") && load_function(module, calls.recv, "recv") &&
                      load_function(module, calls.sendto, "sendto") && load_function(module, calls.recvfrom, "recvfrom") &&
                      load_function(module, calls.bind, "bind") && load_function(module, calls.select, "select") &&
@@ -121,12 +123,10 @@ bool set_non_blocking(const WinsockCalls& ws, SOCKET socket) {
 
 class Win32NameResolver : public NameResolver {
 public:
-    std::optional<std::uint32_t> resolve_ipv4(const std::string& host) override {
-        return resolve(host, kLookupTimeoutMs, nullptr);
+    std::optional<std::uint32_t> resolve_ipv4(const std::string& host, int timeout_ms,
+                                              const CancelFlag& cancel) override {
+        return resolve(host, timeout_ms, &cancel);
     }
-
-private:
-    static constexpr int kLookupTimeoutMs = 5000;
 };
 
 class Win32TcpClient : public TcpClient {
@@ -226,6 +226,9 @@ private:
     }
 };
 
+// SIO_UDP_CONNRESET (mstcpip.h): _WSAIOW(IOC_VENDOR, 12).
+constexpr DWORD kUdpConnectionReset = 0x9800000C;
+
 class Win32DatagramSocket : public DatagramSocket {
 public:
     bool send_to(const Endpoint& to, const std::string& bytes) override {
@@ -265,11 +268,12 @@ public:
                 d.bytes.assign(buffer_.data(), kKeptBytes);
                 return d;
             }
-            // An earlier query met a closed port (ICMP): that says nothing of this read.
+            // An earlier query met a closed port (ICMP), where the report is still made: that
+            // says nothing of this read, but a flood of them must not outlast the deadline.
             if (error != WSAEWOULDBLOCK && error != WSAECONNRESET) return std::nullopt;
-            if (error == WSAECONNRESET) continue;
             const std::uint64_t now = monotonic_ms();
             if (now >= deadline) return std::nullopt;
+            if (error == WSAECONNRESET) continue;
             const int left = static_cast<int>(deadline - now);
             if (wait_for_socket(*ws_, socket_, false, left < kSliceMs ? left : kSliceMs) < 0) return std::nullopt;
         }
@@ -295,6 +299,12 @@ private:
         // Hundreds of answers may come within a few milliseconds of each other.
         int buffer = 1 << 20;
         ws_->setsockopt(s, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&buffer), sizeof buffer);
+        // A server that is down answers with an ICMP "port unreachable", which Windows
+        // reports as a reset on the next read of the socket, whoever it came from: asked
+        // not to, it stays quiet (where it cannot be asked, the receive loop skips them).
+        DWORD off = FALSE;
+        DWORD returned = 0;
+        ws_->ioctl(s, kUdpConnectionReset, &off, sizeof off, nullptr, 0, &returned, nullptr, nullptr);
         sockaddr_in any = {};
         any.sin_family = AF_INET;
         if (!set_non_blocking(*ws_, s) ||
@@ -344,7 +354,9 @@ struct Win32Network::Impl {
     Win32TcpClient tcp;
     Win32DatagramSocket udp;
     Win32NameResolver resolver;
-    NetworkPorts ports{http, tcp, udp, resolver};
+    Win32TaskRunner tasks;
+    Win32RandomSource random;
+    NetworkPorts ports{http, tcp, udp, resolver, tasks, random};
 };
 
 Win32Network::Win32Network() : impl_(std::make_unique<Impl>()) {}

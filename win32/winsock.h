@@ -11,6 +11,7 @@ struct WinsockCalls {
     decltype(&::socket) socket;
     decltype(&::closesocket) closesocket;
     decltype(&::ioctlsocket) ioctlsocket;
+    decltype(&::WSAIoctl) ioctl;
     decltype(&::connect) connect;
     decltype(&::send) send;
     decltype(&::recv) recv;

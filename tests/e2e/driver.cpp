@@ -11,6 +11,8 @@
 //   e2e_driver.exe register <folder>                      store <folder> as the game's InstallDir
 //   e2e_driver.exe demo-click                             answer the language dialog, click a tile
 //   e2e_driver.exe [--exe PATH] bench-servers [runs]      the server list's benchmark (figures only)
+//   e2e_driver.exe [--exe PATH] bench-servers-limits [runs] [page ms] [masters] [silent masters]
+//                                                         every source at once (figures only)
 //   e2e_driver.exe [--exe PATH] picture-servers <file.ppm> the server window on fakes, as a picture
 //
 // Paths given in Unix form (/work/...) are taken as Wine's Z: drive. Without --exe and
@@ -110,7 +112,8 @@ int wmain(int argc, wchar_t** argv) {
     }
     if (rest.empty()) {
         say(L"usage: e2e_driver.exe [--exe PATH] [--stub PATH] <case> | --list | layout <folder> | "
-            L"register <folder> | demo-click | bench-servers [runs] | picture-servers <file.ppm>");
+            L"register <folder> | demo-click | bench-servers [runs] | bench-servers-limits [runs] [page ms] "
+            L"[masters] [silent masters] | picture-servers <file.ppm>");
         return 2;
     }
     const std::wstring& command = rest[0];

@@ -9,9 +9,12 @@
 
 #include <rapidjson/document.h>
 
+#include "core/server_list.h"
 #include "tests/e2e/fake_network.h"
 #include "tests/e2e/launcher_process.h"
 #include "tests/support/check.h"
+#include "win32/network.h"
+#include "win32/win32_ports.h"
 
 namespace varnhold::e2e {
 
@@ -96,9 +99,140 @@ std::wstring figure(double value) {
     return text;
 }
 
+// One refresh in this process, over the program's own ports, handing its rows to the same
+// kind of callback the server window uses.
+struct InProcess {
+    double total_ms = 0;
+    double first_pinged_ms = 0;  // 0: no rows with a ping came before the end
+    int reports = 0;
+    int rows = 0;
+    int pinged = 0;
+};
+
+InProcess refresh_in_process(const RefreshSettings& settings) {
+    InProcess run;
+    win32::Win32Network network;
+    win32::Win32Ports ports;
+    CancelFlag cancel(false);
+    const double start = now_ms();
+    const RefreshProgressSink sink = [&](const RefreshProgress& progress) {
+        ++run.reports;
+        if (run.first_pinged_ms > 0) return;
+        for (const ServerRow& row : progress.rows)
+            if (row.ping_ms) {
+                run.first_pinged_ms = now_ms() - start;
+                return;
+            }
+    };
+    const RefreshResult result = refresh_servers(settings, RefreshPlace{}, network.ports(), ports.ports().files, cancel, sink);
+    run.total_ms = now_ms() - start;
+    run.rows = static_cast<int>(result.rows.size());
+    for (const ServerRow& row : result.rows) run.pinged += row.ping_ms ? 1 : 0;
+    if (run.first_pinged_ms == 0 && run.pinged) run.first_pinged_ms = run.total_ms;
+    return run;
+}
+
+double fastest(const std::vector<double>& values) {
+    return values.empty() ? 0 : *std::min_element(values.begin(), values.end());
+}
+
+// "bench-servers-limits [runs] [page delay ms] [masters] [silent masters]": the list API
+// answering each of 3 pages after a delay, masters listing the same 300 servers, masters that
+// take the connection and never answer, and 300 servers answering after 0 to 150 ms. Timed
+// twice a run: the launcher's --servers --export from start to exit (the program given with
+// --exe, so that another build's can be set against it), and one refresh in this process
+// with the rows handed over as they come.
+int run_limits_bench(const std::vector<std::wstring>& arguments, const Paths& paths) {
+    const auto number = [&arguments](std::size_t at, int fallback) {
+        return arguments.size() > at ? std::max(0, _wtoi(arguments[at].c_str())) : fallback;
+    };
+    const int runs = std::max(1, number(1, 5));
+    const int page_ms = number(2, 200);
+    const int masters = number(3, 5);
+    const int silent_masters = number(4, 1);
+    make_folders(kExportFolder);
+
+    std::vector<FakeServer> servers(kServers);
+    for (int i = 0; i < kServers; ++i) {
+        FakeServer& s = servers[static_cast<std::size_t>(i)];
+        s.name = "Limits " + std::to_string(i);
+        s.variant = i % 3 == 0 ? "pr" : i % 3 == 1 ? "fh2" : "bf2";
+        s.game_port = static_cast<std::uint16_t>(21000 + i);
+        s.humans = i % 40;
+        s.delay_ms = i * kSlowestMs / (kServers - 1);
+    }
+    FakeGameServers game_servers(servers, kFakeLifetimeMs);
+    FakeHttpServer list(
+        [&servers, page_ms](const std::string& path, int) {
+            Sleep(static_cast<DWORD>(page_ms));
+            const std::size_t cursor = path.find("cursor=");
+            const int page = cursor == std::string::npos ? 0 : path[cursor + 7] - '0';
+            if (page < 0 || page > 2) return HttpAnswer{400, "{}"};
+            const std::vector<FakeServer> rows(servers.begin() + page * 100, servers.begin() + (page + 1) * 100);
+            return HttpAnswer{200, list_page(rows, page < 2 ? std::to_string(page + 1) : "", page < 2)};
+        },
+        kFakeLifetimeMs);
+    std::vector<std::unique_ptr<FakeMaster>> live;
+    std::vector<std::unique_ptr<SilentListener>> silent;
+    RefreshSettings settings;
+    settings.list_url = "http://127.0.0.1:" + std::to_string(list.port()) + "/";
+    settings.user_agent = "Varnhold/bench";
+    settings.masters.clear();
+    std::wstring arguments_text = L"--servers --export " + std::wstring(kExportFile) + L" --list-url " +
+                                  std::wstring(settings.list_url.begin(), settings.list_url.end());
+    const auto add_master = [&](std::uint16_t port) {
+        settings.masters.push_back(MasterAddress{"127.0.0.1", port});
+        arguments_text += L" --master 127.0.0.1:" + std::to_wstring(port);
+    };
+    for (int m = 0; m < masters; ++m) {
+        live.push_back(std::make_unique<FakeMaster>(servers, kFakeLifetimeMs));
+        add_master(live.back()->port());
+    }
+    for (int m = 0; m < silent_masters; ++m) {
+        silent.push_back(std::make_unique<SilentListener>());
+        add_master(silent.back()->port());
+    }
+    if (settings.masters.empty()) arguments_text += L" --master none";
+
+    say(L"Server list limits: the list API answering each of 3 pages after " + std::to_wstring(page_ms) + L" ms, " +
+        std::to_wstring(masters) + L" masters listing the same " + std::to_wstring(kServers) +
+        L" servers (this fake master answers at once and closes), " + std::to_wstring(silent_masters) +
+        L" that never answer, servers answering after 0 to " + std::to_wstring(kSlowestMs) + L" ms; " +
+        std::to_wstring(runs) + L" runs");
+    std::vector<double> process_ms, refresh_ms, first_ms;
+    int rows = 0, pinged = 0;
+    for (int i = 0; i < runs; ++i) {
+        const Run process = run_once(paths, arguments_text, game_servers, servers);
+        const InProcess inside = refresh_in_process(settings);
+        process_ms.push_back(process.ms);
+        refresh_ms.push_back(inside.total_ms);
+        first_ms.push_back(inside.first_pinged_ms);
+        rows = inside.rows;
+        pinged = inside.pinged;
+        say(L"run " + std::to_wstring(i + 1) + L": --servers --export " + figure(process.ms) + L" ms (exit " +
+            std::to_wstring(process.code) + L", " + std::to_wstring(process.rows) + L" rows, " +
+            std::to_wstring(process.pinged) + L" with a ping); in this process " + figure(inside.total_ms) +
+            L" ms, first rows with pings after " + figure(inside.first_pinged_ms) + L" ms, " +
+            std::to_wstring(inside.reports) + L" handings of rows, " + std::to_wstring(inside.rows) + L" rows, " +
+            std::to_wstring(inside.pinged) + L" with a ping");
+    }
+    say(L"| figure | median | fastest |");
+    say(L"|---|---|---|");
+    say(L"| --servers --export, process start to exit (ms) | " + figure(median(process_ms)) + L" | " +
+        figure(fastest(process_ms)) + L" |");
+    say(L"| one refresh in this process (ms) | " + figure(median(refresh_ms)) + L" | " + figure(fastest(refresh_ms)) +
+        L" |");
+    say(L"| in this process, to the first rows with pings (ms) | " + figure(median(first_ms)) + L" | " +
+        figure(fastest(first_ms)) + L" |");
+    say(L"| slowest live chain: 3 pages and the slowest server (ms) | " + std::to_wstring(3 * page_ms + kSlowestMs) +
+        L" | - |");
+    return rows == kServers && pinged == kServers ? 0 : 1;
+}
+
 }  // namespace
 
 std::optional<int> run_servers_bench(const std::vector<std::wstring>& arguments, const Paths& paths) {
+    if (!arguments.empty() && arguments[0] == L"bench-servers-limits") return run_limits_bench(arguments, paths);
     if (arguments.empty() || arguments[0] != L"bench-servers") return std::nullopt;
     const int runs = arguments.size() > 1 ? std::max(1, _wtoi(arguments[1].c_str())) : 7;
     make_folders(kExportFolder);

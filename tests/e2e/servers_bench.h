@@ -1,7 +1,8 @@
 #pragma once
 // The server list's benchmark (scripts/bench.sh): the refresh of 300 fake game servers that
 // answer after 0 to 150 ms, timed against a refresh of none, and the launcher's peak working
-// set. It prints figures and asserts nothing.
+// set; and, as "bench-servers-limits", every source at once: a slow list, masters, one that
+// never answers. It prints figures and asserts nothing.
 #include <optional>
 #include <string>
 #include <vector>

@@ -1,5 +1,8 @@
 #include "tests/unit/network_fakes.h"
 
+#include <algorithm>
+#include <chrono>
+
 namespace varnhold::testing {
 
 void FakeHttpClient::reply(int status, const std::string& body) {
@@ -16,10 +19,11 @@ void FakeHttpClient::fail(const std::string& error) {
     replies_.push_back(r);
 }
 
-HttpReply FakeHttpClient::get(const std::string& url, const std::string& user_agent, std::size_t body_limit, int,
-                              const CancelFlag&) {
+HttpReply FakeHttpClient::get(const std::string& url, const std::string& user_agent, std::size_t body_limit,
+                              int timeout_ms, const CancelFlag& cancel) {
     if (cancel_at && *cancel_at == requests.size() && cancel_flag) *cancel_flag = true;
     requests.push_back(Request{url, user_agent, body_limit});
+    if (before_reply) before_reply(requests.size() - 1, timeout_ms, cancel);
     if (replies_.empty()) {
         HttpReply none;
         none.error = "no reply scripted";
@@ -36,16 +40,18 @@ HttpReply FakeHttpClient::get(const std::string& url, const std::string& user_ag
 }
 
 TcpReply FakeTcpClient::exchange(const std::string& host, std::uint16_t port, const std::string& request,
-                                 const TcpReader& read, std::size_t reply_limit, int, const CancelFlag& cancel) {
+                                 const TcpReader& read, std::size_t reply_limit, int timeout_ms,
+                                 const CancelFlag& cancel) {
     std::function<TcpAnswer(const std::string&)> answer_of;
     std::size_t number = 0;
     {
-        const std::lock_guard<std::mutex> hold(lock_);
+        const std::lock_guard<std::mutex> hold(mutex_);
         number = requests.size();
-        requests.push_back(Request{host, port, request});
+        requests.push_back(Request{host, port, request, timeout_ms});
         const auto found = hosts.find(host);
         if (found != hosts.end()) answer_of = found->second;
     }
+    if (before_answer) before_answer(host, timeout_ms, cancel);
     TcpReply reply;
     if (!answer_of) {
         reply.error = "the connection was refused";
@@ -55,7 +61,7 @@ TcpReply FakeTcpClient::exchange(const std::string& host, std::uint16_t port, co
     reply.answered = true;
     std::size_t pieces_read = 0;
     const auto note = [&](bool waited) {
-        const std::lock_guard<std::mutex> hold(lock_);
+        const std::lock_guard<std::mutex> hold(mutex_);
         requests[number].pieces_read = pieces_read;
         requests[number].waited_for_timeout = waited;
     };
@@ -121,11 +127,67 @@ std::optional<Datagram> FakeDatagramSocket::receive(int timeout_ms, const Cancel
     return d;
 }
 
-std::optional<std::uint32_t> FakeNameResolver::resolve_ipv4(const std::string& host) {
-    asked.push_back(host);
+std::optional<std::uint32_t> FakeNameResolver::resolve_ipv4(const std::string& host, int timeout_ms,
+                                                           const CancelFlag& cancel) {
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        asked.push_back(host);
+    }
+    for (const std::string& name : hanging)
+        if (name == host) {
+            wait_for_cancel(timeout_ms, cancel);
+            return std::nullopt;
+        }
     const auto found = names.find(host);
     if (found == names.end()) return std::nullopt;
     return found->second;
+}
+
+void wait_for_cancel(int timeout_ms, const CancelFlag& cancel) {
+    for (int waited = 0; waited < timeout_ms && !cancel; ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+FakeTasks::~FakeTasks() {
+    for (std::thread& thread : threads_) thread.join();
+}
+
+bool FakeTasks::start(std::function<void()> work) {
+    if (refuse) return false;
+    const std::lock_guard<std::mutex> lock(mutex_);
+    ++started_;
+    threads_.emplace_back([this, work = std::move(work)] {
+        work();
+        const std::lock_guard<std::mutex> ended(mutex_);
+        ++ends_;
+        ended_.notify_all();
+    });
+    return true;
+}
+
+void FakeTasks::wait(int timeout_ms) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    const int real_ms = idle_clock ? std::min(timeout_ms, 1) : timeout_ms;
+    const bool ended = ended_.wait_for(lock, std::chrono::milliseconds(real_ms), [this] { return ends_ != ends_seen_; });
+    ends_seen_ = ends_;
+    if (!ended && idle_clock) *idle_clock += static_cast<std::uint64_t>(timeout_ms);
+}
+
+int FakeTasks::started() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return started_;
+}
+
+bool FakeRandom::fill(unsigned char* bytes, std::size_t size) {
+    ++calls;
+    if (broken) return false;
+    for (std::size_t i = 0; i < size; ++i) {
+        state_ ^= state_ << 13;
+        state_ ^= state_ >> 7;
+        state_ ^= state_ << 17;
+        bytes[i] = static_cast<unsigned char>(state_ >> 32);
+    }
+    return true;
 }
 
 }  // namespace varnhold::testing

@@ -336,7 +336,9 @@ struct ExportRun {
     testing::FakeTcpClient tcp;
     testing::FakeDatagramSocket udp;
     testing::FakeNameResolver resolver;
-    NetworkPorts network{http, tcp, udp, resolver};
+    testing::FakeRandom random;
+    testing::FakeTasks tasks;  // after the fakes its tasks call: joined first
+    NetworkPorts network{http, tcp, udp, resolver, tasks, random};
 };
 
 const char kOnePage[] =

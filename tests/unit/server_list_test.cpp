@@ -2,6 +2,12 @@
 
 #include <rapidjson/document.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <set>
+#include <thread>
+
 #include "core/master_server.h"
 #include "core/server_files.h"
 #include "core/server_list.h"
@@ -97,7 +103,7 @@ protected:
     }
 
     RefreshResult run() {
-        NetworkPorts network{http, tcp, udp, resolver};
+        NetworkPorts network{http, tcp, udp, resolver, tasks, random};
         return refresh_servers(settings, place, network, files, cancel);
     }
 
@@ -129,6 +135,8 @@ protected:
     FakeTcpClient tcp;
     FakeDatagramSocket udp;
     FakeNameResolver resolver;
+    FakeRandom random;
+    FakeTasks tasks;  // after the fakes its tasks call: joined first
     CancelFlag cancel{false};
     RefreshSettings settings;
     RefreshPlace place;
@@ -308,6 +316,432 @@ TEST_F(Refresh, OwnAnswersGamePortWinsOverTheList) {
     EXPECT_EQ(result.rows[0].sources, kFromList | kFromQuery);
 }
 
+// A master answering every list request with `listed`, its values for hostname, gamevariant
+// and numplayers.
+std::function<TcpAnswer(const std::string&)> master_listing(std::vector<ListedServer> listed) {
+    return [listed](const std::string& request) {
+        TcpAnswer answer;
+        const auto read = read_list_request(request);
+        if (!read) return answer;
+        // As a real master: the list, then a keep-alive on a connection it leaves open.
+        ListCipher cipher("hW6m9a", read->challenge, "junk", "saltsaltsaltsalt");
+        answer.pieces = {cipher.header() + cipher.encrypt(list_payload(0x0A000001, 29900,
+                                                                       {"hostname", "gamevariant", "numplayers"},
+                                                                       {"fh2"}, listed)),
+                         cipher.encrypt(keep_alive_message())};
+        return answer;
+    };
+}
+
+// Holds the calling task until `released` says so, its own timeout passes (at most 5 s, real
+// time) or it is stopped; true when released.
+bool hold_until(const std::function<bool()>& released, int timeout_ms, const CancelFlag& stop) {
+    for (int waited = 0; waited < std::min(timeout_ms, 5000) && !stop; ++waited) {
+        if (released()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return released();
+}
+
+std::string describe(const ServerRow& row) {
+    return dotted_ipv4(row.ip) + ":" + std::to_string(row.port) + "/" + std::to_string(row.query_port) + " " +
+           utf8_from_text(row.name) + " " + utf8_from_text(row.variant) + " " + std::to_string(row.humans) + "+" +
+           std::to_string(row.bots) + "/" + std::to_string(row.max_players) + " ping " +
+           (row.ping_ms ? std::to_string(*row.ping_ms) : "-") + " sources " + std::to_string(row.sources) +
+           " providers " + std::to_string(row.providers) + " target " + utf8_from_text(row_target_name(row.target));
+}
+
+std::size_t sent_count(const FakeDatagramSocket& udp, std::uint32_t ip, std::uint16_t port) {
+    std::size_t count = 0;
+    for (const auto& sent : udp.sent) count += sent.to.ip == ip && sent.to.port == port ? 1 : 0;
+    return count;
+}
+
+// Each source holds its answer back until every source has been asked: only sources asked at
+// the same time are all released; one after another, only the last would be.
+TEST_F(Refresh, EverySourceIsAskedAtTheSameTimeEachWithItsOwnDeadline) {
+    constexpr int kMasters = 5;
+    std::atomic<int> asked{0};
+    std::atomic<int> released{0};
+    const auto hold = [&](int timeout_ms, const CancelFlag& stop) {
+        asked.fetch_add(1);
+        if (hold_until([&] { return asked.load() == kMasters + 1; }, timeout_ms, stop)) released.fetch_add(1);
+    };
+    http.before_reply = [&](std::size_t, int timeout_ms, const CancelFlag& stop) { hold(timeout_ms, stop); };
+    http.reply(200, page({list_server("1.1.1.1", 16567, 29900, "L")}, false));
+    tcp.before_answer = [&](const std::string&, int timeout_ms, const CancelFlag& stop) { hold(timeout_ms, stop); };
+    for (int m = 0; m < kMasters; ++m) {
+        const std::string host = "m" + std::to_string(m) + ".test";
+        settings.masters.push_back(MasterAddress{host, 28910});
+        tcp.hosts[host] = master_listing({ListedServer{0x0A000010u + static_cast<std::uint32_t>(m), 29900,
+                                                       {"M" + std::to_string(m), "fh2", "3"}, {}}});
+    }
+    const RefreshResult result = run();
+    EXPECT_EQ(released.load(), kMasters + 1);
+    EXPECT_TRUE(source(result, "list")->ok);
+    for (int m = 0; m < kMasters; ++m) EXPECT_TRUE(source(result, "master:m" + std::to_string(m) + ".test")->ok);
+    ASSERT_EQ(tcp.requests.size(), static_cast<std::size_t>(kMasters));
+    for (const auto& request : tcp.requests) EXPECT_EQ(request.timeout_ms, 8000) << request.host;
+    EXPECT_EQ(result.rows.size(), static_cast<std::size_t>(kMasters + 1));
+    EXPECT_EQ(tasks.started(), kMasters + 1) << "one task a source, none a server";
+}
+
+// A slow master holds its answer until the window has been handed rows with pings: the
+// servers of the list are asked, and shown, while the master still talks.
+TEST_F(Refresh, RowsWithPingsComeWhileASlowSourceStillTalks) {
+    tasks.idle_clock = &udp.clock_ms;
+    // The list's second page comes after the master: a live chain to the end.
+    http.reply(200, page({list_server("2.0.0.1", 16567, 29900, "A"), list_server("2.0.0.2", 16567, 29900, "B")},
+                         true, "c1"));
+    http.reply(200, page({}, false));
+    std::atomic<bool> master_done{false};
+    http.before_reply = [&](std::size_t number, int timeout_ms, const CancelFlag& stop) {
+        if (number == 1) hold_until([&] { return master_done.load(); }, timeout_ms, stop);
+    };
+    servers = {fake(0x02000001, 29900, 16567, "A own", "bf2", 30), fake(0x02000002, 29900, 16567, "B own", "bf2", 60),
+               fake(0x0A000099, 29900, 16570, "from the master", "fh2", 10)};
+    settings.masters = {MasterAddress{"slow.test", 28910}};
+    tcp.hosts["slow.test"] = master_listing({ListedServer{0x0A000099, 29900, {"listed", "fh2", "3"}, {}}});
+    std::atomic<bool> shown_with_pings{false};
+    tcp.before_answer = [&](const std::string&, int timeout_ms, const CancelFlag& stop) {
+        hold_until([&] { return shown_with_pings.load(); }, timeout_ms, stop);
+        master_done = true;
+    };
+    struct Shown {
+        std::uint64_t at_ms;
+        std::size_t rows;
+        int pinged;
+        std::vector<std::string> asking;
+    };
+    std::vector<Shown> shown;
+    const RefreshProgressSink sink = [&](const RefreshProgress& progress) {
+        Shown s{udp.clock_ms, progress.rows.size(), 0, progress.asking};
+        for (const ServerRow& row : progress.rows) s.pinged += row.ping_ms ? 1 : 0;
+        shown.push_back(s);
+        if (s.pinged == 2) shown_with_pings = true;
+    };
+    NetworkPorts network{http, tcp, udp, resolver, tasks, random};
+    const RefreshResult result = refresh_servers(settings, place, network, files, cancel, sink);
+
+    ASSERT_TRUE(shown_with_pings.load());
+    const auto first_pinged = std::find_if(shown.begin(), shown.end(), [](const Shown& s) { return s.pinged == 2; });
+    ASSERT_NE(first_pinged, shown.end());
+    EXPECT_EQ(first_pinged->rows, 2u);
+    EXPECT_NE(std::find(first_pinged->asking.begin(), first_pinged->asking.end(), "master:slow.test"),
+              first_pinged->asking.end());
+    for (std::size_t i = 1; i < shown.size(); ++i)
+        EXPECT_GE(shown[i].at_ms, shown[i - 1].at_ms + 100) << "at most one picture every 100 ms";
+    EXPECT_TRUE(source(result, "master:slow.test")->ok);
+    const ServerRow* mastered = find(result, 0x0A000099, 16570);
+    ASSERT_TRUE(mastered) << "the slow master's server is asked once it is known";
+    EXPECT_EQ(mastered->name, L"from the master");
+    EXPECT_EQ(mastered->ping_ms, 10);
+    EXPECT_EQ(result.rows.size(), 3u);
+}
+
+// The same server named by the list, two masters, a favourite and the history, its sources
+// coming one after another: asked once.
+TEST_F(Refresh, AServerIsAskedOnceHoweverManySourcesNameIt) {
+    ASSERT_TRUE(write_favourites(files, kFolder, {{L"3.0.0.1", 16567}}));
+    ASSERT_TRUE(add_to_history(files, kFolder, {L"3.0.0.1", 16567}));
+    http.reply(200, page({list_server("3.0.0.1", 16567, 29900, "L")}, false));
+    servers = {fake(0x03000001, 29900, 16567, "own", "bf2", 15)};
+    std::atomic<int> masters_done{0};
+    for (const std::string host : {"a.test", "b.test"}) {
+        settings.masters.push_back(MasterAddress{host, 28910});
+        tcp.hosts[host] = master_listing({ListedServer{0x03000001, 29900, {"M", "bf2", "3"}, {}}});
+    }
+    // b answers only after a has been taken and its server asked.
+    std::atomic<std::size_t> sends{0};
+    const auto answer = udp.on_send;
+    udp.on_send = [&, answer](FakeDatagramSocket& socket, const FakeDatagramSocket::Sent& sent) {
+        sends.fetch_add(1);
+        answer(socket, sent);
+    };
+    tcp.before_answer = [&](const std::string& host, int timeout_ms, const CancelFlag& stop) {
+        if (host == "b.test") hold_until([&] { return masters_done.load() == 1 && sends.load() > 0; }, timeout_ms, stop);
+        masters_done.fetch_add(1);
+    };
+    const RefreshResult result = run();
+    EXPECT_EQ(sent_count(udp, 0x03000001, 29900), 1u);
+    EXPECT_EQ(udp.sent.size(), 1u);
+    ASSERT_EQ(result.rows.size(), 1u);
+    EXPECT_EQ(result.rows[0].name, L"own");
+    EXPECT_EQ(result.rows[0].sources, kFromList | kFromMaster | kFromQuery | kFromFavourite | kFromHistory);
+    EXPECT_EQ(result.rows[0].providers, 0b11);
+    EXPECT_EQ(result.providers, (std::vector<std::string>{"a.test", "b.test"}));
+}
+
+// Three sources with servers in common, in each of the six orders they may answer in: the
+// same rows, in the same order, with the same values, sources, providers and pings.
+TEST_F(Refresh, RowsMergeTheSameWhicheverSourceAnswersFirst) {
+    // Each source's first server is its own, so that its query marks the source as taken.
+    const std::uint32_t marker[3] = {0x0A0000F1, 0x0A0000F2, 0x0A0000F3};
+    const std::string names[3] = {"list", "a.test", "b.test"};
+    const std::vector<std::vector<int>> orders = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
+    std::vector<std::string> first_rows;
+    for (const std::vector<int>& order : orders) {
+        SCOPED_TRACE(names[order[0]] + ", " + names[order[1]] + ", " + names[order[2]]);
+        http = FakeHttpClient();
+        tcp.requests.clear();
+        udp.sent.clear();
+        requests_to.clear();
+        files.delete_file(kFolder + L"\\servers-cache.json");
+        settings.masters = {MasterAddress{"a.test", 28910}, MasterAddress{"b.test", 28910}};
+        http.reply(200, page({list_server("10.0.0.241", 16567, 29900, "list's own"),
+                              list_server("4.0.0.1", 16567, 29900, "in list and a"),
+                              list_server("4.0.0.3", 16567, 0, "list without query port"),
+                              list_server("4.0.0.4", 16567, 29900, "in all three")},
+                             false));
+        tcp.hosts["a.test"] = master_listing({ListedServer{marker[1], 29900, {"a's own", "fh2", "3"}, {}},
+                                              ListedServer{0x04000001, 29900, {"a names it", "fh2", "5"}, {}},
+                                              ListedServer{0x04000002, 29901, {"in a and b", "fh2", "6"}, {}},
+                                              ListedServer{0x04000004, 29900, {"a: all", "fh2", "7"}, {}}});
+        tcp.hosts["b.test"] = master_listing({ListedServer{marker[2], 29900, {"b's own", "bf2", "1"}, {}},
+                                              ListedServer{0x04000002, 29901, {"b names it", "bf2", "2"}, {}},
+                                              ListedServer{0x04000004, 29900, {"b: all", "bf2", "4"}, {}},
+                                              ListedServer{0x04000005, 29900, {"only b, silent", "bf2", "4"}, {}}});
+        servers = {fake(marker[0], 29900, 16567, "L own", "bf2", 5),
+                   fake(marker[1], 29900, 16600, "A own", "fh2", 25),
+                   fake(marker[2], 29900, 16601, "B own", "bf2", 35),
+                   fake(0x04000001, 29900, 16567, "one", "bf2", 12),
+                   fake(0x04000002, 29901, 16602, "two", "fh2", 18),
+                   fake(0x04000003, 29900, 16999, "another game port", "bf2", 22),
+                   fake(0x04000004, 29900, 16567, "four", "pr", 9)};
+        std::atomic<int> turn{0};
+        int position[3] = {0, 0, 0};
+        for (int k = 0; k < 3; ++k) position[order[static_cast<std::size_t>(k)]] = k;
+        const auto answer = udp.on_send;
+        udp.on_send = [&, answer](FakeDatagramSocket& socket, const FakeDatagramSocket::Sent& sent) {
+            answer(socket, sent);
+            for (int s = 0; s < 3; ++s)
+                if (sent.to.ip == marker[s] && position[s] == turn.load()) turn.fetch_add(1);
+        };
+        const auto wait_turn = [&](int source, int timeout_ms, const CancelFlag& stop) {
+            ASSERT_TRUE(hold_until([&] { return turn.load() == position[source]; }, timeout_ms, stop));
+        };
+        http.before_reply = [&](std::size_t, int timeout_ms, const CancelFlag& stop) { wait_turn(0, timeout_ms, stop); };
+        tcp.before_answer = [&](const std::string& host, int timeout_ms, const CancelFlag& stop) {
+            wait_turn(host == "a.test" ? 1 : 2, timeout_ms, stop);
+        };
+        const RefreshResult result = run();
+        udp.on_send = answer;
+        EXPECT_EQ(turn.load(), 3);
+        std::vector<std::string> rows;
+        for (const ServerRow& row : result.rows) rows.push_back(describe(row));
+        if (first_rows.empty()) {
+            first_rows = rows;
+            // What every order must give, checked once.
+            const ServerRow* all = find(result, 0x04000004, 16567);
+            ASSERT_TRUE(all);
+            EXPECT_EQ(all->name, L"four");
+            EXPECT_EQ(all->ping_ms, 9);
+            EXPECT_EQ(all->providers, 0b11);
+            EXPECT_EQ(all->sources, kFromList | kFromMaster | kFromQuery);
+            const ServerRow* two = find(result, 0x04000002, 16602);
+            ASSERT_TRUE(two);
+            EXPECT_EQ(two->providers, 0b11);
+            EXPECT_TRUE(find(result, 0x04000003, 16567)) << "the list's row stays";
+            EXPECT_TRUE(find(result, 0x04000003, 16999)) << "the guessed port's answer is a row of its own";
+            const ServerRow* silent = find(result, 0x04000005, 0);
+            ASSERT_TRUE(silent);
+            EXPECT_EQ(silent->providers, 0b10);
+            EXPECT_FALSE(silent->ping_ms);
+        } else {
+            EXPECT_EQ(rows, first_rows);
+        }
+        for (const auto& sent : udp.sent)
+            EXPECT_EQ(sent_count(udp, sent.to.ip, sent.to.port), sent.to.ip == 0x04000005 ? 2u : 1u)
+                << dotted_ipv4(sent.to.ip);
+    }
+}
+
+// A list whose second page never comes, a master that never answers and a name look-up that
+// hangs: the refresh ends at its own deadline with what came, not at theirs.
+TEST_F(Refresh, OneDeadlineEndsTheWholeRefresh) {
+    tasks.idle_clock = &udp.clock_ms;
+    ASSERT_TRUE(write_favourites(files, kFolder, {{L"hang.test", 16567}, {L"5.0.0.9", 16567}}));
+    resolver.hanging = {"hang.test"};
+    http.reply(200, page({list_server("5.0.0.1", 16567, 29900, "listed")}, true, "c1"));
+    http.before_reply = [](std::size_t number, int, const CancelFlag& stop) {
+        if (number == 1) hold_until([] { return false; }, 1 << 30, stop);
+    };
+    servers = {fake(0x05000001, 29900, 16567, "own", "bf2", 20), fake(0x05000009, 29900, 16567, "favourite", "bf2", 20)};
+    settings.masters = {MasterAddress{"never.test", 28910}};
+    tcp.before_answer = [](const std::string&, int, const CancelFlag& stop) {
+        // Past its own deadline too: only the refresh's stops it.
+        hold_until([] { return false; }, 1 << 30, stop);
+    };
+    const std::uint64_t start = udp.clock_ms;
+    const RefreshResult result = run();
+    EXPECT_GE(udp.clock_ms - start, 15000u);
+    EXPECT_LE(udp.clock_ms - start, 15000u + 20 + 150);
+    const SourceOutcome* master = source(result, "master:never.test");
+    EXPECT_FALSE(master->ok);
+    EXPECT_NE(master->error.find("15 s"), std::string::npos) << master->error;
+    EXPECT_EQ(source(result, "list")->error, master->error);
+    EXPECT_EQ(source(result, "list")->servers, 1);
+    EXPECT_EQ(find(result, 0x05000001, 16567)->ping_ms, 20);
+    EXPECT_EQ(find(result, 0x05000009, 16567)->ping_ms, 20);
+    EXPECT_EQ(result.rows.size(), 2u);
+    EXPECT_TRUE(files.has_file(kFolder + L"\\servers-cache.json")) << "a deadline is no cancel";
+}
+
+// Once a source has answered and its servers theirs, a master that has said nothing and a
+// name that cannot be looked up hold the rows 300 ms more, not to their own deadlines; alone,
+// a slow master is waited for.
+TEST_F(Refresh, SilentSourcesDoNotHoldTheRowsOfTheOthers) {
+    tasks.idle_clock = &udp.clock_ms;
+    ASSERT_TRUE(write_favourites(files, kFolder, {{L"hang.test", 16567}}));
+    resolver.hanging = {"hang.test"};
+    http.reply(200, page({list_server("7.0.0.1", 16567, 29900, "listed")}, false));
+    servers = {fake(0x07000001, 29900, 16567, "own", "bf2", 40)};
+    settings.masters = {MasterAddress{"never.test", 28910}};
+    tcp.before_answer = [](const std::string&, int, const CancelFlag& stop) {
+        hold_until([] { return false; }, 1 << 30, stop);
+    };
+    std::optional<std::uint64_t> answered_at;
+    const auto answer = udp.on_send;
+    udp.on_send = [&, answer](FakeDatagramSocket& socket, const FakeDatagramSocket::Sent& sent) {
+        answer(socket, sent);
+        answered_at = sent.at_ms + 40;
+    };
+    const RefreshResult result = run();
+    ASSERT_TRUE(answered_at);
+    EXPECT_GE(udp.clock_ms, *answered_at + 300);
+    // One slice of looking, and the 150 ms a stopped refresh may wait for its tasks.
+    EXPECT_LE(udp.clock_ms, *answered_at + 300 + 20 + 150);
+    EXPECT_EQ(source(result, "master:never.test")->error,
+              "No answer 300 ms after every other source had ended; left out.");
+    EXPECT_TRUE(source(result, "list")->ok);
+    ASSERT_EQ(result.rows.size(), 1u);
+    EXPECT_EQ(result.rows[0].ping_ms, 40);
+
+    // Nothing else answered: the master that takes its time is not cut.
+    udp.on_send = answer;
+    resolver.hanging.clear();
+    settings.list_url.clear();
+    tcp.hosts["never.test"] = master_listing({ListedServer{0x07000002, 29900, {"late", "bf2", "3"}, {}}});
+    tcp.before_answer = [](const std::string&, int, const CancelFlag&) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    };
+    const std::uint64_t start = udp.clock_ms;
+    const RefreshResult slow = run();
+    EXPECT_GT(udp.clock_ms - start, 300u) << "the fake clock ran on while the master took its time";
+    EXPECT_TRUE(source(slow, "master:never.test")->ok) << source(slow, "master:never.test")->error;
+    EXPECT_TRUE(find(slow, 0x07000002, 0));
+}
+
+// Every source still talking when the cancel comes ends within the ports' promise; the
+// refresh returns right after (the bound is loose on purpose: without the cancel reaching
+// them, the sources would hold for their own 5 to 10 s).
+TEST_F(Refresh, CancelEndsEverySourceAtOnce) {
+    ASSERT_TRUE(write_favourites(files, kFolder, {{L"hang.test", 16567}}));
+    resolver.hanging = {"hang.test"};
+    using Clock = std::chrono::steady_clock;
+    std::atomic<int> talking{0};
+    std::mutex ended_mutex;
+    std::vector<Clock::time_point> ended;
+    const auto hold = [&](int timeout_ms, const CancelFlag& stop) {
+        talking.fetch_add(1);
+        hold_until([] { return false; }, timeout_ms, stop);
+        const std::lock_guard<std::mutex> lock(ended_mutex);
+        ended.push_back(Clock::now());
+    };
+    http.before_reply = [&](std::size_t, int timeout_ms, const CancelFlag& stop) { hold(timeout_ms, stop); };
+    tcp.before_answer = [&](const std::string&, int timeout_ms, const CancelFlag& stop) { hold(timeout_ms, stop); };
+    for (const std::string host : {"a.test", "b.test", "c.test"}) settings.masters.push_back(MasterAddress{host, 28910});
+    Clock::time_point cancelled;
+    std::thread canceller([&] {
+        hold_until([&] { return talking.load() == 4; }, 5000, CancelFlag(false));
+        cancelled = Clock::now();
+        cancel = true;
+    });
+    const RefreshResult result = run();
+    const Clock::time_point returned = Clock::now();
+    canceller.join();
+    ASSERT_EQ(ended.size(), 4u);
+    for (const Clock::time_point& at : ended)
+        EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(at - cancelled).count(), 1000);
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(returned - cancelled).count(), 1000);
+    for (const std::string name : {"list", "master:a.test", "master:b.test", "master:c.test"})
+        EXPECT_EQ(source(result, name)->error, "Cancelled.") << name;
+    EXPECT_TRUE(udp.sent.empty());
+    EXPECT_FALSE(files.has_file(kFolder + L"\\servers-cache.json"));
+}
+
+// Answers on guessed query ports that name other game ports add a row each: 4,000 listed
+// servers became 8,000 rows, and the last good list written with them was refused by its
+// own reader.
+TEST_F(Refresh, AnswersCannotTakeTheRowsPastTheirCap) {
+    for (int p = 0; p < 40; ++p) {
+        std::vector<std::string> rows;
+        for (int i = 0; i < 100; ++i) {
+            const int n = p * 100 + i;
+            rows.push_back(list_server("10.1." + std::to_string(n / 256) + "." + std::to_string(n % 256), 16567, 0,
+                                       "S" + std::to_string(n)));
+        }
+        http.reply(200, page(rows, p < 39, "c" + std::to_string(p)));
+    }
+    udp.on_send = [](FakeDatagramSocket& socket, const FakeDatagramSocket::Sent& sent) {
+        const FakeServer other = fake(sent.to.ip, sent.to.port, 16999, "another game port");
+        for (const std::string& p : answer_packets(other, sent.bytes)) socket.deliver(sent.at_ms + 5, sent.to, p);
+    };
+    const RefreshResult result = run();
+    EXPECT_EQ(source(result, "queries")->servers, 4000);
+    EXPECT_EQ(result.rows.size(), 4000u);
+    EXPECT_NE(source(result, "queries")->error.find("More than 4000 servers in all"), std::string::npos);
+    std::string problem;
+    const std::vector<ServerRow> kept = read_server_cache(files, kFolder, &problem);
+    EXPECT_EQ(problem, "");
+    EXPECT_EQ(kept.size(), 4000u);
+}
+
+// Ids and challenges come from the random source: the same seed gives the same, another seed
+// others, and within one refresh no id follows from another.
+TEST_F(Refresh, QueryIdsAndChallengesComeFromTheRandomSource) {
+    std::vector<std::string> rows;
+    for (int i = 1; i <= 20; ++i) rows.push_back(list_server("6.0.0." + std::to_string(i), 16567, 29900, "S"));
+    settings.masters = {MasterAddress{"master.test", 28910}};
+    tcp.hosts["master.test"] = master_listing({});
+    const auto ids_and_challenge = [&](std::uint64_t seed, bool broken) {
+        random = FakeRandom(seed);
+        random.broken = broken;
+        http = FakeHttpClient();
+        http.reply(200, page(rows, false));
+        udp.sent.clear();
+        tcp.requests.clear();
+        run();
+        std::vector<std::string> ids;
+        for (const auto& sent : udp.sent) ids.push_back(sent.bytes.substr(3, 4));
+        const auto request = read_list_request(tcp.requests.at(0).bytes);
+        return std::make_pair(ids, request ? request->challenge : std::string());
+    };
+    const auto first = ids_and_challenge(11, false);
+    ASSERT_EQ(first.first.size(), 40u) << "20 silent servers, each asked twice";
+    EXPECT_EQ(ids_and_challenge(11, false), first);
+    const auto other = ids_and_challenge(12, false);
+    EXPECT_NE(other.first, first.first);
+    EXPECT_NE(other.second, first.second);
+    const auto as_number = [](const std::string& id) {
+        std::uint32_t value = 0;
+        for (char c : id) value = (value << 8) | static_cast<unsigned char>(c);
+        return value;
+    };
+    std::set<std::uint32_t> distinct;
+    int in_step = 0;
+    for (std::size_t i = 0; i < first.first.size(); ++i) {
+        distinct.insert(as_number(first.first[i]));
+        if (i > 0 && as_number(first.first[i]) - as_number(first.first[i - 1]) <= 2) ++in_step;
+    }
+    EXPECT_EQ(distinct.size(), 40u);
+    EXPECT_EQ(in_step, 0);
+    // Without the system's source, the refresh still asks, each request with an id of its own.
+    const auto fallback = ids_and_challenge(11, true);
+    EXPECT_EQ(std::set<std::string>(fallback.first.begin(), fallback.first.end()).size(), 40u);
+    EXPECT_EQ(fallback.second.size(), 8u);
+}
+
 // Asking the shown servers again: the rows a window has, not the lists.
 class Requery : public Refresh {
 protected:
@@ -328,7 +762,7 @@ protected:
         return row;
     }
     std::vector<ServerRow> requery(std::vector<ServerRow> rows) {
-        NetworkPorts network{http, tcp, udp, resolver};
+        NetworkPorts network{http, tcp, udp, resolver, tasks, random};
         return requery_servers(std::move(rows), kGame, network, files, cancel);
     }
     std::size_t sent_to(std::uint32_t ip, std::uint16_t port) const {
@@ -570,9 +1004,16 @@ TEST_F(Refresh, EveryMasterOfTheTableIsAskedForKeysAndOneThatIsGoneCostsOnlyItsR
     // No master of the table answers here: as though every one were gone.
     const RefreshResult result = run();
     ASSERT_EQ(tcp.requests.size(), kKnownMasters.size());
+    // The masters are asked side by side: their requests come in any order.
     for (std::size_t i = 0; i < kKnownMasters.size(); ++i) {
-        EXPECT_EQ(tcp.requests[i].host, kKnownMasters[i].host);
-        const auto read = read_list_request(tcp.requests[i].bytes);
+        const auto asked = std::find_if(tcp.requests.begin(), tcp.requests.end(), [i](const auto& request) {
+            return request.host == kKnownMasters[i].host;
+        });
+        ASSERT_NE(asked, tcp.requests.end()) << kKnownMasters[i].host;
+        EXPECT_EQ(std::count_if(tcp.requests.begin(), tcp.requests.end(),
+                                [&asked](const auto& request) { return request.host == asked->host; }),
+                  1);
+        const auto read = read_list_request(asked->bytes);
         ASSERT_TRUE(read) << kKnownMasters[i].host;
         EXPECT_EQ(read->keys, kMasterListKeys) << kKnownMasters[i].host;
         const SourceOutcome* master = source(result, std::string("master:") + kKnownMasters[i].host);
@@ -640,20 +1081,23 @@ TEST_F(Refresh, FavouritesAndHistoryAreAskedEvenWithEveryListDown) {
     EXPECT_TRUE(result.any_source_answered);
 }
 
-TEST_F(Refresh, CancelStopsBetweenStepsAndInsideTheQueries) {
+TEST_F(Refresh, CancelStopsTheSourcesAndInsideTheQueries) {
     http.cancel_flag = &cancel;
     http.cancel_at = 0;
     http.reply(200, page({list_server("1.1.1.1", 16567, 29900, "A")}, true, "c"));
     settings.masters = {MasterAddress{"master.test", 28910}};
+    // The master is asked at the same time as the list, and still talking when the cancel comes.
+    tcp.before_answer = [](const std::string&, int timeout_ms, const CancelFlag& stop) {
+        wait_for_cancel(timeout_ms, stop);
+    };
     const RefreshResult early = run();
-    EXPECT_EQ(http.requests.size(), 1u);
-    EXPECT_TRUE(tcp.requests.empty());
-    EXPECT_TRUE(udp.sent.empty());
+    EXPECT_TRUE(udp.sent.empty()) << "the page that came with the cancel is not asked";
     EXPECT_FALSE(files.has_file(kFolder + L"\\servers-cache.json"));
     EXPECT_EQ(source(early, "master:master.test")->error, "Cancelled.");
 
     cancel = false;
     settings.masters.clear();
+    tcp.before_answer = nullptr;
     http.cancel_at.reset();
     http.reply(200, page({list_server("1.1.1.1", 16567, 29900, "A")}, false));
     servers = {fake(0x01010101, 29900, 16567, "slow", "bf2", 1000)};
@@ -685,17 +1129,19 @@ TEST_F(Refresh, ExportHasEveryKeyAndEscapesTexts) {
     row.ping_ms = 37;
     row.password = true;
     row.sources = kFromList | kFromQuery | kFromHistory;
+    row.providers = 0b101;
     row.target = RowTarget{RowTarget::Kind::OtherMod, Target::StockGame, L"aix2", true};
     ServerRow silent;
     silent.ip = 0x01020304;
     result.rows = {row, silent};
     result.sources = {SourceOutcome{"list", true, 2, ""}, SourceOutcome{"master:x", false, 0, "bad \xFF byte\n\x01"}};
+    result.providers = {"BF2Hub", "PlayBF2", "odd\xFFhost"};
     const std::string json = servers_json(result);
     rapidjson::Document doc;
     ASSERT_FALSE(doc.Parse<rapidjson::kParseValidateEncodingFlag>(json.c_str()).HasParseError()) << json;
     const auto& first = doc["servers"][0];
     const char* keys[] = {"ip", "port", "queryPort", "name", "map", "mapSize", "gameType", "variant", "humans",
-                          "bots", "reserved", "maxPlayers", "ping", "password", "ranked", "sources", "target"};
+                          "bots", "reserved", "maxPlayers", "ping", "password", "ranked", "sources", "providers", "target"};
     EXPECT_EQ(first.MemberCount(), std::size(keys));
     for (const char* key : keys) EXPECT_TRUE(first.HasMember(key)) << key;
     EXPECT_STREQ(first["ip"].GetString(), "127.0.0.1");
@@ -711,6 +1157,10 @@ TEST_F(Refresh, ExportHasEveryKeyAndEscapesTexts) {
     EXPECT_STREQ(first["sources"][1].GetString(), "query");
     EXPECT_STREQ(first["sources"][2].GetString(), "history");
     EXPECT_STREQ(first["target"].GetString(), "aix2");
+    ASSERT_EQ(first["providers"].Size(), 2u);
+    EXPECT_STREQ(first["providers"][0].GetString(), "BF2Hub");
+    EXPECT_STREQ(first["providers"][1].GetString(), "odd\xEF\xBF\xBDhost");
+    EXPECT_EQ(doc["servers"][1]["providers"].Size(), 0u);
     EXPECT_TRUE(doc["servers"][1]["ping"].IsNull());
     EXPECT_TRUE(doc["servers"][1]["target"].IsNull());
     const auto& sources = doc["sources"];

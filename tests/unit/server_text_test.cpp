@@ -22,6 +22,9 @@ TEST(CleanShownText, DropsControlsAndDirectionMarksTrimsAndCuts) {
     for (const Case& c : cases) EXPECT_EQ(clean_shown_text(c.in), c.out);
     EXPECT_EQ(clean_shown_text(std::wstring(100, L'n')).size(), kShownTextLength);
     EXPECT_EQ(clean_shown_text(L"abcdef", 3), L"abc");
+    // A cut that ends on a space leaves none at the end, so cleaning again changes nothing.
+    EXPECT_EQ(clean_shown_text(L"ab\xA0" L"def", 3), L"ab");
+    EXPECT_EQ(clean_shown_text(clean_shown_text(L"ab  cd", 3)), clean_shown_text(L"ab  cd", 3));
 }
 
 // Characters that draw nothing: a name of them looks blank, and one inside a name makes it
