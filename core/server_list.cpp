@@ -225,8 +225,9 @@ struct MasterResult {
 // One master, from the request to the list's end mark (or its refusal, a cap, the deadline):
 // self-contained, so that masters can be asked side by side. The challenge is the caller's
 // to draw, one for each request.
+// `heard`, when given, is set once the master has sent its first bytes.
 MasterResult read_master(const MasterAddress& master, const std::string& filter, const std::string& challenge,
-                         TcpClient& tcp, const CancelFlag& cancel) {
+                         TcpClient& tcp, const CancelFlag& cancel, std::atomic<bool>* heard = nullptr) {
     MasterResult result;
     result.outcome.name = "master:" + master.host;
     if (cancel) {
@@ -236,7 +237,10 @@ MasterResult read_master(const MasterAddress& master, const std::string& filter,
     MasterAnswerReader reader(kMasterGameKey, challenge, kMasterListKeys, kMaxServerRows);
     const TcpReply reply =
         tcp.exchange(master.host, master.port, master_list_request(challenge, filter, kMasterListKeys),
-                     [&reader](const char* bytes, std::size_t size) { return reader.add(bytes, size); },
+                     [&reader, heard](const char* bytes, std::size_t size) {
+                         if (heard && size > 0) heard->store(true);
+                         return reader.add(bytes, size);
+                     },
                      kMaxMasterAnswer, kMasterTimeoutMs, cancel);
     if (reply.received == 0) {
         result.outcome.error = "The master did not answer: " + (reply.error.empty() ? "no data" : reply.error);
@@ -457,8 +461,8 @@ constexpr int kStopWaitMs = 150;
 
 const char* const kDeadlinePassed = "Still being asked when the refresh's 15 s were up; what came before was kept.";
 // The masters list mostly the same servers: once a source has answered and every server
-// named is asked, one that has handed nothing over yet (a master that never answers, a name
-// that cannot be looked up) holds the rows no longer than this.
+// named is asked, one that has said nothing yet (a master that never answers, a name that
+// cannot be looked up) holds the rows no longer than this.
 constexpr std::uint64_t kStragglerGraceMs = 300;
 const char* const kStraggler = "No answer 300 ms after every other source had ended; left out.";
 
@@ -468,6 +472,7 @@ struct MasterTask {
     Scrambler scrambler;
     MasterResult result;  // written by the task alone until `ended`
     std::atomic<bool> ended{false};
+    std::atomic<bool> heard{false};  // it has sent something: a list on its way, not a straggler
 };
 
 struct NameLookup {
@@ -584,6 +589,10 @@ private:
 bool RefreshRun::only_stragglers_left() const {
     if (round_.pending()) return false;
     if (!list_taken_ && list_seen_ > 0) return false;
+    // A master whose list is on its way is a live chain, however slowly it talks: it has
+    // its own deadline.
+    for (std::size_t m = 0; m < master_taken_.size(); ++m)
+        if (!master_taken_[m] && shared_->masters[m].heard.load()) return false;
     if (list_seen_ > list_first_) return true;
     for (std::size_t m = 0; m < master_taken_.size(); ++m)
         if (master_taken_[m] && shared_->masters[m].result.answered) return true;
@@ -638,7 +647,8 @@ void RefreshRun::start_sources() {
         start([shared = shared_, &tcp = network_.tcp, m] {
             MasterTask& master = shared->masters[m];
             try {
-                master.result = read_master(master.address, shared->filter, master.scrambler.challenge(), tcp, shared->stop);
+                master.result = read_master(master.address, shared->filter, master.scrambler.challenge(), tcp, shared->stop,
+                                            &master.heard);
             } catch (...) {
                 master.result = MasterResult{};
                 master.result.outcome.name = "master:" + master.address.host;

@@ -109,7 +109,25 @@ bool passes(const ServerRow& row, const ServerFilters& filters, const std::wstri
     if (filters.target &&
         !(row.target.kind == RowTarget::Kind::Tile && row.target.tile == *filters.target))
         return false;
+    if (filters.providers != 0 && (row.providers & filters.providers) == 0) return false;
     return in_tab(row, filters.tab, tabs) && matches_search(row, folded_search);
+}
+
+int first_provider(const ServerRow& row) {
+    for (int bit = 0; bit < 16; ++bit)
+        if (row.providers & (1u << bit)) return bit;
+    return 16;
+}
+
+std::wstring provider_text(const ServerRow& row, const std::vector<std::string>* providers) {
+    std::wstring names;
+    if (!providers) return names;
+    for (std::size_t bit = 0; bit < providers->size() && bit < 16; ++bit) {
+        if (!(row.providers & (1u << bit))) continue;
+        if (!names.empty()) names += L", ";
+        names += clean_shown_text(text_from_utf8((*providers)[bit]), kShownModNameLength);
+    }
+    return names;
 }
 
 // Pings in their order, a missing ping after every measured one whichever the direction.
@@ -135,6 +153,8 @@ int compare_column(const ServerRow& a, const ServerRow& b, ServerColumn column) 
         }
         case ServerColumn::Ping: return 0;  // compare_pings, for its blanks
         case ServerColumn::Mod: return compare_texts(mod_text(a), mod_text(b));
+        // By the first master that listed it, in the masters' order; rows no master listed last.
+        case ServerColumn::Provider: return compare_numbers(first_provider(a), first_provider(b));
     }
     return 0;
 }
@@ -245,11 +265,46 @@ std::wstring column_title(ServerColumn column, Lang lang) {
         case ServerColumn::Players: return text(TextId::ServerColumnPlayers, lang);
         case ServerColumn::Ping: return text(TextId::ServerColumnPing, lang);
         case ServerColumn::Mod: return text(TextId::ServerColumnMod, lang);
+        case ServerColumn::Provider: return text(TextId::ServerColumnProvider, lang);
     }
     return L"";
 }
 
-std::wstring cell_text(const ServerRow& row, ServerColumn column, Lang lang) {
+std::vector<std::size_t> providers_found(const std::vector<ServerRow>& rows, const std::vector<std::string>& providers) {
+    std::uint32_t seen = 0;
+    for (const ServerRow& row : rows) seen |= row.providers;
+    std::vector<std::size_t> found;
+    for (std::size_t bit = 0; bit < providers.size() && bit < 16; ++bit)
+        if (seen & (1u << bit)) found.push_back(bit);
+    return found;
+}
+
+std::vector<std::wstring> sources_asked(const std::vector<std::string>& asking, const std::vector<MasterAddress>& masters,
+                                        const std::vector<std::string>& providers, Lang lang) {
+    std::vector<std::wstring> shown;
+    for (const std::string& source : asking) {
+        std::wstring name;
+        if (source == "list") {
+            name = text(TextId::StatusList, lang);
+        } else if (source == "names") {
+            name = text(TextId::StatusNames, lang);
+        } else if (source == "queries") {
+            name = text(TextId::StatusPings, lang);
+        } else if (source.rfind("master:", 0) == 0) {
+            const std::string host = source.substr(7);
+            name = text_from_utf8(host);
+            for (std::size_t m = 0; m < masters.size() && m < providers.size(); ++m)
+                if (masters[m].host == host) name = text_from_utf8(providers[m]);
+        } else {
+            continue;
+        }
+        name = clean_shown_text(name, kShownModNameLength);
+        if (!name.empty() && std::find(shown.begin(), shown.end(), name) == shown.end()) shown.push_back(name);
+    }
+    return shown;
+}
+
+std::wstring cell_text(const ServerRow& row, ServerColumn column, Lang lang, const std::vector<std::string>* providers) {
     switch (column) {
         case ServerColumn::Lock: return row.password ? text(TextId::ServerLocked, lang) : L"";
         case ServerColumn::Name:
@@ -265,6 +320,7 @@ std::wstring cell_text(const ServerRow& row, ServerColumn column, Lang lang) {
         }
         case ServerColumn::Ping: return row.ping_ms ? std::to_wstring(*row.ping_ms) : L"";
         case ServerColumn::Mod: return mod_text(row);
+        case ServerColumn::Provider: return provider_text(row, providers);
     }
     return L"";
 }
@@ -319,6 +375,11 @@ std::wstring status_line(const ServerStatus& status, Lang lang) {
     if (status.from_cache) line += kBetween + text(TextId::StatusCached, lang);
     if (status.refreshing) {
         line += kBetween + text(TextId::StatusRefreshing, lang);
+        if (!status.asking.empty()) {
+            std::wstring names;
+            for (const std::wstring& name : status.asking) names += (names.empty() ? L"" : L", ") + name;
+            line += L" " + fill(text(TextId::StatusAsking, lang), {names});
+        }
     } else if (status.refreshed) {
         const auto two_digits = [](int n) {
             n = std::clamp(n, 0, 99);

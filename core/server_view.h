@@ -18,8 +18,8 @@
 namespace varnhold {
 
 // The list's columns, in the order the window shows them.
-enum class ServerColumn { Lock, Name, Map, Mode, Players, Ping, Mod };
-constexpr std::size_t kServerColumnCount = 7;
+enum class ServerColumn { Lock, Name, Map, Mode, Players, Ping, Mod, Provider };
+constexpr std::size_t kServerColumnCount = 8;
 
 // Which servers the list holds before the filters: every one, or those whose address is
 // among the favourites or the history.
@@ -33,6 +33,9 @@ struct ServerFilters {
     bool show_not_installed = false; // rows of a modification that is not installed
     std::optional<Target> target;    // one tile's rows; none: every target ("All")
     ServerTab tab = ServerTab::All;
+    // Rows some of these masters listed (ServerRow::providers bits); 0: every row. Not kept
+    // between sessions: the bits are the refresh's own.
+    std::uint16_t providers = 0;
 };
 
 struct ServerSort {
@@ -82,8 +85,21 @@ std::vector<std::size_t> shown_rows(const std::vector<ServerRow>& rows, const Se
 
 // A column's header, and a cell's text: players "humans/max" with " +N bots" when there are
 // bots, the ping in ms or blank, the lock a word a screen reader can say.
+// `providers` names the bits of ServerRow::providers (RefreshResult::providers); without it
+// the provider column is blank.
 std::wstring column_title(ServerColumn column, Lang lang);
-std::wstring cell_text(const ServerRow& row, ServerColumn column, Lang lang);
+std::wstring cell_text(const ServerRow& row, ServerColumn column, Lang lang,
+                       const std::vector<std::string>* providers = nullptr);
+
+// The providers (indices into `providers`) that listed at least one of `rows`, in their
+// order: the choices of the provider filter.
+std::vector<std::size_t> providers_found(const std::vector<ServerRow>& rows, const std::vector<std::string>& providers);
+
+// The sources a refresh is still asking (RefreshProgress::asking) as the player knows them:
+// the list, each master by its provider's name, the names of favourites, the pings.
+// `masters` and `providers` are the refresh's, index for index.
+std::vector<std::wstring> sources_asked(const std::vector<std::string>& asking, const std::vector<MasterAddress>& masters,
+                                        const std::vector<std::string>& providers, Lang lang);
 
 // A wall-clock time of day, told by the window (the core keeps no clock).
 struct TimeOfDay {
@@ -98,6 +114,7 @@ struct ServerStatus {
     std::optional<TimeOfDay> refreshed;   // none before the first refresh ended
     bool from_cache = false;              // the rows are the last good list, not a live one
     bool refreshing = false;
+    std::vector<std::wstring> asking;     // while refreshing: the sources not yet done (sources_asked)
     bool foreign_password_dropped = false;  // a stored password blob was not Varnhold's
 };
 

@@ -21,6 +21,7 @@ constexpr std::array<ColumnName, kServerColumnCount> kColumnNames = {{
     {ServerColumn::Players, "players"},
     {ServerColumn::Ping, "ping"},
     {ServerColumn::Mod, "mod"},
+    {ServerColumn::Provider, "provider"},
 }};
 
 struct TabName {

@@ -71,6 +71,7 @@ inline constexpr int ServerStatus = 4011;
 inline constexpr int ServerJoin = 4012;
 inline constexpr int ServerRefresh = 4013;
 inline constexpr int ServerStar = 4014;
+inline constexpr int ServerProviderChoice = 4015;
 
 // Server password dialog.
 inline constexpr int PasswordPrompt = 4101;

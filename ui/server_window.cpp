@@ -7,6 +7,7 @@
 #include "core/server_files.h"
 #include "core/server_passwords.h"
 #include "core/server_rows.h"
+#include "core/server_text.h"
 #include "core/server_window_settings.h"
 #include "core/settings_file.h"
 #include "ui/common_controls.h"
@@ -16,19 +17,19 @@
 #include "ui/password_dialog.h"
 #include "ui/plain_window.h"
 #include "ui/resource_ids.h"
+#include "ui/server_refresh.h"
 
 namespace varnhold::ui {
 
 namespace {
 
-constexpr UINT kRefreshEnded = WM_APP + 25;
 constexpr UINT_PTR kPingTimer = 1;
 constexpr UINT kPingEveryMs = 30'000;
 constexpr std::uint64_t kRefreshAtMostEveryMs = 10'000;
 // A closing window waits this long for its refresh to give up; the refresh promises 200 ms.
 constexpr DWORD kCancelWaitMs = 250;
 
-constexpr int kColumnWidths[kServerColumnCount] = {70, 220, 120, 80, 110, 50, 110};
+constexpr int kColumnWidths[kServerColumnCount] = {70, 220, 120, 80, 110, 50, 110, 110};
 constexpr int kMinWidth = 560;
 constexpr int kMinHeight = 320;
 
@@ -48,43 +49,6 @@ std::uint64_t now_ms() { return GetTickCount64(); }
 bool is_checked(HWND button) { return SendMessageW(button, BM_GETCHECK, 0, 0) == BST_CHECKED; }
 
 }  // namespace
-
-// One refresh, or one asking again of the servers shown, on a thread of its own. The
-// window and the thread share it; the window reads the result only after the thread has
-// posted that it is over. One at a time: both use the one socket of the network.
-struct ServerWindow::RefreshJob {
-    RefreshSettings settings;
-    RefreshPlace place;
-    NetworkPorts* network = nullptr;
-    FileSystem* files = nullptr;
-    HWND window = nullptr;
-    CancelFlag cancel{false};
-    RefreshResult result;
-    HANDLE thread = nullptr;
-    // Asking again: the rows asked, where they were in the window's rows, and as they came back.
-    bool requery = false;
-    std::vector<ServerRow> asked;
-    std::vector<std::size_t> asked_at;
-    std::vector<ServerRow> requeried;
-
-    static DWORD WINAPI run(void* parameter) {
-        auto* held = static_cast<std::shared_ptr<RefreshJob>*>(parameter);
-        const std::shared_ptr<RefreshJob> job = *held;
-        delete held;
-        try {
-            if (job->requery)
-                job->requeried =
-                    requery_servers(job->asked, job->place.game_folder, *job->network, *job->files, job->cancel);
-            else
-                job->result = refresh_servers(job->settings, job->place, *job->network, *job->files, job->cancel);
-        } catch (...) {
-            job->result = RefreshResult{};
-            job->requeried.clear();
-        }
-        if (!job->cancel) PostMessageW(job->window, kRefreshEnded, 0, reinterpret_cast<LPARAM>(job.get()));
-        return 0;
-    }
-};
 
 ServerWindow::ServerWindow(HINSTANCE instance, Platform& platform, LauncherState& state,
                            std::function<LaunchOptions()> options, const ServerExportRequest& sources)
@@ -201,6 +165,7 @@ void ServerWindow::create_controls() {
         {WC_BUTTONW, WS_TABSTOP | WS_GROUP | BS_AUTOCHECKBOX, 0, ids::ServerHideFull},
         {WC_BUTTONW, WS_TABSTOP | WS_GROUP | BS_AUTOCHECKBOX, 0, ids::ServerHidePassword},
         {WC_BUTTONW, WS_TABSTOP | WS_GROUP | BS_AUTOCHECKBOX, 0, ids::ServerNotInstalled},
+        {WC_COMBOBOXW, WS_TABSTOP | WS_GROUP | WS_VSCROLL | CBS_DROPDOWNLIST, 0, ids::ServerProviderChoice},
         {WC_LISTVIEWW,
          WS_TABSTOP | WS_GROUP | LVS_REPORT | LVS_OWNERDATA | LVS_SINGLESEL | LVS_SHOWSELALWAYS, WS_EX_CLIENTEDGE,
          ids::ServerList},
@@ -302,6 +267,7 @@ std::array<ServerWindow::ControlPlace, ServerWindow::kPlacedControls> ServerWind
     put(ids::ServerHideFull, m + px(114), second, px(100), px(20));
     put(ids::ServerHidePassword, m + px(218), second, px(170), px(20));
     put(ids::ServerNotInstalled, m + px(392), second, px(120), px(20));
+    put(ids::ServerProviderChoice, m + px(516), second - px(1), px(150), px(200));
     const int list_top = second + row + px(2);
     const int bottom_row = height - m - px(24);
     put(ids::ServerList, m, list_top, width - 2 * m, bottom_row - list_top - px(6));
@@ -330,12 +296,45 @@ void ServerWindow::layout() {
 }
 
 void ServerWindow::set_rows(std::vector<ServerRow> rows, bool from_cache) {
+    show_rows(std::move(rows), from_cache, Scroll::ToSelection);
+}
+
+void ServerWindow::show_rows(std::vector<ServerRow> rows, bool from_cache, Scroll scroll) {
     // The selection is read off the rows it was made in, before they go.
     const std::optional<ServerAddress> selected = selected_address();
     rows_ = std::move(rows);
     status_.found = rows_.size();
     status_.from_cache = from_cache;
-    update_list(selected);
+    update_provider_choice();
+    update_list(selected, scroll);
+}
+
+void ServerWindow::update_provider_choice() {
+    if (!hwnd_) return;
+    std::vector<std::wstring> names;
+    for (const std::size_t i : providers_found(rows_, providers_)) names.push_back(text_from_utf8(providers_[i]));
+    if (names != provider_choices_) {
+        // Remade only when the providers found change: a list that is open keeps its place.
+        provider_choices_ = std::move(names);
+        HWND choice = child(ids::ServerProviderChoice);
+        const bool was_updating = updating_;
+        updating_ = true;
+        SendMessageW(choice, CB_RESETCONTENT, 0, 0);
+        SendMessageW(choice, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text(TextId::ServerEveryProvider, lang_)));
+        int chosen = 0;
+        for (std::size_t i = 0; i < provider_choices_.size(); ++i) {
+            SendMessageW(choice, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(provider_choices_[i].c_str()));
+            if (provider_choices_[i] == provider_chosen_) chosen = static_cast<int>(i) + 1;
+        }
+        SendMessageW(choice, CB_SETCURSEL, static_cast<WPARAM>(chosen), 0);
+        updating_ = was_updating;
+        if (chosen == 0) provider_chosen_.clear();
+    }
+    // The bits are the refresh's own: the chosen name is looked up again in each refresh's names.
+    filters_.providers = 0;
+    for (std::size_t i = 0; i < providers_.size() && i < kMaxRefreshMasters; ++i)
+        if (!provider_chosen_.empty() && text_from_utf8(providers_[i]) == provider_chosen_)
+            filters_.providers |= static_cast<std::uint16_t>(1u << i);
 }
 
 std::optional<ServerAddress> ServerWindow::selected_address() const {
@@ -353,6 +352,11 @@ void ServerWindow::read_filters() {
     filters_.tab = is_checked(child(ids::ServerFavouritesTab)) ? ServerTab::Favourites
                    : is_checked(child(ids::ServerHistoryTab)) ? ServerTab::History
                                                                : ServerTab::All;
+    const auto provider = SendMessageW(child(ids::ServerProviderChoice), CB_GETCURSEL, 0, 0);
+    provider_chosen_ = provider >= 1 && static_cast<std::size_t>(provider) <= provider_choices_.size()
+                           ? provider_choices_[static_cast<std::size_t>(provider) - 1]
+                           : std::wstring();
+    update_provider_choice();
     const auto chosen = SendMessageW(child(ids::ServerTargetChoice), CB_GETCURSEL, 0, 0);
     if (chosen >= 0 && static_cast<std::size_t>(chosen) < kCommandLineTargets.size())
         filters_.target = kCommandLineTargets[static_cast<std::size_t>(chosen)].target;
@@ -360,13 +364,19 @@ void ServerWindow::read_filters() {
         filters_.target.reset();
 }
 
-void ServerWindow::update_list() { update_list(selected_address()); }
+void ServerWindow::update_list() { update_list(selected_address(), Scroll::ToSelection); }
 
-void ServerWindow::update_list(const std::optional<ServerAddress>& selected) {
+void ServerWindow::update_list(const std::optional<ServerAddress>& selected, Scroll scroll) {
     if (!hwnd_) return;
     // The selection follows its server, not its place in the list.
-    shown_ = shown_rows(rows_, filters_, sort_, tabs_);
     HWND list = child(ids::ServerList);
+    // Where the selected row stood on the screen, to keep it there as rows come and go around it.
+    const int top_before = ListView_GetTopIndex(list);
+    const int selected_before = ListView_GetNextItem(list, -1, LVNI_SELECTED);
+    const int visible = ListView_GetCountPerPage(list);
+    const bool selection_on_screen =
+        selected_before >= top_before && selected_before < top_before + std::max(visible, 1);
+    shown_ = shown_rows(rows_, filters_, sort_, tabs_);
     ListView_SetItemCountEx(list, static_cast<int>(shown_.size()), LVSICF_NOSCROLL);
     int select = shown_.empty() ? -1 : 0;
     if (selected)
@@ -375,7 +385,14 @@ void ServerWindow::update_list(const std::optional<ServerAddress>& selected) {
     ListView_SetItemState(list, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
     if (select >= 0) {
         ListView_SetItemState(list, select, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
-        ListView_EnsureVisible(list, select, FALSE);
+        if (scroll == Scroll::ToSelection) ListView_EnsureVisible(list, select, FALSE);
+    }
+    if (scroll == Scroll::Keep && !shown_.empty()) {
+        const int wanted_top = select >= 0 && selection_on_screen ? select - (selected_before - top_before) : top_before;
+        const int lines = std::max(wanted_top, 0) - ListView_GetTopIndex(list);
+        RECT item{};
+        if (lines != 0 && ListView_GetItemRect(list, 0, &item, LVIR_BOUNDS))
+            ListView_Scroll(list, 0, lines * (item.bottom - item.top));
     }
     InvalidateRect(list, nullptr, FALSE);
     update_status();
@@ -409,12 +426,7 @@ bool ServerWindow::start_job(const std::shared_ptr<RefreshJob>& job) {
     job->network = platform_.network;
     job->files = &platform_.ports.files;
     job->window = hwnd_;
-    auto* held = new std::shared_ptr<RefreshJob>(job);
-    job->thread = CreateThread(nullptr, 0, RefreshJob::run, held, 0, nullptr);
-    if (!job->thread) {
-        delete held;
-        return false;
-    }
+    if (!RefreshJob::start(job)) return false;
     job_ = job;
     return true;
 }
@@ -481,16 +493,34 @@ void ServerWindow::refresh_ended(std::uintptr_t job) {
         return;
     }
     status_.refreshing = false;
+    status_.asking.clear();
     status_.sources = done->result.sources;
     SYSTEMTIME now{};
     GetLocalTime(&now);
     status_.refreshed = TimeOfDay{now.wHour, now.wMinute};
     // A refresh that found nothing keeps what the window shows.
-    if (done->result.any_source_answered || !done->result.rows.empty())
-        set_rows(std::move(done->result.rows), false);
-    else
+    if (done->result.any_source_answered || !done->result.rows.empty()) {
+        providers_ = std::move(done->result.providers);
+        show_rows(std::move(done->result.rows), false, Scroll::Keep);
+    } else {
         update_status();
+    }
     last_refresh_ms_ = now_ms();
+}
+
+void ServerWindow::refresh_rows(std::uintptr_t job) {
+    if (!job_ || reinterpret_cast<std::uintptr_t>(job_.get()) != job || job_->requery) return;
+    std::optional<RefreshRows> came = job_->take_rows();
+    if (!came) return;
+    status_.asking = sources_asked(came->asking, settings_.masters, came->providers, lang_);
+    // Until a source has named a server the window keeps what it shows (the last good list).
+    if (came->rows.empty()) {
+        update_status();
+        return;
+    }
+    providers_ = std::move(came->providers);
+    // Where the player has scrolled to, and the server they chose, stay as the rows come.
+    show_rows(std::move(came->rows), false, Scroll::Keep);
 }
 
 void ServerWindow::cancel_refresh() {
@@ -607,6 +637,12 @@ void ServerWindow::command(int id, int code) {
                 update_list();
             }
             break;
+        case ids::ServerProviderChoice:
+            if (code == CBN_SELCHANGE && !updating_) {
+                read_filters();
+                update_list();
+            }
+            break;
         case ids::ServerAllTab:
         case ids::ServerFavouritesTab:
         case ids::ServerHistoryTab:
@@ -640,7 +676,7 @@ LRESULT ServerWindow::notify(NMHDR& header) {
             const auto item = static_cast<std::size_t>(info.item.iItem);
             if ((info.item.mask & LVIF_TEXT) && item < shown_.size() && info.item.cchTextMax > 0) {
                 const std::wstring cell =
-                    cell_text(rows_[shown_[item]], static_cast<ServerColumn>(info.item.iSubItem), lang_);
+                    cell_text(rows_[shown_[item]], static_cast<ServerColumn>(info.item.iSubItem), lang_, &providers_);
                 const std::size_t n = std::min(cell.size(), static_cast<std::size_t>(info.item.cchTextMax - 1));
                 std::copy_n(cell.begin(), n, info.item.pszText);
                 info.item.pszText[n] = L'\0';
@@ -734,6 +770,7 @@ LRESULT ServerWindow::handle_message(UINT message, WPARAM wparam, LPARAM lparam)
             if (wparam == kPingTimer) requery_shown();
             return 0;
         case kRefreshEnded: refresh_ended(static_cast<std::uintptr_t>(lparam)); return 0;
+        case kRefreshRows: refresh_rows(static_cast<std::uintptr_t>(lparam)); return 0;
         case WM_ACTIVATE:
             // As a dialog does: the focus goes back to the control that had it, the list at
             // first. The default handling would give it to the window itself, where no key

@@ -23,6 +23,8 @@
 
 namespace varnhold::ui {
 
+struct RefreshJob;
+
 class ServerWindow {
 public:
     // `options` tells the player's choices a join takes, as a click on a tile would take
@@ -63,7 +65,7 @@ private:
     LRESULT handle_message(UINT message, WPARAM wparam, LPARAM lparam);
     void create_controls();
     // Where each control goes in a client area of that size; `layout` moves them there.
-    static constexpr int kPlacedControls = 14;
+    static constexpr int kPlacedControls = 15;
     struct ControlPlace {
         int id;
         RECT rect;
@@ -75,8 +77,14 @@ private:
     void apply_texts();
     void read_filters();
     void update_list();
+    // Whether showing the rows again scrolls to the selection, or leaves the list where the
+    // player has scrolled it (rows coming in while a refresh runs).
+    enum class Scroll { ToSelection, Keep };
     // Shows the rows again with `selected` selected when it is among them.
-    void update_list(const std::optional<ServerAddress>& selected);
+    void update_list(const std::optional<ServerAddress>& selected, Scroll scroll);
+    void show_rows(std::vector<ServerRow> rows, bool from_cache, Scroll scroll);
+    // The provider filter's choices: the providers that listed a row.
+    void update_provider_choice();
     std::optional<ServerAddress> selected_address() const;
     // A box naming the settings folder's `file` and why `lead` was not done.
     void tell_file_problem(TextId lead, FileChangeProblem problem, const wchar_t* file, std::size_t entries);
@@ -85,12 +93,13 @@ private:
     void command(int id, int code);
     LRESULT notify(NMHDR& header);
     int selected_index() const;
-    struct RefreshJob;
     bool start_job(const std::shared_ptr<RefreshJob>& job);
     // The shown servers with a known query port, asked again for their pings.
     void requery_shown();
     void requery_ended(RefreshJob& done);
     void refresh_ended(std::uintptr_t job);
+    // Rows a running refresh has handed over.
+    void refresh_rows(std::uintptr_t job);
     void cancel_refresh();
     HWND child(int id) const { return GetDlgItem(hwnd_, id); }
 
@@ -117,6 +126,9 @@ private:
     ServerSort sort_ = default_server_sort();
     ServerTabs tabs_;
     ServerStatus status_;
+    std::vector<std::string> providers_;  // the names of ServerRow::providers' bits
+    std::vector<std::wstring> provider_choices_;
+    std::wstring provider_chosen_;        // empty: every provider
 
     std::shared_ptr<RefreshJob> job_;
     std::uint64_t last_refresh_ms_ = 0;

@@ -147,9 +147,9 @@ void server_window_columns_and_sorting() {
     Servers s;
     HWND list = s.control(ids::ServerList);
     HWND header = reinterpret_cast<HWND>(SendMessageW(list, LVM_GETHEADER, 0, 0));
-    equal("columns", 7LL, static_cast<long long>(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0)));
+    equal("columns", 8LL, static_cast<long long>(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0)));
     std::vector<std::wstring> titles;
-    for (int i = 0; i < 7; ++i) {
+    for (int i = 0; i < 8; ++i) {
         wchar_t text[100] = L"";
         HDITEMW item{};
         item.mask = HDI_TEXT;
@@ -158,8 +158,9 @@ void server_window_columns_and_sorting() {
         SendMessageW(header, HDM_GETITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
         titles.push_back(text);
     }
-    check(titles[1] == L"Name" && titles[2] == L"Map" && titles[4] == L"Players" && titles[5] == L"Ping",
-          "the columns are lock, name, map, mode, players, ping, mod: " + testing::utf8(joined(titles)));
+    check(titles[1] == L"Name" && titles[2] == L"Map" && titles[4] == L"Players" && titles[5] == L"Ping" &&
+              titles[7] == L"Provider",
+          "the columns are lock, name, map, mode, players, ping, mod, provider: " + testing::utf8(joined(titles)));
     const LONG_PTR style = GetWindowLongPtrW(list, GWL_STYLE);
     check((style & LVS_OWNERDATA) && (style & LVS_REPORT), "a virtual list in report view");
     check((SendMessageW(list, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0) & LVS_EX_FULLROWSELECT) != 0, "full-row select");

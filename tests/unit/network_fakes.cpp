@@ -66,6 +66,7 @@ TcpReply FakeTcpClient::exchange(const std::string& host, std::uint16_t port, co
         requests[number].waited_for_timeout = waited;
     };
     for (const std::string& piece : answer.pieces) {
+        if (pieces_read > 0 && answer.piece_ms > 0) wait_for_cancel(answer.piece_ms, cancel);
         if (cancel) {
             reply.error = "cancelled";
             note(false);

@@ -49,6 +49,7 @@ private:
 struct TcpAnswer {
     std::vector<std::string> pieces;
     bool closes = false;
+    int piece_ms = 0;  // real time between pieces, as a master on a slow line; a cancel ends it
 };
 
 class FakeTcpClient : public TcpClient {

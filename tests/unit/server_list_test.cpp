@@ -632,6 +632,33 @@ TEST_F(Refresh, SilentSourcesDoNotHoldTheRowsOfTheOthers) {
     EXPECT_TRUE(find(slow, 0x07000002, 0));
 }
 
+// A master whose list is on its way when the others are done is a live source, however
+// slowly it talks: the rows wait for its end mark, not 300 ms.
+TEST_F(Refresh, AMasterStillTalkingIsWaitedForAfterTheOthers) {
+    tasks.idle_clock = &udp.clock_ms;
+    http.reply(200, page({list_server("7.0.0.1", 16567, 29900, "listed")}, false));
+    servers = {fake(0x07000001, 29900, 16567, "own", "bf2", 40), fake(0x07000002, 29900, 16570, "late", "bf2", 10)};
+    settings.masters = {MasterAddress{"slow.test", 28910}};
+    const auto whole = master_listing({ListedServer{0x07000002, 29900, {"late", "bf2", "3"}, {}}});
+    tcp.hosts["slow.test"] = [whole](const std::string& request) {
+        TcpAnswer answer = whole(request);
+        // The list a few bytes at a time, 60 ms apart: far longer than the others take.
+        std::vector<std::string> pieces;
+        for (const std::string& piece : answer.pieces)
+            for (std::size_t at = 0; at < piece.size(); at += 24) pieces.push_back(piece.substr(at, 24));
+        answer.pieces = pieces;
+        answer.piece_ms = 60;
+        return answer;
+    };
+    const RefreshResult result = run();
+    const SourceOutcome* master = source(result, "master:slow.test");
+    ASSERT_TRUE(master);
+    EXPECT_TRUE(master->ok) << master->error;
+    ASSERT_TRUE(find(result, 0x07000002, 16570));
+    EXPECT_EQ(find(result, 0x07000002, 16570)->ping_ms, 10);
+    EXPECT_EQ(find(result, 0x07000001, 16567)->ping_ms, 40);
+}
+
 // Every source still talking when the cancel comes ends within the ports' promise; the
 // refresh returns right after (the bound is loose on purpose: without the cancel reaching
 // them, the sources would hold for their own 5 to 10 s).

@@ -330,6 +330,71 @@ TEST(ServerStatusLine, CountsSourcesAndTime) {
     for (const Case& c : cases) EXPECT_EQ(status_line(*c.status, c.lang), c.text);
 }
 
+TEST(ServerStatusLine, ARefreshSaysWhichSourcesItIsStillAsking) {
+    const std::vector<MasterAddress> masters = {{"battlefield2.master.bf2hub.com", 28910},
+                                                {"slow.example", 28910},
+                                                {"battlefield2.master.openspy.net", 28910}};
+    const std::vector<std::string> providers = {"BF2Hub", "slow.example", "OpenSpy"};
+    struct Case {
+        std::vector<std::string> asking;
+        Lang lang;
+        std::vector<std::wstring> shown;
+    };
+    const Case cases[] = {
+        {{"list", "master:battlefield2.master.openspy.net", "names", "queries"},
+         Lang::English,
+         {L"list", L"OpenSpy", L"names", L"pings"}},
+        {{"master:slow.example", "master:battlefield2.master.bf2hub.com"}, Lang::Italian, {L"slow.example", L"BF2Hub"}},
+        // A master not among the refresh's is shown by its host; what is not a source, not at all.
+        {{"master:other.example", "cache", "master:"}, Lang::English, {L"other.example"}},
+        {{}, Lang::English, {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(sources_asked(c.asking, masters, providers, c.lang), c.shown);
+
+    ServerStatus status;
+    status.shown = 4;
+    status.found = 9;
+    status.refreshing = true;
+    status.asking = {L"list", L"OpenSpy"};
+    EXPECT_EQ(status_line(status, Lang::English), L"4 of 9 servers \u00b7 refreshing\u2026 still asking list, OpenSpy");
+    EXPECT_EQ(status_line(status, Lang::Italian), L"4 di 9 server \u00b7 aggiornamento\u2026 in attesa di list, OpenSpy");
+    // Once the refresh is over nothing is being asked, whatever was left in the list.
+    status.refreshing = false;
+    EXPECT_EQ(status_line(status, Lang::English), L"4 of 9 servers");
+}
+
+TEST(ServerProviders, ColumnFilterAndChoicesFollowTheMastersThatListedEachRow) {
+    const std::vector<std::string> providers = {"BF2Hub", "PlayBF2", "OpenSpy"};
+    std::vector<ServerRow> rows = {row(1, L"hub"), row(2, L"both"), row(3, L"none"), row(4, L"spy")};
+    rows[0].providers = 0b001;
+    rows[1].providers = 0b101;
+    rows[3].providers = 0b100;
+    EXPECT_EQ(cell_text(rows[1], ServerColumn::Provider, Lang::English, &providers), L"BF2Hub, OpenSpy");
+    EXPECT_EQ(cell_text(rows[2], ServerColumn::Provider, Lang::English, &providers), L"");
+    EXPECT_EQ(cell_text(rows[1], ServerColumn::Provider, Lang::English), L"");
+    // PlayBF2 listed nothing: it is no choice.
+    EXPECT_EQ(providers_found(rows, providers), (std::vector<std::size_t>{0, 2}));
+
+    struct Case {
+        std::uint16_t filter;
+        std::vector<std::wstring> shown;
+    };
+    const Case cases[] = {
+        {0, {L"both", L"hub", L"none", L"spy"}},
+        {0b001, {L"both", L"hub"}},
+        {0b100, {L"both", L"spy"}},
+        {0b010, {}},
+    };
+    for (const Case& c : cases) {
+        ServerFilters filters;
+        filters.providers = c.filter;
+        EXPECT_EQ(shown_names(rows, filters, {ServerColumn::Name, false}), c.shown) << c.filter;
+    }
+    // By the first master in the masters' order, the rows of none last.
+    EXPECT_EQ(shown_names(rows, {}, {ServerColumn::Provider, false}),
+              (std::vector<std::wstring>{L"both", L"hub", L"spy", L"none"}));
+}
+
 // What the link handler asks for the same server, read by the command line itself.
 CommandLineRequest link_request(const std::wstring& link) {
     const CommandLineRequest r = read_command_line({link}, 1920, 1080);

@@ -34,6 +34,10 @@ constexpr wchar_t kServerClass[] = L"VarnholdServers";
 constexpr wchar_t kPasswordClass[] = L"VarnholdServerPassword";
 constexpr int kSearchBox = 4001;
 constexpr int kServerList = 4010;
+constexpr int kServerStatus = 4011;
+constexpr int kNameColumn = 1;
+constexpr int kPingColumn = 5;
+constexpr int kProviderColumn = 7;
 constexpr int kPasswordBox = 4102;
 constexpr int kRememberBox = 4103;
 constexpr int kPasswordProblem = 4104;
@@ -130,6 +134,42 @@ HWND password_dialog(Context& c, Launcher& launcher) {
     const LONG_PTR style = GetWindowLongPtrW(control(dialog, kPasswordBox), GWL_STYLE);
     c.check.that((style & ES_PASSWORD) != 0, L"the password box masks what is typed");
     return dialog;
+}
+
+// A cell of the launcher's list view: the text is read into the launcher's own memory, as a
+// list view fills only a buffer of its process.
+std::wstring list_cell(HWND list, int item, int column) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(list, &pid);
+    HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+    if (!process) return L"(not opened)";
+    constexpr int kChars = 260;
+    void* remote = VirtualAllocEx(process, nullptr, sizeof(LVITEMW) + kChars * sizeof(wchar_t), MEM_COMMIT,
+                                  PAGE_READWRITE);
+    std::wstring text = L"(not read)";
+    if (remote) {
+        LVITEMW asked{};
+        asked.iSubItem = column;
+        asked.cchTextMax = kChars;
+        asked.pszText = reinterpret_cast<wchar_t*>(static_cast<char*>(remote) + sizeof(LVITEMW));
+        wchar_t buffer[kChars] = L"";
+        if (WriteProcessMemory(process, remote, &asked, sizeof asked, nullptr)) {
+            const auto length = SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(item),
+                                             reinterpret_cast<LPARAM>(remote));
+            if (length >= 0 && length < kChars &&
+                ReadProcessMemory(process, asked.pszText, buffer, sizeof buffer, nullptr))
+                text.assign(buffer, static_cast<std::size_t>(length));
+        }
+        VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+    }
+    CloseHandle(process);
+    return text;
+}
+
+std::wstring status_of(HWND window) {
+    wchar_t text[400] = L"";
+    GetWindowTextW(control(window, kServerStatus), text, 400);
+    return text;
 }
 
 bool menu_shown() {
@@ -272,6 +312,95 @@ E2E_CASE(server_window, password_remembered) {
         c.check.that(stored.find("127.0.0.1:16568") != std::string::npos, L"the password is stored for the server");
         c.check.that(stored.find("s3rv") == std::string::npos, L"the stored file holds no clear text");
     }
+}
+
+// The list answers at once and a master only after a few seconds, keeping its connection
+// open: the window shows the list's servers with their pings while the master is still being
+// asked, and says so; then the master's server joins them, with the list where the player
+// scrolled it and the selection on the server they chose.
+E2E_CASE(server_window, rows_come_before_the_slowest_source) {
+    lay_out_player(c);
+    constexpr int kListed = 40;
+    std::vector<FakeServer> everyone;
+    for (int i = 0; i < kListed; ++i)
+        everyone.push_back(server(("Listed " + std::to_string(100 + i)).c_str(), "pr",
+                                  static_cast<std::uint16_t>(17000 + i), 40 - i, false));
+    // The fullest: it sorts first, above every row the player has seen.
+    everyone.push_back(server("Zulu Late", "pr", 17100, 60, false));
+    FakeGameServers game_servers(everyone, kFakeLifetimeMs);  // gives each its query port
+    const std::vector<FakeServer> listed(everyone.begin(), everyone.begin() + kListed);
+    const FakeServer late = everyone.back();
+    FakeHttpServer list([&listed](const std::string& path, int) {
+                            if (path.rfind("/v2/bf2/servers?", 0) != 0) return HttpAnswer{404, "{}"};
+                            return HttpAnswer{200, list_page(listed, "", false)};
+                        },
+                        kFakeLifetimeMs);
+    // A master that talks slowly (a long list over a slow line): two bytes every 60 ms, some
+    // five seconds for its list.
+    MasterManner slow;
+    slow.piece_bytes = 2;
+    slow.piece_ms = 60;
+    FakeMaster master({late}, kFakeLifetimeMs, slow);
+    const ULONGLONG start = GetTickCount64();
+    Launcher launcher(c.paths.launcher, L"--servers pr --list-url http://127.0.0.1:" + std::to_wstring(list.port()) +
+                                            L"/v2/bf2/ --master 127.0.0.1:" + std::to_wstring(master.port()));
+    HWND window = find_visible(kServerClass, launcher.pid());
+    c.check.require(window != nullptr, L"the server window shows");
+    HWND rows = control(window, kServerList);
+    const bool pinged = wait_until(kWindowWait, [&] {
+        return rows_of(window) == kListed && !list_cell(rows, 0, kPingColumn).empty() &&
+               !list_cell(rows, kListed - 1, kPingColumn).empty();
+    });
+    const ULONGLONG pinged_after = GetTickCount64() - start;
+    c.check.note(L"the list's servers with their pings after " + std::to_wstring(pinged_after) + L" ms");
+    c.check.require(pinged && rows_of(window) == kListed,
+                    L"the list's servers show with their pings before the master has answered",
+                    std::to_wstring(rows_of(window)) + L" rows after " + std::to_wstring(pinged_after) +
+                        L" ms; the first: " + list_cell(rows, 0, kNameColumn) + L" ping \"" +
+                        list_cell(rows, 0, kPingColumn) + L"\", the last: " + list_cell(rows, kListed - 1, kNameColumn) +
+                        L" ping \"" + list_cell(rows, kListed - 1, kPingColumn) + L"\"; status: " + status_of(window));
+    const std::wstring asking = status_of(window);
+    c.check.that(asking.find(L"still asking") != std::wstring::npos && asking.find(L"127.0.0.1") != std::wstring::npos,
+                 L"the status line names the master still being asked", asking);
+
+    // The player goes to the last row, which scrolls the list, and back up a few.
+    bring_to_front(window);
+    SetForegroundWindow(window);
+    press(VK_END);
+    constexpr int kUp = 4;
+    for (int i = 0; i < kUp; ++i) press(VK_UP);
+    const auto selected_row = [&] {
+        return static_cast<int>(SendMessageW(rows, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+    };
+    const bool moved = wait_until(3000, [&] { return selected_row() == kListed - 1 - kUp; });
+    c.check.require(moved, L"End, then Up, select a row near the end", std::to_wstring(selected_row()));
+    const auto top = SendMessageW(rows, LVM_GETTOPINDEX, 0, 0);
+    const int on_screen = selected_row() - static_cast<int>(top);
+    const std::wstring chosen = list_cell(rows, selected_row(), kNameColumn);
+    c.check.that(top > 0, L"the list is scrolled", L"top row " + std::to_wstring(top));
+    c.check.require(rows_of(window) == kListed, L"all this before the master's list has ended",
+                    std::to_wstring(GetTickCount64() - start) + L" ms");
+
+    const bool joined = wait_until(kWindowWait, [&] { return rows_of(window) == kListed + 1; });
+    c.check.require(joined, L"the master's server joins the list",
+                    std::to_wstring(rows_of(window)) + L" rows; status: " + status_of(window));
+    c.check.equal(L"the new server sorts first", std::wstring(L"Zulu Late"), list_cell(rows, 0, kNameColumn));
+    c.check.equal(L"the provider of the master's server", std::wstring(L"127.0.0.1"), list_cell(rows, 0, kProviderColumn));
+    c.check.equal(L"the list's servers have no provider", std::wstring(L""), list_cell(rows, 1, kProviderColumn));
+    const int selected = selected_row();
+    c.check.equal(L"the selection stays on the server chosen", chosen,
+                  selected < 0 ? std::wstring(L"(none)") : list_cell(rows, selected, kNameColumn));
+    // A row came in above it: the list moved with it, so the chosen server stays on the
+    // same line of the screen.
+    c.check.equal(L"the chosen server stays where it was on the screen", static_cast<long long>(on_screen),
+                  static_cast<long long>(selected - SendMessageW(rows, LVM_GETTOPINDEX, 0, 0)));
+    const bool done = wait_until(5000, [&] { return status_of(window).find(L"still asking") == std::wstring::npos; });
+    c.check.that(done, L"once the refresh is over, nothing is said to be asked", status_of(window));
+    master.stop();
+    bring_to_front(window);
+    press(VK_ESCAPE);
+    const auto code = launcher.wait_exit(kExitWait);
+    c.check.require(code.has_value(), L"Escape closes the window and Varnhold ends");
 }
 
 // A refresh that a list and a master never answer: the window answers its messages all the

@@ -108,6 +108,8 @@ struct Expected {
     std::uint16_t port;  // 0: the game port is not known
     std::vector<std::string> sources;
     std::string target;
+    // The masters that listed it, by name, when the case looks at them.
+    std::optional<std::vector<std::string>> providers = std::nullopt;
 };
 
 std::string text_of(const rapidjson::Value& v) { return v.IsString() ? std::string(v.GetString()) : "(not a string)"; }
@@ -166,6 +168,15 @@ void expect_row(Context& c, const rapidjson::Value& row, const Expected& e) {
         return wide(out);
     };
     c.check.equal(who + L"sources", joined(expected_sources), joined(sources));
+    if (e.providers) {
+        std::vector<std::string> providers;
+        if (field("providers").IsArray())
+            for (const auto& provider : field("providers").GetArray()) providers.push_back(text_of(provider));
+        std::sort(providers.begin(), providers.end());
+        std::vector<std::string> expected_providers = *e.providers;
+        std::sort(expected_providers.begin(), expected_providers.end());
+        c.check.equal(who + L"providers", joined(expected_providers), joined(providers));
+    }
     c.check.equal(who + L"target", wide(e.target), field("target").IsNull() ? L"(null)" : wide(text_of(field("target"))));
 }
 
@@ -409,6 +420,46 @@ E2E_CASE(servers, masters_as_they_answer) {
                      std::wstring(master.first) + L": the launcher closes the open connection once the answer is read",
                      L"closed after " + std::to_wstring(closed) + L" ms (-1: never), the master's timeout is 8000 ms");
     }
+}
+
+// Two masters that keep their connections open after the list, as the real ones do, and a
+// list that answers at once: the export ends with the lists, not with the masters' timeouts
+// (8 s each before they were read to their end marks), and each row names the masters that
+// listed it.
+E2E_CASE(servers, providers_of_each_row) {
+    std::vector<FakeServer> all = scenario();
+    FakeGameServers game_servers(all, kFakeLifetimeMs);
+    FakeHttpServer list([](const std::string&, int) { return HttpAnswer{200, "{\"servers\":[],\"hasMore\":false}"}; },
+                        kFakeLifetimeMs);
+    FakeMaster first(pick(all, {0, 5}), kFakeLifetimeMs);
+    FakeMaster second(pick(all, {0}), kFakeLifetimeMs);
+    LARGE_INTEGER start;
+    QueryPerformanceCounter(&start);
+    const Export e = run_export(c, L"--servers --export " + std::wstring(kExportFile) + L" --list-url http://127.0.0.1:" +
+                                       number(list.port()) + L"/v2/bf2/ --master 127.0.0.1:" + number(first.port()) +
+                                       L" --master localhost:" + number(second.port()));
+    const double took = milliseconds_since(start);
+    first.stop();
+    second.stop();
+    c.check.note(L"the export took " + std::to_wstring(static_cast<int>(took)) + L" ms from the launcher's start");
+    // With room for Wine's start of the process on a busy machine; a master read to its
+    // timeout alone would take 8 s.
+    c.check.that(took < 4000, L"the export ends soon after the lists, not at a master's timeout",
+                 std::to_wstring(static_cast<int>(took)) + L" ms");
+    for (const auto& master : {std::make_pair(L"the first master", first.closed_after_ms()),
+                               std::make_pair(L"the second master", second.closed_after_ms())}) {
+        if (!c.check.equal(std::wstring(master.first) + L": connections", 1LL,
+                           static_cast<long long>(master.second.size())))
+            continue;
+        c.check.that(master.second[0] >= 0 && master.second[0] < 2000,
+                     std::wstring(master.first) + L": closed by the launcher within 2 s of its list",
+                     std::to_wstring(master.second[0]) + L" ms (-1: never)");
+    }
+    expect_rows(c, e,
+                {
+                    {&all[0], From::Query, true, 16567, {"master", "query"}, "pr", {{"127.0.0.1", "localhost"}}},
+                    {&all[5], From::Query, true, 16600, {"master", "query"}, "pr", {{"127.0.0.1"}}},
+                });
 }
 
 // The list's server answers with a redirect to another address: it is not followed, and the
