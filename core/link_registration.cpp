@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "core/server_link.h"
+#include "core/text.h"
 
 namespace varnhold {
 

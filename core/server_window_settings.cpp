@@ -75,7 +75,7 @@ void read_line(const std::string& key, const std::string& value, ServerWindowSet
         if (auto flag = read_flag(value)) filters.show_not_installed = *flag;
     } else if (key == "target") {
         if (value == kAllTargets) filters.target.reset();
-        for (const CommandLineTarget& target : kCommandLineTargets)
+        for (const Tile& target : kTiles)
             if (value == ascii_of(target.name)) filters.target = target.target;
     } else if (key == "tab") {
         for (const TabName& tab : kTabNames)
@@ -101,7 +101,7 @@ std::string server_window_settings_text(const ServerWindowSettings& settings) {
     text += "hide_password=" + flag(filters.hide_password) + "\r\n";
     text += "not_installed=" + flag(filters.show_not_installed) + "\r\n";
     std::string target = kAllTargets;
-    for (const CommandLineTarget& known : kCommandLineTargets)
+    for (const Tile& known : kTiles)
         if (filters.target && known.target == *filters.target) target = ascii_of(known.name);
     text += "target=" + target + "\r\n";
     for (const TabName& tab : kTabNames)

@@ -16,7 +16,7 @@ namespace {
 constexpr int kMaxNumber = 50;
 
 std::wstring command_line_name(Target target) {
-    for (const CommandLineTarget& t : kCommandLineTargets)
+    for (const Tile& t : kTiles)
         if (t.target == target) return t.name;
     return L"bf2";
 }
