@@ -4,6 +4,7 @@
 
 #include "core/command_line.h"
 #include "core/server_files.h"
+#include "core/text.h"
 
 namespace varnhold {
 
@@ -49,12 +50,8 @@ std::optional<bool> read_flag(const std::string& value) {
 
 // A side in pixels: decimal digits only, within the sides a window can have.
 int read_side(const std::string& value) {
-    if (value.empty() || value.size() > 5) return 0;
-    int side = 0;
-    for (char c : value) {
-        if (c < '0' || c > '9') return 0;
-        side = side * 10 + (c - '0');
-    }
+    const std::optional<unsigned long> digits = decimal_number(value, 5);
+    const int side = digits ? static_cast<int>(*digits) : 0;
     return side >= kMinServerWindowSide && side <= kMaxServerWindowSide ? side : 0;
 }
 

@@ -4,7 +4,18 @@ namespace varnhold {
 
 namespace {
 
-wchar_t lower(wchar_t c) { return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c; }
+template <typename Char>
+Char lower(Char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<Char>(c - 'A' + 'a') : c;
+}
+
+template <typename Text>
+bool starts_with_ignoring_case(const Text& text, const Text& prefix) {
+    if (text.size() < prefix.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i)
+        if (lower(text[i]) != lower(prefix[i])) return false;
+    return true;
+}
 
 }  // namespace
 
@@ -15,14 +26,15 @@ std::optional<std::uint16_t> port_number(const std::wstring& text) {
 }
 
 bool equal_ignoring_case(const std::wstring& a, const std::wstring& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (lower(a[i]) != lower(b[i])) return false;
-    return true;
+    return a.size() == b.size() && starts_with_ignoring_case(a, b);
 }
 
 bool starts_ignoring_case(const std::wstring& text, const std::wstring& prefix) {
-    return text.size() >= prefix.size() && equal_ignoring_case(text.substr(0, prefix.size()), prefix);
+    return starts_with_ignoring_case(text, prefix);
+}
+
+bool starts_ignoring_case(const std::string& text, const std::string& prefix) {
+    return starts_with_ignoring_case(text, prefix);
 }
 
 std::wstring shown_value(const std::wstring& text, std::size_t limit) {
@@ -35,7 +47,7 @@ std::wstring shown_value(const std::wstring& text, std::size_t limit) {
 
 std::wstring quoted_as_is(const std::wstring& text) { return L"\"" + text + L"\""; }
 
-std::wstring quoted_shown(const std::wstring& text) { return quoted_as_is(shown_value(text)); }
+std::wstring quoted_shown(const std::wstring& text, std::size_t limit) { return quoted_as_is(shown_value(text, limit)); }
 
 std::string narrowed_ascii(const std::wstring& text) {
     std::string narrow;

@@ -51,6 +51,7 @@ std::optional<std::uint16_t> port_number(const std::wstring& text);
 bool equal_ignoring_case(const std::wstring& a, const std::wstring& b);
 // Whether `text` starts with `prefix`, letters A to Z taken as a to z.
 bool starts_ignoring_case(const std::wstring& text, const std::wstring& prefix);
+bool starts_ignoring_case(const std::string& text, const std::string& prefix);
 
 // A value from outside, fit to be quoted in a box: characters outside printable ASCII as
 // '?', cut to `limit` characters with "..." after.
@@ -59,7 +60,7 @@ std::wstring shown_value(const std::wstring& text, std::size_t limit = 64);
 // `text` between double quotes exactly as it is: for values the program checked or wrote.
 std::wstring quoted_as_is(const std::wstring& text);
 // A value from outside between double quotes, as shown_value shows it.
-std::wstring quoted_shown(const std::wstring& text);
+std::wstring quoted_shown(const std::wstring& text, std::size_t limit = 64);
 
 // The narrow text of a text that holds ASCII only (checked before): each character's low byte.
 std::string narrowed_ascii(const std::wstring& text);

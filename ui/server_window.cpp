@@ -263,7 +263,7 @@ void ServerWindow::apply_texts() {
                  reinterpret_cast<LPARAM>(text(TextId::ServerSearchCue, lang_)));
     HWND choice = child(ids::ServerTargetChoice);
     for (const Tile& t : kTiles)
-        SendMessageW(choice, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(target_title(t.target)));
+        SendMessageW(choice, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t.title));
     SendMessageW(choice, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text(TextId::ServerWindowAll, lang_)));
     int chosen = static_cast<int>(kTiles.size());
     for (std::size_t i = 0; i < kTiles.size(); ++i)
