@@ -29,9 +29,7 @@ std::string trimmed(const std::string& text) {
 // The folder of the default profile: its number and nothing else, so that no file can
 // point the reading anywhere but into the profiles folder.
 std::optional<std::string> profile_folder_name(const std::string& number) {
-    if (number.empty() || number.size() > kMaxProfileNumberDigits) return std::nullopt;
-    for (char c : number)
-        if (c < '0' || c > '9') return std::nullopt;
+    if (!decimal_number(number, kMaxProfileNumberDigits)) return std::nullopt;
     return number;
 }
 
