@@ -102,10 +102,6 @@ constexpr wchar_t kMaskedPassword[] = L"***";
 constexpr std::size_t kMaxMasters = 16;
 constexpr std::uint16_t kDefaultMasterPort = 28910;
 
-std::wstring screen_text(int width, int height) {
-    return std::to_wstring(width) + L"x" + std::to_wstring(height);
-}
-
 template <const wchar_t* text>
 std::wstring valid(int, int) {
     return text;
@@ -120,7 +116,8 @@ std::wstring valid_targets(int = 0, int = 0) {
 }
 
 std::wstring valid_resolutions(int width, int height) {
-    std::wstring t = L"Valid resolutions on this screen (" + screen_text(width, height) + L"): ";
+    std::wstring t = L"Valid resolutions on this screen (" + std::to_wstring(width) + L"x" +
+                     std::to_wstring(height) + L"): ";
     const auto offered = offered_resolutions(width, height);
     for (std::size_t i = 0; i < offered.size(); ++i) t += (i ? L", " : L"") + offered[i].caption;
     return t + L".";
@@ -151,8 +148,6 @@ CommandLineRequest invalid_link(const std::wstring& problem, const std::wstring&
     r.link = link;
     return r;
 }
-
-// The readers of the table's arguments.
 
 std::optional<CommandLineRequest> read_help(Reading& r, const std::wstring&) {
     CommandLineRequest request;
