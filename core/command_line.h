@@ -10,27 +10,22 @@
 // Each option stands for one of the window's controls, so a start from the command line
 // does what a click on the tile does with the same choices; a join puts the server in the
 // port's place. Reading is pure: the caller splits the command line into arguments and
-// tells the screen size. One table of options says which verb each goes with, how its value
-// is read and how the usage explains it.
+// tells the screen size. One table of arguments says which verb each is or goes with, which
+// function reads its value, the rules it keeps and how the usage explains it.
 #include <array>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/launch.h"
-#include "core/player_profile.h"
-#include "core/ports.h"
 #include "core/server_export.h"
 #include "core/server_link.h"
 
 namespace varnhold {
 
-// The names a command line gives the six tiles.
-struct CommandLineTarget {
-    const wchar_t* name;
-    Target target;
-};
-extern const std::array<CommandLineTarget, 6> kCommandLineTargets;
+// The server list's export names a tile as the command line does, by these.
+using CommandLineTarget = Tile;
+inline constexpr const std::array<Tile, 6>& kCommandLineTargets = kTiles;
 
 // The server of a join, and its password (empty: none).
 struct ServerJoin {
@@ -73,29 +68,16 @@ constexpr int kExitInvalidCommandLine = 2;
 // A join that found the game running from the game folder already.
 constexpr int kExitGameRunning = 1;
 
-struct LauncherState;
-
 // `arguments` excludes the program name. The screen size decides which resolutions are
 // valid, by the same rules the window uses to offer them.
 CommandLineRequest read_command_line(const std::vector<std::wstring>& arguments, int screen_width,
                                      int screen_height);
 
-// After a start-up sequence that went through: what a click on the request's tile does with
-// the request's choices. Without a game folder nothing is started. Returns the exit code.
-//
-// A join first makes sure that a link's other modification is installed and that no game
-// program of the launch table runs from the game folder already (unless --multi), telling
-// the player and starting nothing otherwise; then the option fragment carries the join
-// fragment, with the default profile's login when it has one.
-int play_from_command_line(LauncherState& state, const CommandLineRequest& request, Ports& ports);
-
-// What takes the port's place in a join: " +joinServer HOST +port PORT", then
-// " +playerName NICK +playerPassword PASSWORD" with a login, then " +password TEXT" with a
-// server password.
-std::wstring join_fragment(const ServerAddress& server, const std::wstring& password,
-                           const std::optional<PlayerLogin>& login);
-
 // The usage, with the resolutions this screen offers.
 std::wstring command_line_usage(int screen_width, int screen_height);
+
+// The box of a link that is refused: `problem`, the link with its passwords hidden, and what
+// a link may hold.
+std::wstring link_refusal(const std::wstring& problem, const std::wstring& link);
 
 }  // namespace varnhold

@@ -1,5 +1,7 @@
 #include "core/launch.h"
 
+#include <utility>
+
 #include "core/errors.h"
 #include "core/language.h"
 #include "core/launcher_state.h"
@@ -7,17 +9,27 @@
 
 namespace varnhold {
 
+namespace {
+
+// What tells the game to run the modification in mods\`folder`.
+std::wstring mod_path(const std::wstring& folder) { return L" +modPath mods/" + folder; }
+
+// A tile's row: its program, its folder's +modPath where the game must be told it, then `rest`.
+LaunchRow tile_row(Target target, bool names_folder, const wchar_t* rest, std::vector<GameCopy> copies) {
+    const Tile& tile = tile_of(target);
+    return {target, tile.program, (names_folder ? mod_path(tile.folder) : std::wstring()) + rest, std::move(copies)};
+}
+
+}  // namespace
+
 const std::array<LaunchRow, 6> kLaunchTable = {{
-    {Target::StockGame, L"bf2.exe", L"", {GameCopy::RestoreStockShaders}},
-    {Target::SpecialForces, L"bf2.exe", L" +modPath mods/xpack +ignoreAsserts 1 ",
-     {GameCopy::RestoreStockShaders}},
-    {Target::ProjectReality, L"pr.exe", L" +modPath mods/pr +restart 1",
-     {GameCopy::ProjectRealityProgram, GameCopy::ProjectRealityShaders}},
-    {Target::ForgottenHope2, L"fh2.exe", L" +restart 1", {GameCopy::ForgottenHope2Shaders}},
-    {Target::Peacekeeper2, L"bf2.exe", L" +modPath mods/opk2 +fullscreen 1 ",
-     {GameCopy::Peacekeeper2Shaders}},
-    {Target::Sandbox, L"bf2.exe", L" +modPath mods/sandbox +fullscreen 1 ",
-     {GameCopy::RestoreStockShaders}},
+    tile_row(Target::StockGame, false, L"", {GameCopy::RestoreStockShaders}),
+    tile_row(Target::SpecialForces, true, L" +ignoreAsserts 1 ", {GameCopy::RestoreStockShaders}),
+    tile_row(Target::ProjectReality, true, L" +restart 1",
+             {GameCopy::ProjectRealityProgram, GameCopy::ProjectRealityShaders}),
+    tile_row(Target::ForgottenHope2, false, L" +restart 1", {GameCopy::ForgottenHope2Shaders}),
+    tile_row(Target::Peacekeeper2, true, L" +fullscreen 1 ", {GameCopy::Peacekeeper2Shaders}),
+    tile_row(Target::Sandbox, true, L" +fullscreen 1 ", {GameCopy::RestoreStockShaders}),
 }};
 
 const LaunchRow& launch_row(Target target) {
@@ -28,7 +40,7 @@ const LaunchRow& launch_row(Target target) {
 
 LaunchRow other_mod_row(const std::wstring& name) {
     LaunchRow row = launch_row(Target::SpecialForces);
-    row.prefix = L" +modPath mods/" + name + L" +ignoreAsserts 1 ";
+    row.prefix = mod_path(name) + L" +ignoreAsserts 1 ";
     return row;
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// The six launch targets, the option fragment and the launch procedure.
+// How each tile starts the game, the option fragment and the launch procedure.
 #include <array>
 #include <optional>
 #include <string>
@@ -7,31 +7,15 @@
 
 #include "core/ports.h"
 #include "core/shader_archives.h"
+#include "core/tiles.h"
 
 namespace varnhold {
 
 struct LauncherState;
 
-// The six things a player can start, one per tile of the main window.
-enum class Target { StockGame, SpecialForces, ProjectReality, ForgottenHope2, Peacekeeper2, Sandbox };
-
-// What a player calls a target, as its tile shows it: the tile's name for screen readers,
-// and the usage text's.
-constexpr const wchar_t* target_title(Target target) {
-    switch (target) {
-        case Target::StockGame: return L"Battlefield 2";
-        case Target::SpecialForces: return L"Special Forces";
-        case Target::ProjectReality: return L"Project Reality";
-        case Target::ForgottenHope2: return L"Forgotten Hope 2";
-        case Target::Peacekeeper2: return L"Operation Peacekeeper 2";
-        case Target::Sandbox: return L"Sandbox";
-    }
-    return L"";
-}
-
 struct LaunchRow {
     Target target;
-    const wchar_t* program;  // started from the game folder
+    const wchar_t* program;  // started from the game folder: the tile's
     std::wstring prefix;  // put in front of the arguments; may be empty
     std::vector<GameCopy> copies;  // made in this order before the start
 };

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "core/server_link.h"
+#include "core/text.h"
 
 namespace varnhold {
 
@@ -80,7 +81,7 @@ Handler current_handler(Registry& registry, const std::wstring& program) {
 }
 
 std::wstring program_name(const std::wstring& command) {
-    return L"\"" + shown_value(program_of_command(command), 260) + L"\"";
+    return quoted_shown(program_of_command(command), 260);
 }
 
 LinkRegistration write_failed(const wchar_t* what) {

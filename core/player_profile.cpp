@@ -1,6 +1,7 @@
 #include "core/player_profile.h"
 
 #include "core/server_link.h"
+#include "core/text.h"
 
 namespace varnhold {
 
@@ -15,8 +16,6 @@ const char kPasswordCommand[] = "LocalProfile.setPassword";
 constexpr std::size_t kMaxConFileBytes = 64 * 1024;
 constexpr std::size_t kMaxProfileNumberDigits = 4;
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
 std::string trimmed(const std::string& text) {
@@ -30,9 +29,7 @@ std::string trimmed(const std::string& text) {
 // The folder of the default profile: its number and nothing else, so that no file can
 // point the reading anywhere but into the profiles folder.
 std::optional<std::string> profile_folder_name(const std::string& number) {
-    if (number.empty() || number.size() > kMaxProfileNumberDigits) return std::nullopt;
-    for (char c : number)
-        if (c < '0' || c > '9') return std::nullopt;
+    if (!decimal_number(number, kMaxProfileNumberDigits)) return std::nullopt;
     return number;
 }
 
@@ -59,16 +56,10 @@ std::optional<std::wstring> value_for_command_line(const std::optional<std::stri
 
 std::optional<std::string> hex_bytes(const std::string& hex) {
     if (hex.empty() || hex.size() % 2 != 0) return std::nullopt;
-    const auto digit = [](char c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        c = lower(c);
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        return -1;
-    };
     std::string bytes;
     for (std::size_t i = 0; i < hex.size(); i += 2) {
-        const int high = digit(hex[i]);
-        const int low = digit(hex[i + 1]);
+        const int high = hex_digit_value(hex[i]);
+        const int low = hex_digit_value(hex[i + 1]);
         if (high < 0 || low < 0) return std::nullopt;
         bytes += static_cast<char>(high * 16 + low);
     }
@@ -84,9 +75,7 @@ std::optional<std::string> con_value(const std::string& file, const std::string&
         const std::string line = trimmed(file.substr(start, end - start));
         start = end + 1;
         if (line.size() <= command.size() || !is_space(line[command.size()])) continue;
-        bool same = true;
-        for (std::size_t i = 0; i < command.size() && same; ++i) same = lower(line[i]) == lower(command[i]);
-        if (!same) continue;
+        if (!starts_ignoring_case(line, command)) continue;
         std::string value = trimmed(line.substr(command.size()));
         if (value.size() >= 2 && value.front() == '"') {
             const std::size_t close = value.find('"', 1);

@@ -64,4 +64,19 @@ ScreenChoices prepare_screen(LauncherState& state, System& system) {
     return choices;
 }
 
+std::vector<ResolutionChoice> offered_resolutions(int width, int height) {
+    const ScreenChoices choices = screen_choices(width, height);
+    std::vector<ResolutionChoice> offered;
+    for (int i = 0; i < kPresetCount; ++i)
+        if (choices.item_enabled[static_cast<std::size_t>(i)])
+            offered.push_back({kPresets[static_cast<std::size_t>(i)].caption, preset_fragment(i)});
+    if (choices.native_offered) offered.push_back({choices.native_caption, native_click_fragment(width, height)});
+    return offered;
+}
+
+std::wstring window_startup_fragment(int width, int height) {
+    return screen_choices(width, height).native_offered ? startup_default_fragment(width, height)
+                                                        : std::wstring();
+}
+
 }  // namespace varnhold

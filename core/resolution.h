@@ -2,6 +2,7 @@
 // Resolution presets, the screen-size rules and the native-resolution choice.
 #include <array>
 #include <string>
+#include <vector>
 
 namespace varnhold {
 
@@ -33,6 +34,17 @@ struct ScreenChoices {
 
 // What the window offers on a screen of this size: the enabled presets and the native choice.
 ScreenChoices screen_choices(int screen_width, int screen_height);
+
+// A resolution choice the window offers enabled on a screen, by caption, with the fragment a
+// click on it sets.
+struct ResolutionChoice {
+    std::wstring caption;
+    std::wstring fragment;
+};
+std::vector<ResolutionChoice> offered_resolutions(int screen_width, int screen_height);
+
+// The fragment the window holds on a screen of this size when nothing is clicked.
+std::wstring window_startup_fragment(int screen_width, int screen_height);
 
 // Start-up step 8: takes the screen size into `state`, sets the start-up default.
 ScreenChoices prepare_screen(LauncherState& state, System& system);

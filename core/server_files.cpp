@@ -7,6 +7,7 @@
 #include "core/server_list_api.h"
 #include "core/server_rows.h"
 #include "core/server_text.h"
+#include "core/text.h"
 #include "core/windows_path.h"
 
 namespace varnhold {

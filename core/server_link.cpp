@@ -3,18 +3,14 @@
 #include <utility>
 #include <vector>
 
+#include "core/text.h"
+
 namespace varnhold {
 
 namespace {
 
-bool is_digit(wchar_t c) { return c >= L'0' && c <= L'9'; }
-bool is_hex_digit(wchar_t c) { return is_digit(c) || (c >= L'a' && c <= L'f') || (c >= L'A' && c <= L'F'); }
 bool is_letter(wchar_t c) { return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z'); }
 bool is_printable_ascii(wchar_t c) { return c > L' ' && c < 0x7F; }
-
-wchar_t lower(wchar_t c) { return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c; }
-
-std::wstring quoted(const std::wstring& text) { return L"\"" + shown_value(text) + L"\""; }
 
 std::vector<std::wstring> split(const std::wstring& text, wchar_t separator) {
     std::vector<std::wstring> parts;
@@ -25,13 +21,6 @@ std::vector<std::wstring> split(const std::wstring& text, wchar_t separator) {
         if (end == std::wstring::npos) return parts;
         start = end + 1;
     }
-}
-
-int hex_value(wchar_t c) {
-    if (is_digit(c)) return c - L'0';
-    if (c >= L'a' && c <= L'f') return c - L'a' + 10;
-    if (c >= L'A' && c <= L'F') return c - L'A' + 10;
-    return -1;
 }
 
 // "%XX" becomes the byte XX, as one character; a byte above 0x7F stays a character of its
@@ -45,20 +34,13 @@ std::optional<std::wstring> percent_decoded(const std::wstring& text) {
             continue;
         }
         if (i + 2 >= text.size()) return std::nullopt;
-        const int high = hex_value(text[i + 1]);
-        const int low = hex_value(text[i + 2]);
+        const int high = hex_digit_value(text[i + 1]);
+        const int low = hex_digit_value(text[i + 2]);
         if (high < 0 || low < 0) return std::nullopt;
         out += static_cast<wchar_t>(high * 16 + low);
         i += 2;
     }
     return out;
-}
-
-bool all_digits(const std::wstring& text) {
-    if (text.empty()) return false;
-    for (wchar_t c : text)
-        if (!is_digit(c)) return false;
-    return true;
 }
 
 // A part that the address readers of Windows and the C libraries (inet_addr, inet_aton)
@@ -68,10 +50,10 @@ bool all_digits(const std::wstring& text) {
 bool reads_as_other_base(const std::wstring& label) {
     if (label.size() >= 2 && label[0] == L'0' && (label[1] == L'x' || label[1] == L'X')) {
         for (std::size_t i = 2; i < label.size(); ++i)
-            if (!is_hex_digit(label[i])) return false;
+            if (hex_digit_value(label[i]) < 0) return false;
         return true;
     }
-    return label.size() > 1 && label[0] == L'0' && all_digits(label);
+    return label.size() > 1 && label[0] == L'0' && all_ascii_digits(label);
 }
 
 // The device names that Windows finds in any folder, in any case and with any extension.
@@ -79,7 +61,7 @@ bool is_device_name(const std::wstring& name) {
     const std::wstring stem = name.substr(0, name.find(L'.'));
     for (const wchar_t* device : {L"CON", L"PRN", L"AUX", L"NUL"})
         if (equal_ignoring_case(stem, device)) return true;
-    return stem.size() == 4 && is_digit(stem[3]) &&
+    return stem.size() == 4 && is_ascii_digit(stem[3]) &&
            (equal_ignoring_case(stem.substr(0, 3), L"COM") || equal_ignoring_case(stem.substr(0, 3), L"LPT"));
 }
 
@@ -89,25 +71,13 @@ bool is_ipv4(const std::wstring& host) {
     const std::vector<std::wstring> parts = split(host, L'.');
     if (parts.size() != 4) return false;
     for (const std::wstring& part : parts) {
-        if (part.empty() || part.size() > 3 || (part.size() > 1 && part[0] == L'0')) return false;
-        int value = 0;
-        for (wchar_t c : part) {
-            if (!is_digit(c)) return false;
-            value = value * 10 + (c - L'0');
-        }
-        if (value > 255) return false;
+        const std::optional<unsigned long> value = decimal_number(part, 3);
+        if (!value || *value > 255 || (part.size() > 1 && part[0] == L'0')) return false;
     }
     return true;
 }
 
 }  // namespace
-
-bool equal_ignoring_case(const std::wstring& a, const std::wstring& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (lower(a[i]) != lower(b[i])) return false;
-    return true;
-}
 
 bool passes_game_command_line(const std::wstring& value, std::size_t max_length) {
     if (value.empty() || value.size() > max_length) return false;
@@ -116,45 +86,37 @@ bool passes_game_command_line(const std::wstring& value, std::size_t max_length)
     return true;
 }
 
-std::wstring shown_value(const std::wstring& text, std::size_t limit) {
-    std::wstring out;
-    for (std::size_t i = 0; i < text.size() && i < limit; ++i)
-        out += (text[i] >= L' ' && text[i] < 0x7F) ? text[i] : L'?';
-    if (text.size() > limit) out += L"...";
-    return out;
-}
-
 std::wstring host_problem(const std::wstring& host) {
     if (host.empty()) return L"The server address is missing.";
     if (host.find(L':') != std::wstring::npos)
-        return L"The server address " + quoted(host) +
+        return L"The server address " + quoted_shown(host) +
                L" holds a ':', as an IPv6 address does; the game joins IPv4 addresses and names only.";
     if (host.size() > kMaxHostLength)
         return L"The server address is longer than " + std::to_wstring(kMaxHostLength) + L" characters.";
     bool all_digits_and_dots = true;
     for (wchar_t c : host) {
-        if (!is_letter(c) && !is_digit(c) && c != L'-' && c != L'.')
-            return L"The server address " + quoted(host) +
+        if (!is_letter(c) && !is_ascii_digit(c) && c != L'-' && c != L'.')
+            return L"The server address " + quoted_shown(host) +
                    L" holds a character other than a letter, a digit, a hyphen or a dot.";
-        if (!is_digit(c) && c != L'.') all_digits_and_dots = false;
+        if (!is_ascii_digit(c) && c != L'.') all_digits_and_dots = false;
     }
     for (const std::wstring& label : split(host, L'.')) {
         if (label.empty())
-            return L"The server address " + quoted(host) + L" has an empty part between its dots.";
+            return L"The server address " + quoted_shown(host) + L" has an empty part between its dots.";
         // A longer label or one at a hyphen is no name the resolver takes.
         if (label.size() > 63 || label.front() == L'-' || label.back() == L'-')
-            return L"The server address " + quoted(host) +
+            return L"The server address " + quoted_shown(host) +
                    L" has a part that is longer than 63 characters or starts or ends with a hyphen.";
     }
     // A name of digits, or one that ends in a number, is read as an IPv4 address (no
     // top-level domain is a number), so it must be one in the form every reader agrees on.
     const std::vector<std::wstring> labels = split(host, L'.');
-    if ((all_digits_and_dots || all_digits(labels.back()) || reads_as_other_base(labels.back())) && !is_ipv4(host))
-        return L"The server address " + quoted(host) +
+    if ((all_digits_and_dots || all_ascii_digits(labels.back()) || reads_as_other_base(labels.back())) && !is_ipv4(host))
+        return L"The server address " + quoted_shown(host) +
                L" is no IPv4 address: that is four numbers from 0 to 255 without leading zeros.";
     for (const std::wstring& label : labels)
         if (reads_as_other_base(label))
-            return L"The server address " + quoted(host) + L" has a part, " + quoted(label) +
+            return L"The server address " + quoted_shown(host) + L" has a part, " + quoted_shown(label) +
                    L", that some programs read as a number in another base (hexadecimal or octal), which makes "
                    L"the address mean another server to them.";
     return L"";
@@ -173,15 +135,15 @@ std::wstring server_password_problem(const std::wstring& password) {
 std::wstring mod_name_problem(const std::wstring& name) {
     bool good = !name.empty() && name.size() <= kMaxModNameLength;
     for (wchar_t c : name)
-        if (!is_letter(c) && !is_digit(c) && c != L'_' && c != L'-') good = false;
+        if (!is_letter(c) && !is_ascii_digit(c) && c != L'_' && c != L'-') good = false;
     // Checked first, so that "nul.txt" is told as the device it names: a path that ends in
     // one opens the device, not a folder in mods.
     if (is_device_name(name))
-        return L"The modification name " + quoted(name) +
+        return L"The modification name " + quoted_shown(name) +
                L" is the name of a Windows device (CON, PRN, AUX, NUL, COM0 to COM9, LPT0 to LPT9), which no "
                L"modification's folder can have.";
     if (good) return L"";
-    return L"The modification name " + quoted(name) + L" is not 1 to " + std::to_wstring(kMaxModNameLength) +
+    return L"The modification name " + quoted_shown(name) + L" is not 1 to " + std::to_wstring(kMaxModNameLength) +
            L" letters, digits, '_' or '-'.";
 }
 
@@ -195,17 +157,12 @@ AddressReading address_from_parts(const std::wstring& host, const std::wstring* 
     reading.problem = host_problem(address.host);
     if (!reading.problem.empty()) return reading;
     if (port) {
-        unsigned long value = 0;
-        bool good = !port->empty() && port->size() <= 5;
-        for (wchar_t c : *port) {
-            if (!is_digit(c)) good = false;
-            else value = value * 10 + static_cast<unsigned long>(c - L'0');
-        }
-        if (!good || value < 1 || value > 65535) {
-            reading.problem = L"The port " + quoted(*port) + L" is not a number from 1 to 65535.";
+        const std::optional<std::uint16_t> number = port_number(*port);
+        if (!number) {
+            reading.problem = L"The port " + quoted_shown(*port) + L" is not a number from 1 to 65535.";
             return reading;
         }
-        address.port = static_cast<std::uint16_t>(value);
+        address.port = *number;
     }
     reading.address = address;
     return reading;
@@ -227,7 +184,7 @@ AddressReading read_server_address(const std::wstring& text) {
 }
 
 bool is_server_link(const std::wstring& argument) {
-    return argument.size() >= 4 && equal_ignoring_case(argument.substr(0, 4), L"bf2:");
+    return starts_ignoring_case(argument, L"bf2:");
 }
 
 LinkReading read_server_link(const std::wstring& text) {

@@ -22,9 +22,6 @@ constexpr std::size_t kMaxModNameLength = 32;
 // (which closes the option fragment) or a '+' (which starts the game's next option).
 bool passes_game_command_line(const std::wstring& value, std::size_t max_length);
 
-// Whether `a` is `b`, letters A to Z taken as a to z (the names of links and options).
-bool equal_ignoring_case(const std::wstring& a, const std::wstring& b);
-
 // Each check returns what is wrong, in a sentence for the refusal box, or an empty text
 // when the value is good. No sentence ever quotes a password.
 std::wstring host_problem(const std::wstring& host);
@@ -62,9 +59,5 @@ LinkReading read_server_link(const std::wstring& text);
 // user part, anything after '#') replaced by "***", characters outside printable ASCII as
 // '?', and a very long link cut short.
 std::wstring masked_link(const std::wstring& text);
-
-// A value from outside, fit to be quoted in a box: characters outside printable ASCII as
-// '?', cut to `limit` characters with "..." after.
-std::wstring shown_value(const std::wstring& text, std::size_t limit = 64);
 
 }  // namespace varnhold

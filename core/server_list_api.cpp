@@ -4,8 +4,10 @@
 #include <cmath>
 #include <vector>
 
+#include "core/server_link.h"
 #include "core/server_rows.h"
 #include "core/server_text.h"
+#include "core/text.h"
 
 // The reader is used without exceptions and without its asserts, which would end the program.
 #ifndef RAPIDJSON_ASSERT
@@ -24,7 +26,7 @@ std::string percent_encoded(const std::string& text) {
     std::string out;
     for (char ch : text) {
         const auto c = static_cast<unsigned char>(ch);
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || is_ascii_digit(c) || c == '-' ||
                            c == '_' || c == '.' || c == '~';
         if (plain) {
             out += ch;
@@ -239,6 +241,31 @@ private:
 };
 
 }  // namespace
+
+std::wstring list_url_problem(const std::wstring& url, std::string* base) {
+    const std::wstring shown = quoted_shown(url);
+    std::size_t scheme = 0;
+    if (starts_ignoring_case(url, L"http://")) scheme = 7;
+    else if (starts_ignoring_case(url, L"https://")) scheme = 8;
+    if (!scheme) return L"The server list's address " + shown + L" does not start with http:// or https://.";
+    if (url.size() > kMaxListUrlLength)
+        return L"The server list's address is longer than " + std::to_wstring(kMaxListUrlLength) + L" characters.";
+    for (wchar_t c : url)
+        if (c <= L' ' || c > L'~' || c == L'?' || c == L'#' || c == L'@' || c == L'\\')
+            return L"The server list's address " + shown +
+                   L" holds a space, a '?', a '#', a '@', a backslash or a character outside printable ASCII.";
+    const std::size_t slash = url.find(L'/', scheme);
+    const std::wstring authority = url.substr(scheme, slash == std::wstring::npos ? std::wstring::npos : slash - scheme);
+    const std::size_t colon = authority.find(L':');
+    const std::wstring problem = host_problem(authority.substr(0, colon));
+    if (!problem.empty()) return problem;
+    if (colon != std::wstring::npos && !port_number(authority.substr(colon + 1)))
+        return L"The server list's port " + quoted_shown(authority.substr(colon + 1)) +
+               L" is not a number from 1 to 65535.";
+    *base = narrowed_ascii(url);
+    if (slash == std::wstring::npos || base->back() != '/') *base += '/';
+    return L"";
+}
 
 std::string first_list_page_url(const std::string& base_url) {
     return base_url + "servers?perPage=" + std::to_string(kListPageSize);

@@ -23,6 +23,16 @@ constexpr std::size_t kMaxCursorBytes = 256;
 constexpr int kMaxListCount = 1000;
 constexpr int kListPageSize = 100;
 
+constexpr std::size_t kMaxListUrlLength = 512;
+
+// The address of a list the player gives in place of the community list's (--list-url), which
+// comes from outside and so is checked as a server's address is: http:// or https://,
+// printable ASCII, at most kMaxListUrlLength characters, without '?', '#', '@' or a
+// backslash, a host that passes host_problem and, if given, a port of 1 to 65535. Returns
+// what is wrong in a sentence for the refusal box, or an empty text with `*base` set to the
+// base URL the pages' addresses start with (ending in '/').
+std::wstring list_url_problem(const std::wstring& url, std::string* base);
+
 // The first page's address: BASE servers?perPage=100.
 std::string first_list_page_url(const std::string& base_url);
 // A later page's: the first's with the cursor and the last server of the page before

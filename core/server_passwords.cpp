@@ -6,6 +6,7 @@
 #include "core/player_profile.h"
 #include "core/server_files.h"
 #include "core/server_text.h"
+#include "core/text.h"
 #include "core/wipe.h"
 
 namespace varnhold {

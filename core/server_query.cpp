@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/server_text.h"
+#include "core/text.h"
 
 namespace varnhold {
 
@@ -99,13 +100,9 @@ private:
 
 int number_of(const std::map<std::string, std::string>& keys, const char* key, int high) {
     const auto found = keys.find(key);
-    if (found == keys.end() || found->second.empty() || found->second.size() > 9) return 0;
-    int value = 0;
-    for (char c : found->second) {
-        if (c < '0' || c > '9') return 0;
-        value = value * 10 + (c - '0');
-    }
-    return std::min(value, high);
+    if (found == keys.end()) return 0;
+    const std::optional<unsigned long> value = decimal_number(found->second, 9);
+    return value ? std::min(static_cast<int>(*value), high) : 0;
 }
 
 std::wstring shown_key(const std::map<std::string, std::string>& keys, const char* key) {

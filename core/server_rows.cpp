@@ -3,23 +3,23 @@
 #include <unordered_map>
 
 #include "core/server_link.h"
+#include "core/text.h"
+#include "core/tiles.h"
 
 namespace varnhold {
 
 namespace {
 
-struct TileVariant {
-    const wchar_t* variant;
-    Target tile;
-};
-
-// The variant a server reports is the folder name of the mod it runs (mods\NAME), the same
-// names the launch table starts.
-constexpr TileVariant kTileVariants[] = {
-    {L"bf2", Target::StockGame},         {L"xpack", Target::SpecialForces},
-    {L"pr", Target::ProjectReality},     {L"fh2", Target::ForgottenHope2},
-    {L"opk2", Target::Peacekeeper2},     {L"sandbox", Target::Sandbox},
-};
+// The tile whose modification a server's variant names: the variant a server reports is the
+// folder name of the mod it runs (mods\NAME), the same names the launch table starts.
+const Tile* tile_of_variant(const std::wstring& variant) {
+    if (const Tile* tile = tile_of_folder(variant)) return tile;
+    for (const Tile& tile : kTiles)
+        if (tile.variant_prefix && variant.size() > std::wstring(tile.variant_prefix).size() &&
+            starts_ignoring_case(variant, tile.variant_prefix))
+            return &tile;
+    return nullptr;
+}
 
 std::uint64_t game_key(const ServerRow& row) { return (std::uint64_t{row.ip} << 16) | row.port; }
 std::uint64_t query_key(const ServerRow& row) { return (std::uint64_t{row.ip} << 16) | row.query_port; }
@@ -29,17 +29,9 @@ std::uint64_t query_key(const ServerRow& row) { return (std::uint64_t{row.ip} <<
 RowTarget target_of_variant(const std::wstring& variant, const std::wstring& game_folder, FileSystem& files) {
     RowTarget target;
     if (!mod_name_problem(variant).empty()) return target;
-    for (const TileVariant& known : kTileVariants) {
-        if (equal_ignoring_case(variant, known.variant)) {
-            target.kind = RowTarget::Kind::Tile;
-            target.tile = known.tile;
-            return target;
-        }
-    }
-    // Project Reality's servers name their releases and test builds pr_...
-    if (variant.size() > 3 && equal_ignoring_case(variant.substr(0, 3), L"pr_")) {
+    if (const Tile* tile = tile_of_variant(variant)) {
         target.kind = RowTarget::Kind::Tile;
-        target.tile = Target::ProjectReality;
+        target.tile = tile->target;
         return target;
     }
     if (game_folder.empty()) return target;
@@ -68,9 +60,7 @@ std::wstring row_target_name(const RowTarget& target) {
     switch (target.kind) {
         case RowTarget::Kind::None: return L"";
         case RowTarget::Kind::OtherMod: return target.mod;
-        case RowTarget::Kind::Tile:
-            for (const TileVariant& known : kTileVariants)
-                if (known.tile == target.tile) return known.variant;
+        case RowTarget::Kind::Tile: return tile_of(target.tile).folder;
     }
     return L"";
 }

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "core/text.h"
+
 namespace varnhold {
 
 namespace {
@@ -185,7 +187,7 @@ std::optional<std::uint32_t> parse_dotted_ipv4(const std::string& text) {
         }
         const std::size_t start = at;
         unsigned value = 0;
-        while (at < text.size() && text[at] >= '0' && text[at] <= '9' && at - start < 3)
+        while (at < text.size() && is_ascii_digit(text[at]) && at - start < 3)
             value = value * 10 + static_cast<unsigned>(text[at++] - '0');
         const std::size_t digits = at - start;
         if (digits == 0 || value > 255 || (digits > 1 && text[start] == '0')) return std::nullopt;

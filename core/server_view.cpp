@@ -4,6 +4,7 @@
 #include <array>
 
 #include "core/server_text.h"
+#include "core/text.h"
 
 namespace varnhold {
 

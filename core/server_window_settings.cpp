@@ -4,6 +4,7 @@
 
 #include "core/command_line.h"
 #include "core/server_files.h"
+#include "core/text.h"
 
 namespace varnhold {
 
@@ -50,12 +51,8 @@ std::optional<bool> read_flag(const std::string& value) {
 
 // A side in pixels: decimal digits only, within the sides a window can have.
 int read_side(const std::string& value) {
-    if (value.empty() || value.size() > 5) return 0;
-    int side = 0;
-    for (char c : value) {
-        if (c < '0' || c > '9') return 0;
-        side = side * 10 + (c - '0');
-    }
+    const std::optional<unsigned long> digits = decimal_number(value, 5);
+    const int side = digits ? static_cast<int>(*digits) : 0;
     return side >= kMinServerWindowSide && side <= kMaxServerWindowSide ? side : 0;
 }
 
@@ -76,7 +73,7 @@ void read_line(const std::string& key, const std::string& value, ServerWindowSet
         if (auto flag = read_flag(value)) filters.show_not_installed = *flag;
     } else if (key == "target") {
         if (value == kAllTargets) filters.target.reset();
-        for (const CommandLineTarget& target : kCommandLineTargets)
+        for (const Tile& target : kTiles)
             if (value == ascii_of(target.name)) filters.target = target.target;
     } else if (key == "tab") {
         for (const TabName& tab : kTabNames)
@@ -102,7 +99,7 @@ std::string server_window_settings_text(const ServerWindowSettings& settings) {
     text += "hide_password=" + flag(filters.hide_password) + "\r\n";
     text += "not_installed=" + flag(filters.show_not_installed) + "\r\n";
     std::string target = kAllTargets;
-    for (const CommandLineTarget& known : kCommandLineTargets)
+    for (const Tile& known : kTiles)
         if (filters.target && known.target == *filters.target) target = ascii_of(known.name);
     text += "target=" + target + "\r\n";
     for (const TabName& tab : kTabNames)

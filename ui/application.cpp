@@ -2,6 +2,7 @@
 // message loop.
 #include "ui/main_window.h"
 #include "core/command_line.h"
+#include "core/play_from_command_line.h"
 #include "core/errors.h"
 #include "core/link_registration.h"
 #include "core/server_export.h"

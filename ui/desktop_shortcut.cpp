@@ -16,9 +16,7 @@ namespace {
 constexpr int kMaxNumber = 50;
 
 std::wstring command_line_name(Target target) {
-    for (const CommandLineTarget& t : kCommandLineTargets)
-        if (t.target == target) return t.name;
-    return L"bf2";
+    return tile_of(target).name;
 }
 
 bool same_text(const std::wstring& a, const std::wstring& b) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <numeric>
 
+#include "core/text.h"
+
 namespace varnhold::ui {
 
 int scale(int value, int dpi) {
@@ -82,11 +84,7 @@ Rect centred_in(const Rect& work, Size size) {
     return kept_inside(work, centred);
 }
 
-bool all_digits(const std::wstring& text) {
-    for (wchar_t c : text)
-        if (c < L'0' || c > L'9') return false;
-    return true;
-}
+bool all_digits(const std::wstring& text) { return text.empty() || all_ascii_digits(text); }
 
 std::wstring ascii_digits(std::wstring text) {
     for (wchar_t& c : text)

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/command_line.h"
+#include "core/play_from_command_line.h"
 #include "core/server_files.h"
 #include "core/server_passwords.h"
 #include "core/server_rows.h"
@@ -226,12 +227,12 @@ void ServerWindow::apply_texts() {
     SendMessageW(child(ids::ServerSearch), EM_SETCUEBANNER, TRUE,
                  reinterpret_cast<LPARAM>(text(TextId::ServerSearchCue, lang_)));
     HWND choice = child(ids::ServerTargetChoice);
-    for (const CommandLineTarget& t : kCommandLineTargets)
-        SendMessageW(choice, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(target_title(t.target)));
+    for (const Tile& t : kTiles)
+        SendMessageW(choice, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t.title));
     SendMessageW(choice, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text(TextId::ServerWindowAll, lang_)));
-    int chosen = static_cast<int>(kCommandLineTargets.size());
-    for (std::size_t i = 0; i < kCommandLineTargets.size(); ++i)
-        if (filters_.target && kCommandLineTargets[i].target == *filters_.target) chosen = static_cast<int>(i);
+    int chosen = static_cast<int>(kTiles.size());
+    for (std::size_t i = 0; i < kTiles.size(); ++i)
+        if (filters_.target && kTiles[i].target == *filters_.target) chosen = static_cast<int>(i);
     SendMessageW(choice, CB_SETCURSEL, static_cast<WPARAM>(chosen), 0);
     update_title();
     updating_ = false;
@@ -358,8 +359,8 @@ void ServerWindow::read_filters() {
                            : std::wstring();
     update_provider_choice();
     const auto chosen = SendMessageW(child(ids::ServerTargetChoice), CB_GETCURSEL, 0, 0);
-    if (chosen >= 0 && static_cast<std::size_t>(chosen) < kCommandLineTargets.size())
-        filters_.target = kCommandLineTargets[static_cast<std::size_t>(chosen)].target;
+    if (chosen >= 0 && static_cast<std::size_t>(chosen) < kTiles.size())
+        filters_.target = kTiles[static_cast<std::size_t>(chosen)].target;
     else
         filters_.target.reset();
 }

@@ -7,7 +7,9 @@
 #include <optional>
 
 #include "core/command_line.h"
+#include "core/play_from_command_line.h"
 #include "core/server_link.h"
+#include "core/text.h"
 #include "tests/fuzz/fuzz_input.h"
 
 namespace {

@@ -11,6 +11,7 @@
 
 #include "core/link_registration.h"
 #include "core/server_link.h"
+#include "core/text.h"
 #include "tests/fuzz/fuzz_input.h"
 #include "tests/unit/fakes.h"
 

@@ -13,6 +13,7 @@
 
 #include "core/server_files.h"
 #include "core/server_passwords.h"
+#include "core/text.h"
 #include "tests/unit/fakes.h"
 
 namespace {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/command_line.h"
+#include "core/play_from_command_line.h"
 #include "core/server_files.h"
 #include "tests/unit/fakes.h"
 #include "core/launcher_state.h"
@@ -366,7 +367,7 @@ std::unique_ptr<Outcome> by_command_line(const wchar_t* target, const Choices& c
 }
 
 TEST(CommandLineMatchesAClick, EveryTargetForATableOfChoices) {
-    for (const CommandLineTarget& t : kCommandLineTargets) {
+    for (const Tile& t : kTiles) {
         for (const Choices& c : kChoices) {
             SCOPED_TRACE(::testing::PrintToString(std::wstring(t.name)) + " | " + c.name);
             const auto click = by_click(t.target, c);
@@ -660,7 +661,7 @@ const wchar_t* link_mod(Target target) {
 
 TEST(JoinMatchesAClick, EveryTargetForATableOfChoicesWithTheServerInThePortsPlace) {
     const std::wstring fragment = L" +joinServer 203.0.113.7 +port 29900";
-    for (const CommandLineTarget& t : kCommandLineTargets) {
+    for (const Tile& t : kTiles) {
         for (const Choices& c : kChoices) {
             if (c.boxes.use_port) continue;  // a join has the server's port
             SCOPED_TRACE(::testing::PrintToString(std::wstring(t.name)) + " | " + c.name);

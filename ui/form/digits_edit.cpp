@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "core/text.h"
 #include "ui/layout.h"
 #include "ui/form/window_text.h"
 
@@ -43,7 +44,7 @@ LRESULT CALLBACK digits_only_proc(HWND edit, UINT message, WPARAM wparam, LPARAM
         case WM_IME_CHAR:
             wparam = ascii_digits(std::wstring(1, static_cast<wchar_t>(wparam)))[0];
             // Control characters carry the editing keys (Backspace, Ctrl+C, Ctrl+V, ...).
-            if (wparam >= 0x20 && !(wparam >= L'0' && wparam <= L'9')) {
+            if (wparam >= 0x20 && !is_ascii_digit(wparam)) {
                 MessageBeep(MB_OK);
                 return 0;
             }
@@ -90,7 +91,7 @@ void keep_only_digits(HWND edit, int max_length) {
     if (all_digits(text)) return;
     std::wstring digits;
     for (wchar_t c : ascii_digits(text))
-        if (c >= L'0' && c <= L'9') digits += c;
+        if (is_ascii_digit(c)) digits += c;
     if (max_length > 0 && digits.size() > static_cast<std::size_t>(max_length))
         digits.resize(static_cast<std::size_t>(max_length));
     SetWindowTextW(edit, digits.c_str());
