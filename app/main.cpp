@@ -7,6 +7,7 @@
 
 #include <shellapi.h>
 
+#include <cstdlib>
 #include <exception>
 #include <new>
 #include <string>
@@ -50,6 +51,17 @@ std::vector<std::wstring> command_line_arguments() {
 void fatal(const wchar_t* text) { MessageBoxW(nullptr, text, L"Varnhold", MB_OK | MB_ICONERROR); }
 
 }  // namespace
+
+#if defined(__GLIBCXX__)
+// What ends the process when an exception escapes every handler. The runtime's own writes
+// the exception's demangled type name to the standard error, which a GUI program has not,
+// then aborts; its demangler and the printf behind it are 60 KiB of the exe. This one
+// aborts alone, as that one ends. (GCC's runtime takes the program's definition in place of
+// its own, which then is never linked.)
+namespace __gnu_cxx {
+void __verbose_terminate_handler() { std::abort(); }
+}  // namespace __gnu_cxx
+#endif
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     restrict_dll_search();

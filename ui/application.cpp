@@ -22,7 +22,7 @@ int message_loop(Form* main_window) {
         if (got == -1) return 1;
         // Tab and the arrow keys move between the main window's controls as in a dialog;
         // the server window, when open, has its own keys.
-        ServerWindow* servers = ServerWindow::current();
+        ServerWindow* servers = ServerWindow::of(msg.hwnd);
         if (servers && servers->dialog_message(msg)) continue;
         if (!main_window || !main_window->dialog_message(msg)) {
             TranslateMessage(&msg);

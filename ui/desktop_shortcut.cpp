@@ -15,6 +15,11 @@ namespace {
 
 constexpr int kMaxNumber = 50;
 
+// The desktop's known folder, {B4BFCC3A-DB2C-424C-B029-7FE99A87C641}, held here: the
+// system's library of these identifiers links in every one it knows, 35 KiB of the exe for
+// this one. The interfaces' identifiers come from __uuidof, without that library.
+constexpr KNOWNFOLDERID kDesktopFolder = {0xB4BFCC3A, 0xDB2C, 0x424C, {0xB0, 0x29, 0x7F, 0xE9, 0x9A, 0x87, 0xC6, 0x41}};
+
 std::wstring command_line_name(Target target) {
     return tile_of(target).name;
 }
@@ -32,7 +37,7 @@ std::wstring folder_of(const std::wstring& path) {
 std::wstring desktop_folder() {
     PWSTR path = nullptr;
     std::wstring folder;
-    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Desktop, 0, nullptr, &path)) && path) folder = path;
+    if (SUCCEEDED(SHGetKnownFolderPath(kDesktopFolder, 0, nullptr, &path)) && path) folder = path;
     CoTaskMemFree(path);
     return folder;
 }
@@ -52,11 +57,11 @@ std::wstring hresult_text(HRESULT result) {
 // Whether the shortcut at `path` is Varnhold's for the same target.
 bool ours(const std::wstring& path, const std::wstring& program, const std::wstring& arguments) {
     Com<IShellLinkW> link;
-    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, __uuidof(IShellLinkW),
                                 link.put_void())))
         return false;
     Com<IPersistFile> file;
-    if (FAILED(link->QueryInterface(IID_IPersistFile, file.put_void()))) return false;
+    if (FAILED(link->QueryInterface(__uuidof(IPersistFile), file.put_void()))) return false;
     if (FAILED(file->Load(path.c_str(), STGM_READ))) return false;
     wchar_t target[MAX_PATH] = L"";
     wchar_t given[1024] = L"";
@@ -97,7 +102,7 @@ ShortcutMade create_desktop_shortcut(Target target, const std::wstring& program,
     }
 
     Com<IShellLinkW> link;
-    HRESULT result = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+    HRESULT result = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, __uuidof(IShellLinkW),
                                       link.put_void());
     Com<IPersistFile> file;
     if (SUCCEEDED(result)) result = link->SetPath(program.c_str());
@@ -105,7 +110,7 @@ ShortcutMade create_desktop_shortcut(Target target, const std::wstring& program,
     if (SUCCEEDED(result)) result = link->SetWorkingDirectory(folder_of(program).c_str());
     if (SUCCEEDED(result)) result = link->SetIconLocation(program.c_str(), 0);
     if (SUCCEEDED(result)) result = link->SetDescription(target_title(target));
-    if (SUCCEEDED(result)) result = link->QueryInterface(IID_IPersistFile, file.put_void());
+    if (SUCCEEDED(result)) result = link->QueryInterface(__uuidof(IPersistFile), file.put_void());
     if (SUCCEEDED(result)) result = file->Save(path.c_str(), TRUE);
     if (FAILED(result)) {
         made.error = hresult_text(result);

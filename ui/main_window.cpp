@@ -199,7 +199,7 @@ StartupEnd MainWindow::run_startup_steps() {
     return StartupEnd::WindowOpens;
 }
 
-LRESULT MainWindow::handle_message(UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT MainWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == WM_DESTROY && quits_on_destroy_) PostQuitMessage(0);
     if (message == WM_CONTEXTMENU) {
         const int index = context_control(reinterpret_cast<HWND>(wparam), lparam);
@@ -216,7 +216,7 @@ LRESULT MainWindow::handle_message(UINT message, WPARAM wparam, LPARAM lparam) {
             return 0;
         }
     }
-    return Form::handle_message(message, wparam, lparam);
+    return Form::handle(message, wparam, lparam);
 }
 
 void MainWindow::show_language_dialog() {

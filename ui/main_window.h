@@ -72,7 +72,7 @@ public:
     LaunchOptions options() const;
 
 protected:
-    LRESULT handle_message(UINT message, WPARAM wparam, LPARAM lparam) override;
+    LRESULT handle(UINT message, WPARAM wparam, LPARAM lparam) override;
 
 private:
     Platform& platform_;

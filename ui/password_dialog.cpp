@@ -5,33 +5,46 @@
 #include "ui/dpi.h"
 #include "ui/form/window_text.h"
 #include "ui/plain_window.h"
+#include "ui/window_base.h"
 
 namespace varnhold::ui {
 
 namespace {
 
-struct Dialog {
-    HWND hwnd = nullptr;
+// The box while it is open: what it was given to check, and the answer once there is one.
+class PasswordDialog : public WindowBase<PasswordDialog> {
+public:
+    explicit PasswordDialog(const PasswordCheck& check) : check_(check) {}
+    using WindowBase<PasswordDialog>::register_class;
+
+    // Takes the password when the rule accepts it; otherwise tells why, in the box.
+    void accept();
+
     HFONT font = nullptr;
-    const PasswordCheck* check = nullptr;
     std::optional<PasswordAnswer> answer;
     bool done = false;
+
+private:
+    friend class WindowBase<PasswordDialog>;
+    LRESULT handle(UINT message, WPARAM wparam, LPARAM lparam);
+
+    const PasswordCheck& check_;
 };
 
-void accept(Dialog& d) {
-    std::wstring password = window_text(GetDlgItem(d.hwnd, ids::PasswordBox));
-    const std::wstring problem = (*d.check)(password);
+void PasswordDialog::accept() {
+    std::wstring password = window_text(GetDlgItem(hwnd_, ids::PasswordBox));
+    const std::wstring problem = check_(password);
     if (!problem.empty()) {
         wipe_password(password);
-        SetDlgItemTextW(d.hwnd, ids::PasswordProblem, problem.c_str());
-        SetFocus(GetDlgItem(d.hwnd, ids::PasswordBox));
-        SendDlgItemMessageW(d.hwnd, ids::PasswordBox, EM_SETSEL, 0, -1);
+        SetDlgItemTextW(hwnd_, ids::PasswordProblem, problem.c_str());
+        SetFocus(GetDlgItem(hwnd_, ids::PasswordBox));
+        SendDlgItemMessageW(hwnd_, ids::PasswordBox, EM_SETSEL, 0, -1);
         return;
     }
-    d.answer = PasswordAnswer{password,
-                              SendDlgItemMessageW(d.hwnd, ids::PasswordRemember, BM_GETCHECK, 0, 0) == BST_CHECKED};
+    answer = PasswordAnswer{password,
+                            SendDlgItemMessageW(hwnd_, ids::PasswordRemember, BM_GETCHECK, 0, 0) == BST_CHECKED};
     wipe_password(password);
-    d.done = true;
+    done = true;
 }
 
 // An edit box keeps its text in a buffer of its own, which an empty text only shortens:
@@ -45,31 +58,24 @@ void wipe_edit_box(HWND box) {
     SetWindowTextW(box, L"");
 }
 
-LRESULT CALLBACK dialog_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-    auto* d = reinterpret_cast<Dialog*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+LRESULT PasswordDialog::handle(UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
-        case WM_NCCREATE: {
-            auto* create = reinterpret_cast<CREATESTRUCTW*>(lparam);
-            SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-            break;
-        }
         case WM_COMMAND:
-            if (!d) break;
-            if (LOWORD(wparam) == ids::PasswordOk || LOWORD(wparam) == IDOK) accept(*d);
-            if (LOWORD(wparam) == ids::PasswordCancel || LOWORD(wparam) == IDCANCEL) d->done = true;
+            if (LOWORD(wparam) == ids::PasswordOk || LOWORD(wparam) == IDOK) accept();
+            if (LOWORD(wparam) == ids::PasswordCancel || LOWORD(wparam) == IDCANCEL) done = true;
             return 0;
         case WM_CLOSE:
-            if (d) d->done = true;
+            done = true;
             return 0;
         case WM_CTLCOLORSTATIC:
-            if (d && reinterpret_cast<HWND>(lparam) == GetDlgItem(hwnd, ids::PasswordProblem)) {
+            if (reinterpret_cast<HWND>(lparam) == GetDlgItem(hwnd_, ids::PasswordProblem)) {
                 SetTextColor(reinterpret_cast<HDC>(wparam), RGB(192, 0, 0));
                 SetBkColor(reinterpret_cast<HDC>(wparam), GetSysColor(COLOR_BTNFACE));
                 return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
             }
             break;
     }
-    return DefWindowProcW(hwnd, message, wparam, lparam);
+    return DefWindowProcW(hwnd_, message, wparam, lparam);
 }
 
 }  // namespace
@@ -77,9 +83,9 @@ LRESULT CALLBACK dialog_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
 std::optional<PasswordAnswer> ask_server_password(HINSTANCE instance, HWND owner, Lang lang,
                                                   const std::wstring& server_name, const std::wstring& offered,
                                                   const PasswordCheck& check) {
-    if (!register_plain_window_class(instance, ids::kPasswordClass, dialog_proc, nullptr)) return std::nullopt;
-    Dialog d;
-    d.check = &check;
+    if (!PasswordDialog::register_class(instance, plain_window_class(ids::kPasswordClass, nullptr)))
+        return std::nullopt;
+    PasswordDialog d(check);
     const int dpi = static_cast<int>(dpi_for_system());
     auto px = [dpi](int v) { return MulDiv(v, dpi, 96); };
     const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
@@ -91,15 +97,15 @@ std::optional<PasswordAnswer> ask_server_password(HINSTANCE instance, HWND owner
     const int width = outer.right - outer.left, height = outer.bottom - outer.top;
     const int x = (owner_place.left + owner_place.right - width) / 2;
     const int y = (owner_place.top + owner_place.bottom - height) / 2;
-    d.hwnd = CreateWindowExW(ex_style, ids::kPasswordClass, text(TextId::PasswordTitle, lang), style, x, y, width,
-                             height, owner, nullptr, instance, &d);
-    if (!d.hwnd) return std::nullopt;
+    if (!CreateWindowExW(ex_style, ids::kPasswordClass, text(TextId::PasswordTitle, lang), style, x, y, width, height,
+                         owner, nullptr, instance, &d))
+        return std::nullopt;
 
     d.font = create_message_font();
     auto make = [&](const wchar_t* cls, const std::wstring& caption, DWORD more, int id, int left, int top, int w,
                     int h, DWORD ex = 0) {
         HWND c = CreateWindowExW(ex, cls, caption.c_str(), WS_CHILD | WS_VISIBLE | more, px(left), px(top), px(w),
-                                 px(h), d.hwnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
+                                 px(h), d.hwnd(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
         SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(d.font), FALSE);
         return c;
     };
@@ -119,7 +125,7 @@ std::optional<PasswordAnswer> ask_server_password(HINSTANCE instance, HWND owner
 
     if (owner) EnableWindow(owner, FALSE);
     take_in_pending_input();
-    ShowWindow(d.hwnd, SW_SHOW);
+    ShowWindow(d.hwnd(), SW_SHOW);
     SetFocus(box);
     SendMessageW(box, EM_SETSEL, 0, -1);
     MSG msg;
@@ -131,23 +137,23 @@ std::optional<PasswordAnswer> ask_server_password(HINSTANCE instance, HWND owner
             break;
         }
         if (got == -1) break;
-        if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE && (msg.hwnd == d.hwnd || IsChild(d.hwnd, msg.hwnd))) {
+        if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE && (msg.hwnd == d.hwnd() || IsChild(d.hwnd(), msg.hwnd))) {
             d.done = true;
             continue;
         }
-        if (msg.message == WM_KEYDOWN && msg.wParam == VK_RETURN && (msg.hwnd == d.hwnd || IsChild(d.hwnd, msg.hwnd))) {
-            accept(d);
+        if (msg.message == WM_KEYDOWN && msg.wParam == VK_RETURN && (msg.hwnd == d.hwnd() || IsChild(d.hwnd(), msg.hwnd))) {
+            d.accept();
             continue;
         }
-        if (!IsDialogMessageW(d.hwnd, &msg)) {
+        if (!IsDialogMessageW(d.hwnd(), &msg)) {
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
         }
     }
     // The password was in the edit box's memory: leave nothing of it there.
-    wipe_edit_box(GetDlgItem(d.hwnd, ids::PasswordBox));
+    wipe_edit_box(GetDlgItem(d.hwnd(), ids::PasswordBox));
     if (owner) EnableWindow(owner, TRUE);
-    DestroyWindow(d.hwnd);
+    DestroyWindow(d.hwnd());
     DeleteObject(d.font);
     if (owner) SetForegroundWindow(owner);
     if (quit) PostQuitMessage(static_cast<int>(msg.wParam));

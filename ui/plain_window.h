@@ -5,9 +5,9 @@
 
 namespace varnhold::ui {
 
-// Registers the class once for the process, with the dialog background and the arrow
-// cursor; later calls find it registered. False when it can be neither found nor made.
-bool register_plain_window_class(HINSTANCE instance, const wchar_t* name, WNDPROC proc, HICON icon);
+// The class of such a window, for WindowBase::register_class: the dialog background and the
+// arrow cursor.
+WNDCLASSEXW plain_window_class(const wchar_t* name, HICON icon);
 
 // The font the system gives message boxes and dialogs; the caller deletes it.
 HFONT create_message_font();

@@ -19,6 +19,7 @@
 #include "ui/plain_window.h"
 #include "ui/resource_ids.h"
 #include "ui/server_refresh.h"
+#include "ui/server_window_layout.h"
 
 namespace varnhold::ui {
 
@@ -31,19 +32,6 @@ constexpr std::uint64_t kRefreshAtMostEveryMs = 10'000;
 constexpr DWORD kCancelWaitMs = 250;
 
 constexpr int kColumnWidths[kServerColumnCount] = {70, 220, 120, 80, 110, 50, 110, 110};
-constexpr int kMinWidth = 560;
-constexpr int kMinHeight = 320;
-
-ServerWindow* g_current = nullptr;
-
-// The window's room: the list takes what the controls around it leave.
-constexpr int kMargin = 8;
-constexpr int kRow = 24;
-
-struct Targets {
-    const wchar_t* name;
-    Target target;
-};
 
 std::uint64_t now_ms() { return GetTickCount64(); }
 
@@ -76,11 +64,9 @@ ServerWindow::~ServerWindow() {
     if (font_) DeleteObject(font_);
 }
 
-ServerWindow* ServerWindow::current() { return g_current; }
-
 bool ServerWindow::create(HWND owner, bool quits_on_close) {
-    if (!register_plain_window_class(instance_, ids::kServerClass, window_proc,
-                                     LoadIconW(instance_, MAKEINTRESOURCEW(IDI_APP))))
+    if (!register_class(instance_,
+                        plain_window_class(ids::kServerClass, LoadIconW(instance_, MAKEINTRESOURCEW(IDI_APP)))))
         return false;
     dpi_ = static_cast<int>(dpi_for_system());
     // The choices of the last time; the target is always the one the window was opened for.
@@ -99,19 +85,19 @@ bool ServerWindow::create(HWND owner, bool quits_on_close) {
     // window of the taskbar of its own.
     hwnd_ = CreateWindowExW(WS_EX_CONTROLPARENT | (owner ? 0 : WS_EX_APPWINDOW), ids::kServerClass, L"",
                             WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT, CW_USEDEFAULT,
-                            sized ? remembered.width : px(820), sized ? remembered.height : px(480), owner, nullptr,
-                            instance_, this);
+                            sized ? remembered.width : px(kServerWindowFirstSize.width),
+                            sized ? remembered.height : px(kServerWindowFirstSize.height), owner, nullptr, instance_,
+                            this);
     if (!hwnd_) return false;
     // comctl32 may still be loading on its own thread: the window was made meanwhile.
     if (!load_common_controls()) {
         // Never shown: nothing to remember of it, and no loop for its closing to end.
-        SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
-        DestroyWindow(hwnd_);
-        hwnd_ = nullptr;
+        HWND made = hwnd_;
+        detach();
+        DestroyWindow(made);
         return false;
     }
     quits_on_close_ = quits_on_close;
-    g_current = this;
     create_controls();
     // The buttons are made unchecked: only what is checked is told.
     for (const auto& [id, on] : {std::pair{ids::ServerHideEmpty, filters_.hide_empty},
@@ -180,12 +166,13 @@ void ServerWindow::create_controls() {
     RECT client{};
     GetClientRect(hwnd_, &client);
     laid_out_for_ = {client.right, client.bottom};
-    const std::array<ControlPlace, kPlacedControls> placed = places(client.right, client.bottom);
+    const std::array<PlacedControl, kServerWindowControls> placed =
+        server_window_places({client.right, client.bottom}, dpi_);
     for (const Child& c : children) {
-        const RECT r =
-            std::find_if(placed.begin(), placed.end(), [&](const ControlPlace& p) { return p.id == c.id; })->rect;
+        const Rect r =
+            std::find_if(placed.begin(), placed.end(), [&](const PlacedControl& p) { return p.id == c.id; })->rect;
         HWND w = CreateWindowExW(c.ex_style, c.cls, initial_text(c.id), WS_CHILD | WS_VISIBLE | c.style, r.left, r.top,
-                                 r.right - r.left, r.bottom - r.top, hwnd_,
+                                 r.width, r.height, hwnd_,
                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(c.id)), instance_, nullptr);
         SendMessageW(w, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
     }
@@ -247,52 +234,16 @@ void ServerWindow::update_title() {
 
 int ServerWindow::px(int v) const { return MulDiv(v, dpi_, 96); }
 
-std::array<ServerWindow::ControlPlace, ServerWindow::kPlacedControls> ServerWindow::places(int width,
-                                                                                          int height) const {
-    const int m = px(kMargin), row = px(kRow);
-    std::array<ControlPlace, kPlacedControls> placed{};
-    std::size_t n = 0;
-    auto put = [&](int id, int x, int y, int w, int h) {
-        placed[n++] = {id, RECT{x, y, x + std::max(w, 0), y + std::max(h, 0)}};
-    };
-    int x = m;
-    put(ids::ServerSearch, x, m, px(220), px(22));
-    x += px(228);
-    put(ids::ServerTargetChoice, x, m, px(170), px(200));
-    x += px(180);
-    put(ids::ServerAllTab, x, m + px(2), px(90), px(20));
-    put(ids::ServerFavouritesTab, x + px(92), m + px(2), px(90), px(20));
-    put(ids::ServerHistoryTab, x + px(184), m + px(2), px(90), px(20));
-    const int second = m + row + px(4);
-    put(ids::ServerHideEmpty, m, second, px(110), px(20));
-    put(ids::ServerHideFull, m + px(114), second, px(100), px(20));
-    put(ids::ServerHidePassword, m + px(218), second, px(170), px(20));
-    put(ids::ServerNotInstalled, m + px(392), second, px(120), px(20));
-    put(ids::ServerProviderChoice, m + px(516), second - px(1), px(150), px(200));
-    const int list_top = second + row + px(2);
-    const int bottom_row = height - m - px(24);
-    put(ids::ServerList, m, list_top, width - 2 * m, bottom_row - list_top - px(6));
-    const int buttons = px(90) + px(90) + px(34) + 2 * px(6);
-    put(ids::ServerStatus, m, bottom_row + px(4), width - 3 * m - buttons, px(20));
-    int bx = width - m - buttons;
-    put(ids::ServerJoin, bx, bottom_row, px(90), px(24));
-    bx += px(96);
-    put(ids::ServerRefresh, bx, bottom_row, px(90), px(24));
-    bx += px(96);
-    put(ids::ServerStar, bx, bottom_row, px(34), px(24));
-    return placed;
-}
-
 void ServerWindow::layout() {
     if (!hwnd_) return;
     RECT client{};
     GetClientRect(hwnd_, &client);
     if (client.right == laid_out_for_.cx && client.bottom == laid_out_for_.cy) return;
     laid_out_for_ = {client.right, client.bottom};
-    HDWP moves = BeginDeferWindowPos(kPlacedControls);
-    for (const ControlPlace& p : places(client.right, client.bottom))
-        moves = DeferWindowPos(moves, child(p.id), nullptr, p.rect.left, p.rect.top, p.rect.right - p.rect.left,
-                               p.rect.bottom - p.rect.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    HDWP moves = BeginDeferWindowPos(kServerWindowControls);
+    for (const PlacedControl& p : server_window_places({client.right, client.bottom}, dpi_))
+        moves = DeferWindowPos(moves, child(p.id), nullptr, p.rect.left, p.rect.top, p.rect.width, p.rect.height,
+                               SWP_NOZORDER | SWP_NOACTIVATE);
     EndDeferWindowPos(moves);
 }
 
@@ -745,24 +696,13 @@ bool ServerWindow::dialog_message(MSG& msg) {
     return IsDialogMessageW(hwnd_, &msg) != FALSE;
 }
 
-LRESULT CALLBACK ServerWindow::window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-    if (message == WM_NCCREATE) {
-        auto* create = reinterpret_cast<CREATESTRUCTW*>(lparam);
-        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-    }
-    auto* self = reinterpret_cast<ServerWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-    if (!self) return DefWindowProcW(hwnd, message, wparam, lparam);
-    if (message == WM_NCCREATE) self->hwnd_ = hwnd;
-    return self->handle_message(message, wparam, lparam);
-}
-
-LRESULT ServerWindow::handle_message(UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT ServerWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
         case WM_SIZE: layout(); return 0;
         case WM_GETMINMAXINFO: {
             auto& info = *reinterpret_cast<MINMAXINFO*>(lparam);
-            info.ptMinTrackSize.x = kMinWidth;
-            info.ptMinTrackSize.y = kMinHeight;
+            info.ptMinTrackSize.x = px(kServerWindowLeastSize.width);
+            info.ptMinTrackSize.y = px(kServerWindowLeastSize.height);
             return 0;
         }
         case WM_COMMAND: command(LOWORD(wparam), HIWORD(wparam)); return 0;
@@ -802,11 +742,9 @@ LRESULT ServerWindow::handle_message(UINT message, WPARAM wparam, LPARAM lparam)
                 write_server_window_settings(platform_.ports.files, state_.settings_folder, remembered);
             }
             KillTimer(hwnd_, kPingTimer);
-            if (g_current == this) g_current = nullptr;
             const bool quits = quits_on_close_;
             HWND owner = GetWindow(hwnd_, GW_OWNER);
-            SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
-            hwnd_ = nullptr;
+            detach();
             if (quits) PostQuitMessage(0);
             if (owner) SetForegroundWindow(owner);
             return 0;

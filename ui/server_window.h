@@ -5,7 +5,6 @@
 // common controls come in with it (common_controls.h), not with the main window.
 #include <windows.h>
 
-#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -20,12 +19,13 @@
 #include "core/server_list.h"
 #include "core/server_view.h"
 #include "ui/platform.h"
+#include "ui/window_base.h"
 
 namespace varnhold::ui {
 
 struct RefreshJob;
 
-class ServerWindow {
+class ServerWindow : public WindowBase<ServerWindow> {
 public:
     // `options` tells the player's choices a join takes, as a click on a tile would take
     // them at that moment; `sources` the target and the list and masters to refresh from.
@@ -41,14 +41,13 @@ public:
     bool create(HWND owner, bool quits_on_close);
     // Shows it and starts the first refresh.
     void show();
-    HWND hwnd() const { return hwnd_; }
     bool open() const { return hwnd_ != nullptr; }
 
     // The window's keys (F5, Ctrl+F, Enter, Escape) and Tab through its controls, for the
     // message loop; false when `msg` is not for this window.
     bool dialog_message(MSG& msg);
-    // The server window open now, if any: the message loops route its keys through it.
-    static ServerWindow* current();
+    // The message loops route a server window's keys through it: of(msg.hwnd), the server
+    // window a message is for (WindowBase::of).
 
     // What the tests look at and do.
     void set_rows(std::vector<ServerRow> rows, bool from_cache);
@@ -61,18 +60,12 @@ public:
     void toggle_favourite();
 
 private:
-    static LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
-    LRESULT handle_message(UINT message, WPARAM wparam, LPARAM lparam);
+    friend class WindowBase<ServerWindow>;
+    LRESULT handle(UINT message, WPARAM wparam, LPARAM lparam);
     void create_controls();
-    // Where each control goes in a client area of that size; `layout` moves them there.
-    static constexpr int kPlacedControls = 15;
-    struct ControlPlace {
-        int id;
-        RECT rect;
-    };
-    std::array<ControlPlace, kPlacedControls> places(int width, int height) const;
     int px(int at_96_dpi) const;
     const wchar_t* initial_text(int id) const;
+    // The controls moved to their places for the client area's size now.
     void layout();
     void apply_texts();
     void read_filters();
@@ -109,7 +102,6 @@ private:
     std::function<LaunchOptions()> options_;
     RefreshSettings settings_;
     Lang lang_;
-    HWND hwnd_ = nullptr;
     HFONT font_ = nullptr;
     int dpi_ = 96;
     bool quits_on_close_ = false;

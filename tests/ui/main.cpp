@@ -53,6 +53,7 @@ int wmain() {
         {"a_refresh_ending_during_the_password_joins_the_chosen_server",
          a_refresh_ending_during_the_password_joins_the_chosen_server},
         {"the_selection_follows_its_server_across_a_refresh", the_selection_follows_its_server_across_a_refresh},
+        {"window_base_finds_its_object_and_stops_exceptions", window_base_finds_its_object_and_stops_exceptions},
     };
     for (const auto& t : tests) {
         const int before = checks.failures();

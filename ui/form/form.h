@@ -6,7 +6,8 @@
 // and scales everything to the density of the monitor it is on.
 //
 // One class, its work kept in rooms of one job each, all in this folder:
-//   window_class.cpp         registration, the window procedure and the messages' dispatch
+//   window_class.cpp         registration, creation and the messages' dispatch (the window
+//                            procedure is WindowBase's, ui/window_base.h)
 //   children.cpp             the child windows and the hints, created from the table: the
 //                            labels at once, the rest when the client area shows them
 //   label.cpp                the labels' own window class
@@ -33,6 +34,7 @@
 #include "common/win32_handles.h"
 #include "ui/form/control_table.h"
 #include "ui/picture.h"
+#include "ui/window_base.h"
 
 namespace varnhold::ui {
 
@@ -41,13 +43,12 @@ inline constexpr COLORREF kTransparentColour = RGB(128, 0, 0);
 
 COLORREF system_colour(Colour colour);
 
-class Form {
+class Form : public WindowBase<Form> {
 public:
     virtual ~Form();
     Form(const Form&) = delete;
     Form& operator=(const Form&) = delete;
 
-    HWND hwnd() const { return hwnd_; }
     HINSTANCE instance() const { return instance_; }
     UINT dpi() const { return dpi_; }
 
@@ -92,7 +93,7 @@ protected:
     bool create(HWND owner);
 
     // One handler for every message. Forms handle what is theirs and pass the rest here.
-    virtual LRESULT handle_message(UINT message, WPARAM wparam, LPARAM lparam);
+    virtual LRESULT handle(UINT message, WPARAM wparam, LPARAM lparam);
     // A control's click, after the layer worked out which control it was.
     virtual void clicked(int index);
 
@@ -139,8 +140,9 @@ private:
     };
 
     // window_class.cpp
-    static LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
-    static ATOM register_class(HINSTANCE instance, const WindowDesign& window);
+    friend class WindowBase<Form>;
+    // The window is gone: so are its controls, hints and pictures' buttons.
+    void window_gone();
 
     // children.cpp
     void create_controls();
@@ -219,7 +221,6 @@ private:
     WindowDesign window_;
     std::vector<ControlDesign> controls_;
     std::vector<ControlState> state_;
-    HWND hwnd_ = nullptr;
     HWND tooltip_ = nullptr;
     bool hints_created_ = false;  // when the pointer first reaches a control with a hint
     bool picture_buttons_due_ = false;    // all made, or made as they come into view

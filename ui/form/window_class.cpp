@@ -1,13 +1,31 @@
-// The form as a Win32 window: its class, its creation, the window procedure that finds the
-// form through WM_NCCREATE, and the dispatch of each message to the room that handles it.
-#include <exception>
-
+// The form as a Win32 window: its class, its creation, what it forgets when its window is
+// gone, and the dispatch of each message to the room that handles it. The window procedure
+// that finds the form through WM_NCCREATE is WindowBase's.
 #include "ui/dpi.h"
 #include "ui/form/form.h"
 #include "ui/form/label.h"
 #include "ui/form/picture_button.h"
 
 namespace varnhold::ui {
+
+namespace {
+
+WNDCLASSEXW form_class(HINSTANCE instance, const WindowDesign& window) {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    if (window.icon) {
+        wc.hIcon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(window.icon), IMAGE_ICON,
+                                                 0, 0, LR_DEFAULTSIZE | LR_SHARED));
+        wc.hIconSm = static_cast<HICON>(LoadImageW(
+            instance, MAKEINTRESOURCEW(window.icon), IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+            GetSystemMetrics(SM_CYSMICON), LR_SHARED));
+    }
+    wc.lpszClassName = window.class_name;
+    return wc;
+}
+
+}  // namespace
 
 Form::Form(HINSTANCE instance, const WindowDesign& window, const ControlDesign* controls,
            std::size_t count)
@@ -32,26 +50,8 @@ void Form::destroy() {
     if (hwnd_) DestroyWindow(hwnd_);
 }
 
-ATOM Form::register_class(HINSTANCE instance, const WindowDesign& window) {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof(wc);
-    wc.lpfnWndProc = window_proc;
-    wc.hInstance = instance;
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    if (window.icon) {
-        wc.hIcon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(window.icon), IMAGE_ICON,
-                                                 0, 0, LR_DEFAULTSIZE | LR_SHARED));
-        wc.hIconSm = static_cast<HICON>(LoadImageW(
-            instance, MAKEINTRESOURCEW(window.icon), IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
-            GetSystemMetrics(SM_CYSMICON), LR_SHARED));
-    }
-    wc.lpszClassName = window.class_name;
-    return RegisterClassExW(&wc);
-}
-
 bool Form::create(HWND owner) {
-    if (!register_class(instance_, window_) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
-        return false;
+    if (!register_class(instance_, form_class(instance_, window_))) return false;
     if (!register_label_class(instance_) || !register_picture_button_class(instance_)) return false;
     // The controls are placed once, with the window made.
     const LayoutBatch once(*this);
@@ -82,40 +82,16 @@ bool Form::create(HWND owner) {
     return true;
 }
 
-LRESULT CALLBACK Form::window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-    Form* self = nullptr;
-    if (message == WM_NCCREATE) {
-        self = static_cast<Form*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
-        self->hwnd_ = hwnd;
-        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    } else {
-        self = reinterpret_cast<Form*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-    }
-    if (!self) return DefWindowProcW(hwnd, message, wparam, lparam);
-
-    LRESULT result = 0;
-    try {
-        result = self->handle_message(message, wparam, lparam);
-    } catch (const std::exception&) {
-        // Handlers report their own failures; anything else must not unwind into the
-        // system's code that called us.
-        MessageBoxW(hwnd, L"Varnhold met an unexpected error and could not finish this action.",
-                    L"Varnhold", MB_OK | MB_ICONERROR);
-    }
-    if (message == WM_NCDESTROY) {
-        SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-        self->hwnd_ = nullptr;
-        self->tooltip_ = nullptr;
-        self->hints_created_ = false;
-        self->picture_buttons_due_ = false;
-        self->picture_buttons_timer_ = false;
-        self->modal_ = false;
-        for (ControlState& s : self->state_) s.hwnd = nullptr;
-    }
-    return result;
+void Form::window_gone() {
+    tooltip_ = nullptr;
+    hints_created_ = false;
+    picture_buttons_due_ = false;
+    picture_buttons_timer_ = false;
+    modal_ = false;
+    for (ControlState& s : state_) s.hwnd = nullptr;
 }
 
-LRESULT Form::handle_message(UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT Form::handle(UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
         case WM_CREATE:
             dpi_ = dpi_for_window(hwnd_);
