@@ -116,8 +116,8 @@ std::wstring valid_targets(int = 0, int = 0) {
 }
 
 std::wstring valid_resolutions(int width, int height) {
-    std::wstring t = L"Valid resolutions on this screen (" + std::to_wstring(width) + L"x" +
-                     std::to_wstring(height) + L"): ";
+    std::wstring t = L"Valid resolutions on this screen (" + decimal_text(width) + L"x" +
+                     decimal_text(height) + L"): ";
     const auto offered = offered_resolutions(width, height);
     for (std::size_t i = 0; i < offered.size(); ++i) t += (i ? L", " : L"") + offered[i].caption;
     return t + L".";
@@ -281,7 +281,7 @@ std::optional<CommandLineRequest> read_master(Reading& r, const std::wstring& va
     if (r.no_masters && !masters->empty())
         return invalid(L"--master none is given with a master server: give either.", kValidMaster);
     if (masters->size() > kMaxMasters)
-        return invalid(L"--master is given more than " + std::to_wstring(kMaxMasters) + L" times.", kValidMaster);
+        return invalid(L"--master is given more than " + decimal_text(kMaxMasters) + L" times.", kValidMaster);
     return std::nullopt;
 }
 

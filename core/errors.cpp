@@ -1,11 +1,12 @@
 #include "core/errors.h"
+#include "core/text.h"
 
 namespace varnhold {
 
 SettingsIoError::SettingsIoError(std::uint32_t code, std::wstring file, const std::wstring& action,
                                  const std::wstring& reason)
     : LauncherError(L"Varnhold could not " + action + L" its settings file \"" + file + L"\": " +
-                    reason + L" (error code " + std::to_wstring(code) +
+                    reason + L" (error code " + decimal_text(code) +
                     L").\r\nCheck that the file and its folder can be written, or delete the file "
                     L"so that Varnhold makes a new one at the next start."),
       code_(code),
@@ -33,7 +34,7 @@ std::wstring registry_type_name(std::uint32_t type) {
 
 std::wstring registry_type_text(std::uint32_t type) {
     const std::wstring name = registry_type_name(type);
-    return L"registry type " + std::to_wstring(type) + (name.empty() ? L"" : L", " + name);
+    return L"registry type " + decimal_text(type) + (name.empty() ? L"" : L", " + name);
 }
 }  // namespace
 

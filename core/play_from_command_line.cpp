@@ -27,7 +27,7 @@ const wchar_t* game_program_running(const std::wstring& game_folder, const Launc
 
 std::wstring join_fragment(const ServerAddress& server, const std::wstring& password,
                            const std::optional<PlayerLogin>& login) {
-    std::wstring fragment = L" +joinServer " + server.host + L" +port " + std::to_wstring(server.port);
+    std::wstring fragment = L" +joinServer " + server.host + L" +port " + decimal_text(server.port);
     if (login) fragment += L" +playerName " + login->nick + L" +playerPassword " + login->password;
     if (!password.empty()) fragment += L" +password " + password;
     return fragment;

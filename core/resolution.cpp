@@ -1,6 +1,7 @@
 #include "core/resolution.h"
 
 #include "core/launcher_state.h"
+#include "core/text.h"
 
 namespace varnhold {
 
@@ -14,16 +15,16 @@ const std::array<Preset, kPresetCount> kPresets = {{
 
 std::wstring preset_fragment(int item) {
     const Preset& p = kPresets.at(static_cast<std::size_t>(item));
-    return L"' +menu 1 +szx " + std::to_wstring(p.width) + L" +szy " + std::to_wstring(p.height);
+    return L"' +menu 1 +szx " + decimal_text(p.width) + L" +szy " + decimal_text(p.height);
 }
 
 std::wstring native_click_fragment(int width, int height) {
-    return L"' +menu 1 +szx " + std::to_wstring(width) + L" +szy " + std::to_wstring(height);
+    return L"' +menu 1 +szx " + decimal_text(width) + L" +szy " + decimal_text(height);
 }
 
 std::wstring startup_default_fragment(int width, int height) {
-    return L"' +menu 1 +fullscreen 1 +szx " + std::to_wstring(width) + L" +szy " +
-           std::to_wstring(height);
+    return L"' +menu 1 +fullscreen 1 +szx " + decimal_text(width) + L" +szy " +
+           decimal_text(height);
 }
 
 bool preset_too_large(int x, int y, int screen_width, int screen_height) {
@@ -50,7 +51,7 @@ ScreenChoices screen_choices(int screen_width, int screen_height) {
     }
     if (native_choice_offered(screen_width, screen_height)) {
         choices.native_offered = true;
-        choices.native_caption = std::to_wstring(screen_width) + L"x" + std::to_wstring(screen_height);
+        choices.native_caption = decimal_text(screen_width) + L"x" + decimal_text(screen_height);
     }
     return choices;
 }

@@ -92,7 +92,7 @@ std::wstring host_problem(const std::wstring& host) {
         return L"The server address " + quoted_shown(host) +
                L" holds a ':', as an IPv6 address does; the game joins IPv4 addresses and names only.";
     if (host.size() > kMaxHostLength)
-        return L"The server address is longer than " + std::to_wstring(kMaxHostLength) + L" characters.";
+        return L"The server address is longer than " + decimal_text(kMaxHostLength) + L" characters.";
     bool all_digits_and_dots = true;
     for (wchar_t c : host) {
         if (!is_letter(c) && !is_ascii_digit(c) && c != L'-' && c != L'.')
@@ -125,7 +125,7 @@ std::wstring host_problem(const std::wstring& host) {
 std::wstring server_password_problem(const std::wstring& password) {
     if (password.empty()) return L"The server password is empty.";
     if (password.size() > kMaxPasswordLength)
-        return L"The server password is longer than " + std::to_wstring(kMaxPasswordLength) + L" characters.";
+        return L"The server password is longer than " + decimal_text(kMaxPasswordLength) + L" characters.";
     if (!passes_game_command_line(password, kMaxPasswordLength))
         return L"The server password holds a character that the game's command line cannot carry: a space, a "
                L"quote, an apostrophe, a '+' or a character outside printable ASCII.";
@@ -143,7 +143,7 @@ std::wstring mod_name_problem(const std::wstring& name) {
                L" is the name of a Windows device (CON, PRN, AUX, NUL, COM0 to COM9, LPT0 to LPT9), which no "
                L"modification's folder can have.";
     if (good) return L"";
-    return L"The modification name " + quoted_shown(name) + L" is not 1 to " + std::to_wstring(kMaxModNameLength) +
+    return L"The modification name " + quoted_shown(name) + L" is not 1 to " + decimal_text(kMaxModNameLength) +
            L" letters, digits, '_' or '-'.";
 }
 

@@ -249,7 +249,7 @@ std::wstring list_url_problem(const std::wstring& url, std::string* base) {
     else if (starts_ignoring_case(url, L"https://")) scheme = 8;
     if (!scheme) return L"The server list's address " + shown + L" does not start with http:// or https://.";
     if (url.size() > kMaxListUrlLength)
-        return L"The server list's address is longer than " + std::to_wstring(kMaxListUrlLength) + L" characters.";
+        return L"The server list's address is longer than " + decimal_text(kMaxListUrlLength) + L" characters.";
     for (wchar_t c : url)
         if (c <= L' ' || c > L'~' || c == L'?' || c == L'#' || c == L'@' || c == L'\\')
             return L"The server list's address " + shown +

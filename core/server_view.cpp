@@ -315,11 +315,11 @@ std::wstring cell_text(const ServerRow& row, ServerColumn column, Lang lang, con
         case ServerColumn::Map: return row.map;
         case ServerColumn::Mode: return mode_text(row.game_type, lang);
         case ServerColumn::Players: {
-            std::wstring players = std::to_wstring(row.humans) + L"/" + std::to_wstring(row.max_players);
-            if (row.bots > 0) players += fill(text(TextId::ServerBots, lang), {std::to_wstring(row.bots)});
+            std::wstring players = decimal_text(row.humans) + L"/" + decimal_text(row.max_players);
+            if (row.bots > 0) players += fill(text(TextId::ServerBots, lang), {decimal_text(row.bots)});
             return players;
         }
-        case ServerColumn::Ping: return row.ping_ms ? std::to_wstring(*row.ping_ms) : L"";
+        case ServerColumn::Ping: return row.ping_ms ? decimal_text(*row.ping_ms) : L"";
         case ServerColumn::Mod: return mod_text(row);
         case ServerColumn::Provider: return provider_text(row, providers);
     }
@@ -334,7 +334,7 @@ std::wstring file_change_problem_text(TextId lead, FileChangeProblem problem, co
         case FileChangeProblem::Refused: return L"";
         case FileChangeProblem::Unreadable: why = fill(text(TextId::PlayerFileUnreadable, lang), {path}); break;
         case FileChangeProblem::Full:
-            why = fill(text(TextId::PlayerFileFull, lang), {path, std::to_wstring(entries)});
+            why = fill(text(TextId::PlayerFileFull, lang), {path, decimal_text(entries)});
             break;
         case FileChangeProblem::NotWritten: why = fill(text(TextId::PlayerFileNotWritten, lang), {path}); break;
     }
@@ -346,7 +346,7 @@ std::wstring status_line(const ServerStatus& status, Lang lang) {
     const std::wstring kFailed = L" \u2717";
     const std::wstring kBetween = L" \u00b7 ";
     std::wstring line =
-        fill(text(TextId::StatusServers, lang), {std::to_wstring(status.shown), std::to_wstring(status.found)});
+        fill(text(TextId::StatusServers, lang), {decimal_text(status.shown), decimal_text(status.found)});
 
     std::wstring sources;
     const auto add = [&sources](const std::wstring& part) {
@@ -365,11 +365,11 @@ std::wstring status_line(const ServerStatus& status, Lang lang) {
         if (source.name == "list") add(text(TextId::StatusList, lang) + (source.ok ? kAnswered : kFailed));
     }
     if (masters > 0)
-        add(text(TextId::StatusMasters, lang) + std::wstring(L" ") + std::to_wstring(masters_answered) + L"/" +
-            std::to_wstring(masters) + (masters_answered > 0 ? kAnswered : kFailed));
+        add(text(TextId::StatusMasters, lang) + std::wstring(L" ") + decimal_text(masters_answered) + L"/" +
+            decimal_text(masters) + (masters_answered > 0 ? kAnswered : kFailed));
     for (const SourceOutcome& source : status.sources) {
         if (source.name == "queries")
-            add(text(TextId::StatusPings, lang) + std::wstring(L" ") + std::to_wstring(source.servers) +
+            add(text(TextId::StatusPings, lang) + std::wstring(L" ") + decimal_text(source.servers) +
                 (source.ok ? kAnswered : kFailed));
     }
     if (!sources.empty()) line += kBetween + sources;
@@ -413,7 +413,7 @@ std::wstring password_refusal(const std::wstring& password, Lang lang) {
     if (server_password_problem(password).empty()) return L"";
     if (password.empty()) return text(TextId::PasswordEmpty, lang);
     if (password.size() > kMaxPasswordLength)
-        return fill(text(TextId::PasswordTooLong, lang), {std::to_wstring(kMaxPasswordLength)});
+        return fill(text(TextId::PasswordTooLong, lang), {decimal_text(kMaxPasswordLength)});
     return text(TextId::PasswordCharacters, lang);
 }
 

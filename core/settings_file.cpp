@@ -5,6 +5,7 @@
 
 #include "core/errors.h"
 #include "core/windows_path.h"
+#include "core/text.h"
 
 namespace varnhold {
 
@@ -106,7 +107,7 @@ void read_record(RecordFile& f, const std::wstring& file, SettingsRecord& record
     if (got < sizeof buffer)
         throw SettingsIoError(SettingsIoError::kShortRead, file, L"read",
                               L"the file is shorter than one settings record (" +
-                                  std::to_wstring(got) + L" of 104 bytes)");
+                                  decimal_text(got) + L" of 104 bytes)");
     record = SettingsRecord::from_bytes(buffer);
 }
 
@@ -115,7 +116,7 @@ void write_record(RecordFile& f, const std::wstring& file, const SettingsRecord&
     const std::size_t put = f.write(bytes.data(), bytes.size());
     if (put < bytes.size())
         throw SettingsIoError(SettingsIoError::kShortWrite, file, L"write",
-                              L"only " + std::to_wstring(put) +
+                              L"only " + decimal_text(put) +
                                   L" of 104 bytes could be written (is the disk full?)");
     f.flush();
 }

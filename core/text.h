@@ -7,8 +7,28 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <type_traits>
 
 namespace varnhold {
+
+// A whole number in decimal, as std::to_wstring writes it, without the runtime's wide printf
+// that std::to_wstring calls (17 KiB of the exe with its number conversion).
+template <typename Number>
+std::wstring decimal_text(Number number) {
+    static_assert(std::is_integral_v<Number>, "whole numbers only");
+    wchar_t digits[24];
+    wchar_t* at = digits + 24;
+    const bool negative = number < 0;
+    // In the unsigned type, so that the most negative number turns positive too.
+    auto rest = static_cast<std::make_unsigned_t<Number>>(number);
+    if (negative) rest = static_cast<std::make_unsigned_t<Number>>(0 - rest);
+    do {
+        *--at = static_cast<wchar_t>(L'0' + rest % 10);
+        rest /= 10;
+    } while (rest != 0);
+    if (negative) *--at = L'-';
+    return std::wstring(at, digits + 24);
+}
 
 template <typename Char>
 constexpr bool is_ascii_digit(Char c) {

@@ -8,6 +8,7 @@
 
 #include "common/win32_handles.h"
 #include "core/command_line.h"
+#include "core/text.h"
 
 namespace varnhold::ui {
 
@@ -48,7 +49,7 @@ std::wstring hresult_text(HRESULT result) {
                                        FORMAT_MESSAGE_IGNORE_INSERTS,
                                    nullptr, static_cast<DWORD>(result), 0, reinterpret_cast<wchar_t*>(&buffer), 0,
                                    nullptr);
-    std::wstring text = n ? std::wstring(buffer, n) : L"error " + std::to_wstring(static_cast<unsigned long>(result));
+    std::wstring text = n ? std::wstring(buffer, n) : L"error " + decimal_text(static_cast<unsigned long>(result));
     LocalFree(buffer);
     while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L'.')) text.pop_back();
     return text;
@@ -74,7 +75,7 @@ bool ours(const std::wstring& path, const std::wstring& program, const std::wstr
 
 std::wstring shortcut_file_name(Target target, int number) {
     std::wstring name = std::wstring(target_title(target)) + L" (Varnhold)";
-    if (number > 1) name += L" (" + std::to_wstring(number) + L")";
+    if (number > 1) name += L" (" + decimal_text(number) + L")";
     return name + L".lnk";
 }
 

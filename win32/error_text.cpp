@@ -1,6 +1,7 @@
 #include "win32/error_text.h"
 
 #include "common/win32_handles.h"
+#include "core/text.h"
 
 namespace varnhold::win32 {
 
@@ -19,7 +20,7 @@ std::wstring system_error_text(DWORD code) {
         else
             break;
     }
-    if (text.empty()) text = L"error " + std::to_wstring(code);
+    if (text.empty()) text = L"error " + decimal_text(code);
     return text;
 }
 

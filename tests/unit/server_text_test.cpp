@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+
+#include "core/text.h"
+
 #include "core/server_text.h"
 
 namespace varnhold {
@@ -85,6 +90,27 @@ TEST(DottedIpv4, ReadsOnlyWhatTheLinkRuleTakes) {
                             "1.2.3.1234"})
         EXPECT_FALSE(parse_dotted_ipv4(bad)) << bad;
     EXPECT_EQ(dotted_ipv4(0x7F000001), "127.0.0.1");
+}
+
+}  // namespace
+}  // namespace varnhold
+
+namespace varnhold {
+namespace {
+
+// Written as the runtime writes them, at the edges of each type too.
+TEST(DecimalText, WritesWholeNumbersAsTheRuntimeDoes) {
+    EXPECT_EQ(decimal_text(0), std::to_wstring(0));
+    EXPECT_EQ(decimal_text(7), std::to_wstring(7));
+    EXPECT_EQ(decimal_text(-7), std::to_wstring(-7));
+    EXPECT_EQ(decimal_text(1234567890), std::to_wstring(1234567890));
+    EXPECT_EQ(decimal_text(std::numeric_limits<int>::min()), std::to_wstring(std::numeric_limits<int>::min()));
+    EXPECT_EQ(decimal_text(std::numeric_limits<long long>::min()),
+              std::to_wstring(std::numeric_limits<long long>::min()));
+    EXPECT_EQ(decimal_text(std::numeric_limits<unsigned long long>::max()),
+              std::to_wstring(std::numeric_limits<unsigned long long>::max()));
+    EXPECT_EQ(decimal_text(std::uint16_t{65535}), L"65535");
+    EXPECT_EQ(decimal_text(std::size_t{4000}), L"4000");
 }
 
 }  // namespace
