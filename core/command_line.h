@@ -23,10 +23,6 @@
 
 namespace varnhold {
 
-// The server list's export names a tile as the command line does, by these.
-using CommandLineTarget = Tile;
-inline constexpr const std::array<Tile, 6>& kCommandLineTargets = kTiles;
-
 // The server of a join, and its password (empty: none).
 struct ServerJoin {
     ServerAddress server;

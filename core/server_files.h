@@ -10,7 +10,7 @@
 
 #include "core/ports.h"
 #include "core/server_link.h"
-#include "core/server_list.h"
+#include "core/server_row.h"
 
 namespace varnhold {
 

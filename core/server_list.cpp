@@ -7,7 +7,6 @@
 #include <memory>
 #include <unordered_map>
 
-#include "core/command_line.h"
 #include "core/json_writer.h"
 #include "core/master_server.h"
 #include "core/server_files.h"
@@ -15,6 +14,7 @@
 #include "core/server_query.h"
 #include "core/server_rows.h"
 #include "core/server_text.h"
+#include "core/tiles.h"
 
 namespace varnhold {
 
@@ -1038,9 +1038,7 @@ std::string servers_json(const RefreshResult& result) {
         // A tile by the name --servers and --play take for it ("sf", not the variant "xpack"),
         // so that a script can hand it back.
         std::wstring target = row_target_name(row.target);
-        if (row.target.kind == RowTarget::Kind::Tile)
-            for (const CommandLineTarget& named : kCommandLineTargets)
-                if (named.target == row.target.tile) target = named.name;
+        if (row.target.kind == RowTarget::Kind::Tile) target = tile_of(row.target.tile).name;
         if (target.empty()) out.null();
         else text(target);
         out.end_object();

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/server_list.h"
+#include "core/server_row.h"
 
 namespace varnhold {
 

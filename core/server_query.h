@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/server_list.h"
+#include "core/server_row.h"
 
 namespace varnhold {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/ports.h"
-#include "core/server_list.h"
+#include "core/server_row.h"
 
 namespace varnhold {
 

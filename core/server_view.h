@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "core/command_line.h"
 #include "core/language.h"
 #include "core/launch.h"
 #include "core/server_files.h"
@@ -135,16 +134,5 @@ std::wstring join_problem(const ServerRow& row, Lang lang);
 // (server_password_problem), in a sentence of `lang` for the password dialog; empty when
 // it can. Never quotes the password.
 std::wstring password_refusal(const std::wstring& password, Lang lang);
-
-// The row's join as the link handler and --join carry it out (play_from_command_line):
-// Kind::Play with the row's target or other modification, its address and `password`.
-// `options` and `resolution_fragment` are the player's choices, as a click would use them.
-// A password row needs a password; a password the rule refuses gives no request.
-struct RowJoin {
-    std::optional<CommandLineRequest> request;
-    std::wstring problem;  // when there is no request: the join problem or the password's
-};
-RowJoin join_request(const ServerRow& row, const LaunchOptions& options, const std::wstring& resolution_fragment,
-                     const std::wstring& password, Lang lang);
 
 }  // namespace varnhold

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "core/command_line.h"
+#include "core/tiles.h"
 #include "core/server_files.h"
 #include "core/text.h"
 

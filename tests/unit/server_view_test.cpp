@@ -3,6 +3,7 @@
 #include "core/command_line.h"
 #include "core/server_text.h"
 #include "core/server_view.h"
+#include "core/row_join.h"
 
 namespace varnhold {
 namespace {
