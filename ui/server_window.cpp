@@ -5,6 +5,7 @@
 
 #include "core/command_line.h"
 #include "core/play_from_command_line.h"
+#include "core/row_join.h"
 #include "core/server_files.h"
 #include "core/server_passwords.h"
 #include "core/server_rows.h"
