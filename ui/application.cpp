@@ -1,11 +1,11 @@
 // The windows' side of a run: the command line's answer, or the main window and its
 // message loop.
 #include "ui/main_window.h"
-#include "core/command_line.h"
-#include "core/play_from_command_line.h"
+#include "core/command_line/command_line.h"
+#include "core/command_line/play_from_command_line.h"
 #include "core/errors.h"
-#include "core/link_registration.h"
-#include "core/server_export.h"
+#include "core/join/link_registration.h"
+#include "core/servers/server_export.h"
 #include "ui/common_controls.h"
 #include "ui/language_dialog.h"
 #include "ui/platform.h"

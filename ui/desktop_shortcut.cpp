@@ -7,7 +7,7 @@
 #include <shobjidl.h>
 
 #include "common/win32_handles.h"
-#include "core/command_line.h"
+#include "core/command_line/command_line.h"
 #include "core/text.h"
 
 namespace varnhold::ui {

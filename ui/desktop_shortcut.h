@@ -4,7 +4,7 @@
 // the exe's folder as its working folder and the exe's icon.
 #include <string>
 
-#include "core/launch.h"
+#include "core/game/launch.h"
 
 namespace varnhold::ui {
 

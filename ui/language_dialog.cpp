@@ -3,7 +3,7 @@
 #include "ui/control_ids.h"
 #include "core/errors.h"
 #include "core/language.h"
-#include "core/launcher_state.h"
+#include "core/game/launcher_state.h"
 
 namespace varnhold::ui {
 

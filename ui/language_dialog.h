@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/settings_file.h"
+#include "core/game/settings_file.h"
 #include "ui/form/form.h"
 #include "ui/platform.h"
 

@@ -7,7 +7,7 @@
 #include "ui/control_ids.h"
 #include "core/errors.h"
 #include "core/language.h"
-#include "core/resolution.h"
+#include "core/game/resolution.h"
 #include "ui/resource_ids.h"
 #include "common/pending_input.h"
 #include "ui/desktop_shortcut.h"

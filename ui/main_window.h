@@ -6,9 +6,9 @@
 #include <optional>
 
 #include "ui/form/form.h"
-#include "core/launch.h"
-#include "core/launcher_state.h"
-#include "core/server_export.h"
+#include "core/game/launch.h"
+#include "core/game/launcher_state.h"
+#include "core/servers/server_export.h"
 #include "ui/platform.h"
 
 namespace varnhold::ui {

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/network_ports.h"
+#include "core/servers/network_ports.h"
 #include "core/ports.h"
 
 namespace varnhold::ui {

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "core/ports.h"
-#include "core/network_ports.h"
-#include "core/server_list.h"
+#include "core/servers/network_ports.h"
+#include "core/servers/server_list.h"
 
 namespace varnhold::ui {
 

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "core/launch.h"
-#include "core/launcher_state.h"
-#include "core/server_export.h"
-#include "core/server_list.h"
-#include "core/server_view.h"
+#include "core/game/launch.h"
+#include "core/game/launcher_state.h"
+#include "core/servers/server_export.h"
+#include "core/servers/server_list.h"
+#include "core/servers/server_view.h"
 #include "ui/platform.h"
 #include "ui/window_base.h"
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/network_ports.h"
+#include "core/servers/network_ports.h"
 
 namespace varnhold::win32 {
 

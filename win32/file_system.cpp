@@ -5,7 +5,7 @@
 #include "win32/error_text.h"
 #include "win32/record_file.h"
 #include "core/errors.h"
-#include "core/shader_archives.h"
+#include "core/game/shader_archives.h"
 #include "core/windows_path.h"
 
 namespace varnhold::win32 {

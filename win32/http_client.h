@@ -2,7 +2,7 @@
 // HTTP GET over WinHTTP (loaded from System32 on first use), with TLS 1.2 and later
 // enabled explicitly, a body limit kept while reading, and a caller that can give up
 // within 100 ms.
-#include "core/network_ports.h"
+#include "core/servers/network_ports.h"
 
 namespace varnhold::win32 {
 

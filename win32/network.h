@@ -4,7 +4,7 @@
 // with the first call that needs them.
 #include <memory>
 
-#include "core/network_ports.h"
+#include "core/servers/network_ports.h"
 
 namespace varnhold::win32 {
 

@@ -4,7 +4,7 @@
 // loaded from System32 at first use: it is no KnownDLL, so it is never imported).
 #include <windows.h>
 
-#include "core/network_ports.h"
+#include "core/servers/network_ports.h"
 
 namespace varnhold::win32 {
 

@@ -9,7 +9,7 @@
 
 #include <rapidjson/document.h>
 
-#include "core/server_list.h"
+#include "core/servers/server_list.h"
 #include "tests/e2e/fake_network.h"
 #include "tests/e2e/launcher_process.h"
 #include "tests/support/check.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "core/command_line.h"
+#include "core/command_line/command_line.h"
 #include "tests/fuzz/fuzz_input.h"
 
 namespace {

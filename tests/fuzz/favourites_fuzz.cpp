@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/server_files.h"
-#include "core/server_link.h"
+#include "core/servers/server_files.h"
+#include "core/join/server_link.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);

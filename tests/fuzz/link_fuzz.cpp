@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "core/command_line.h"
-#include "core/play_from_command_line.h"
-#include "core/server_link.h"
+#include "core/command_line/command_line.h"
+#include "core/command_line/play_from_command_line.h"
+#include "core/join/server_link.h"
 #include "core/text.h"
 #include "tests/fuzz/fuzz_input.h"
 

@@ -9,8 +9,8 @@
 #include <set>
 #include <string>
 
-#include "core/link_registration.h"
-#include "core/server_link.h"
+#include "core/join/link_registration.h"
+#include "core/join/server_link.h"
 #include "core/text.h"
 #include "tests/fuzz/fuzz_input.h"
 #include "tests/unit/fakes.h"

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
-#include "core/server_list_api.h"
-#include "core/server_rows.h"
-#include "core/server_text.h"
+#include "core/servers/server_list_api.h"
+#include "core/servers/server_rows.h"
+#include "core/servers/server_text.h"
 #include "tests/fuzz/fuzz_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

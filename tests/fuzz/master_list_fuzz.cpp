@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "core/master_server.h"
-#include "core/server_rows.h"
-#include "core/server_text.h"
+#include "core/servers/master_server.h"
+#include "core/servers/server_rows.h"
+#include "core/servers/server_text.h"
 #include "tests/fuzz/fuzz_input.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "core/server_files.h"
-#include "core/server_passwords.h"
+#include "core/servers/server_files.h"
+#include "core/servers/server_passwords.h"
 #include "core/text.h"
 #include "tests/unit/fakes.h"
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "core/player_profile.h"
-#include "core/server_link.h"
+#include "core/join/player_profile.h"
+#include "core/join/server_link.h"
 #include "tests/fuzz/fuzz_input.h"
 #include "tests/unit/fakes.h"
 

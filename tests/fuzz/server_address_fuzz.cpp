@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/server_link.h"
+#include "core/join/server_link.h"
 #include "tests/fuzz/fuzz_input.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/server_link.h"
-#include "core/server_passwords.h"
+#include "core/join/server_link.h"
+#include "core/servers/server_passwords.h"
 #include "tests/unit/fakes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/server_window_settings.h"
+#include "core/servers/server_window_settings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace varnhold;

@@ -15,7 +15,7 @@
 
 #include "common/win32_handles.h"
 #include "core/language.h"
-#include "core/resolution.h"
+#include "core/game/resolution.h"
 #include "tests/support/check.h"
 #include "tests/support/clipboard.h"
 #include "tests/support/utf8.h"

@@ -3,12 +3,12 @@
 // server in the port's place.
 #include <gtest/gtest.h>
 
-#include "core/command_line.h"
-#include "core/play_from_command_line.h"
-#include "core/server_files.h"
+#include "core/command_line/command_line.h"
+#include "core/command_line/play_from_command_line.h"
+#include "core/servers/server_files.h"
 #include "tests/unit/fakes.h"
-#include "core/launcher_state.h"
-#include "core/resolution.h"
+#include "core/game/launcher_state.h"
+#include "core/game/resolution.h"
 
 namespace varnhold {
 namespace {

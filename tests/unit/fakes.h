@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "core/launcher_state.h"
+#include "core/game/launcher_state.h"
 #include "core/ports.h"
 
 namespace varnhold::testing {

@@ -3,7 +3,7 @@
 
 #include "tests/unit/fakes.h"
 #include "core/language.h"
-#include "core/launcher_state.h"
+#include "core/game/launcher_state.h"
 
 namespace varnhold {
 namespace {

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/unit/fakes.h"
-#include "core/launch.h"
-#include "core/launcher_state.h"
+#include "core/game/launch.h"
+#include "core/game/launcher_state.h"
 
 namespace varnhold {
 namespace {

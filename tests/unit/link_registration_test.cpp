@@ -5,7 +5,7 @@
 
 #include <set>
 
-#include "core/link_registration.h"
+#include "core/join/link_registration.h"
 #include "tests/unit/fakes.h"
 
 namespace varnhold {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "core/master_server.h"
-#include "core/server_link.h"
+#include "core/servers/master_server.h"
+#include "core/join/server_link.h"
 #include "tests/unit/master_encoder.h"
 
 namespace varnhold {

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/network_ports.h"
+#include "core/servers/network_ports.h"
 
 namespace varnhold::testing {
 

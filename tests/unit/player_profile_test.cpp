@@ -2,7 +2,7 @@
 // everything that keeps it off the game's command line.
 #include <gtest/gtest.h>
 
-#include "core/player_profile.h"
+#include "core/join/player_profile.h"
 #include "tests/unit/fakes.h"
 
 namespace varnhold {

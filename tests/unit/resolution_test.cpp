@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/unit/fakes.h"
-#include "core/launcher_state.h"
-#include "core/resolution.h"
+#include "core/game/launcher_state.h"
+#include "core/game/resolution.h"
 
 namespace varnhold {
 namespace {

@@ -4,9 +4,9 @@
 
 #include <rapidjson/document.h>
 
-#include "core/command_line.h"
-#include "core/game_folder.h"
-#include "core/server_export.h"
+#include "core/command_line/command_line.h"
+#include "core/game/game_folder.h"
+#include "core/servers/server_export.h"
 #include "tests/unit/fakes.h"
 #include "tests/unit/network_fakes.h"
 

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <functional>
 
-#include "core/server_files.h"
-#include "core/server_passwords.h"
-#include "core/server_rows.h"
-#include "core/server_text.h"
-#include "core/server_view.h"
+#include "core/servers/server_files.h"
+#include "core/servers/server_passwords.h"
+#include "core/servers/server_rows.h"
+#include "core/servers/server_text.h"
+#include "core/servers/server_view.h"
 #include "core/windows_path.h"
 #include "tests/unit/fakes.h"
 

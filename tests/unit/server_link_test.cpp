@@ -2,7 +2,7 @@
 // nothing that could end a value on the game's command line, or start another, gets through.
 #include <gtest/gtest.h>
 
-#include "core/server_link.h"
+#include "core/join/server_link.h"
 
 namespace varnhold {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "core/server_list_api.h"
-#include "core/server_text.h"
+#include "core/servers/server_list_api.h"
+#include "core/servers/server_text.h"
 
 namespace varnhold {
 namespace {

@@ -8,11 +8,11 @@
 #include <set>
 #include <thread>
 
-#include "core/master_server.h"
-#include "core/server_files.h"
-#include "core/server_list.h"
-#include "core/server_rows.h"
-#include "core/server_text.h"
+#include "core/servers/master_server.h"
+#include "core/servers/server_files.h"
+#include "core/servers/server_list.h"
+#include "core/servers/server_rows.h"
+#include "core/servers/server_text.h"
 #include "tests/unit/fakes.h"
 #include "tests/unit/master_encoder.h"
 #include "tests/unit/network_fakes.h"

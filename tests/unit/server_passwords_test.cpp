@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/server_passwords.h"
+#include "core/servers/server_passwords.h"
 #include "core/windows_path.h"
 #include "tests/unit/fakes.h"
 

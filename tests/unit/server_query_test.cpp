@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/server_query.h"
+#include "core/servers/server_query.h"
 
 namespace varnhold {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/server_rows.h"
+#include "core/servers/server_rows.h"
 #include "tests/unit/fakes.h"
 
 namespace varnhold {

@@ -5,7 +5,7 @@
 
 #include "core/text.h"
 
-#include "core/server_text.h"
+#include "core/servers/server_text.h"
 
 namespace varnhold {
 namespace {

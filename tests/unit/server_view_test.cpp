@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "core/command_line.h"
-#include "core/server_text.h"
-#include "core/server_view.h"
-#include "core/row_join.h"
+#include "core/command_line/command_line.h"
+#include "core/servers/server_text.h"
+#include "core/servers/server_view.h"
+#include "core/command_line/row_join.h"
 
 namespace varnhold {
 namespace {

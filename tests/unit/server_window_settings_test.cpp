@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/server_window_settings.h"
+#include "core/servers/server_window_settings.h"
 #include "tests/unit/fakes.h"
 
 namespace varnhold {

@@ -5,9 +5,9 @@
 
 #include "core/errors.h"
 #include "tests/unit/fakes.h"
-#include "core/game_folder.h"
-#include "core/launcher_state.h"
-#include "core/settings_file.h"
+#include "core/game/game_folder.h"
+#include "core/game/launcher_state.h"
+#include "core/game/settings_file.h"
 
 namespace varnhold {
 namespace {

@@ -6,8 +6,8 @@
 #include <random>
 
 #include "tests/unit/fakes.h"
-#include "core/game_folder.h"
-#include "core/launcher_state.h"
+#include "core/game/game_folder.h"
+#include "core/game/launcher_state.h"
 #include "core/windows_path.h"
 
 namespace varnhold::testing {

@@ -5,9 +5,9 @@
 #include <optional>
 
 #include "tests/unit/fakes.h"
-#include "core/launch.h"
-#include "core/launcher_state.h"
-#include "core/shader_archives.h"
+#include "core/game/launch.h"
+#include "core/game/launcher_state.h"
+#include "core/game/shader_archives.h"
 
 namespace varnhold {
 namespace {

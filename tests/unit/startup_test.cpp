@@ -5,8 +5,8 @@
 
 #include "core/errors.h"
 #include "tests/unit/fakes.h"
-#include "core/launch.h"
-#include "core/launcher_state.h"
+#include "core/game/launch.h"
+#include "core/game/launcher_state.h"
 
 namespace varnhold {
 namespace {

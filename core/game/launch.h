@@ -1,0 +1,55 @@
+#pragma once
+// How each tile starts the game, the option fragment and the launch procedure.
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/ports.h"
+#include "core/game/shader_archives.h"
+#include "core/game/tiles.h"
+
+namespace varnhold {
+
+struct LauncherState;
+
+struct LaunchRow {
+    Target target;
+    const wchar_t* program;  // started from the game folder: the tile's
+    std::wstring prefix;  // put in front of the arguments; may be empty
+    std::vector<GameCopy> copies;  // made in this order before the start
+};
+extern const std::array<LaunchRow, 6> kLaunchTable;
+const LaunchRow& launch_row(Target target);
+
+// A modification without a tile, in mods\`name` of the game folder: started as the Special
+// Forces row is, from its own folder. `name` must have passed mod_name_problem.
+LaunchRow other_mod_row(const std::wstring& name);
+
+// The five option boxes and the port box as the player left them.
+struct LaunchOptions {
+    bool windowed = false;        // "+fullscreen 0"
+    bool skip_intro = false;      // "+restart"
+    bool multi_instance = false;  // "+multi"
+    bool play_now = false;        // "+playNow"
+    bool use_port = false;        // "+port", with `port` as typed
+    std::wstring port;
+    // A join's fragment, which takes the port's place: the port is then the server's.
+    std::optional<std::wstring> join;
+};
+
+// The option fragment, made afresh for each launch.
+std::wstring option_fragment(const LaunchOptions& options);
+// The full argument text for a target: its prefix, the resolution fragment, the options.
+std::wstring launch_arguments(const LaunchRow& row, const LauncherState& state, const LaunchOptions& options);
+
+// Returned by launch when it started nothing and the process goes on.
+constexpr int kNotLaunched = -1;
+
+// Copies, arguments, start, end of the process (through the System port). Returns the
+// exit code it ended with: 0 when the game started, 1 when the shell refused it. With the
+// game folder unknown it tells the player, does nothing else and returns kNotLaunched.
+int launch(LauncherState& state, Target target, const LaunchOptions& options, Ports& ports);
+int launch(LauncherState& state, const LaunchRow& row, const LaunchOptions& options, Ports& ports);
+
+}  // namespace varnhold

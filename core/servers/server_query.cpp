@@ -1,0 +1,199 @@
+#include "core/servers/server_query.h"
+
+#include <algorithm>
+
+#include "core/servers/server_text.h"
+#include "core/text.h"
+
+namespace varnhold {
+
+namespace {
+
+const std::string kSplitMark("splitnum\0", 9);
+constexpr std::size_t kHeaderSize = 1 + 4 + 9 + 1;  // type, id, "splitnum", index byte
+constexpr std::uint8_t kLastPacket = 0x80;
+
+enum Section : std::uint8_t { kServerSection = 0, kPlayerSection = 1, kTeamSection = 2 };
+
+void put_id(std::string& out, std::uint32_t id) {
+    for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((id >> shift) & 0xFF);
+}
+
+std::uint32_t id_at(const std::string& packet) {
+    std::uint32_t id = 0;
+    for (int i = 1; i <= 4; ++i) id = (id << 8) | static_cast<std::uint8_t>(packet[i]);
+    return id;
+}
+
+// One packet's payload read into the answer. False when a text breaks the cap.
+class PartReader {
+public:
+    PartReader(const std::string& bytes, QueryAnswer& answer,
+               std::map<std::string, std::map<int, std::string>>& player_fields)
+        : bytes_(bytes), answer_(answer), player_fields_(player_fields) {}
+
+    bool read() {
+        while (at_ < bytes_.size()) {
+            const auto section = static_cast<std::uint8_t>(bytes_[at_++]);
+            bool ok = true;
+            if (section == kServerSection) ok = read_server_keys();
+            else if (section == kPlayerSection || section == kTeamSection) ok = read_fields(section);
+            else return true;  // not this protocol's: the rest of the packet is not read
+            if (!ok) return false;
+        }
+        return true;
+    }
+
+private:
+    // The next NUL-ended text; nullopt at the packet's end (a text cut by the split).
+    std::optional<std::string> text() {
+        const std::size_t end = bytes_.find('\0', at_);
+        if (end == std::string::npos) {
+            at_ = bytes_.size();
+            return std::nullopt;
+        }
+        std::string out = bytes_.substr(at_, end - at_);
+        at_ = end + 1;
+        if (out.size() > kMaxAnswerText) too_long_ = true;
+        return out;
+    }
+    bool read_server_keys() {
+        for (;;) {
+            const auto key = text();
+            if (too_long_) return false;
+            if (!key || key->empty()) return true;
+            const auto value = text();
+            if (too_long_) return false;
+            if (!value) return true;
+            answer_.keys.emplace(*key, *value);
+        }
+    }
+    bool read_fields(std::uint8_t section) {
+        for (;;) {
+            const auto field = text();
+            if (too_long_) return false;
+            if (!field || field->empty()) return true;
+            if (at_ >= bytes_.size()) return true;
+            // Where this packet's values of the field start: a list split over packets
+            // resumes at the entry the earlier packet did not reach.
+            int index = static_cast<std::uint8_t>(bytes_[at_++]);
+            for (;;) {
+                const auto value = text();
+                if (too_long_) return false;
+                if (!value || value->empty()) break;
+                if (section == kPlayerSection) {
+                    answer_.players_listed = true;
+                    if (index < static_cast<int>(kMaxAnswerPlayers)) player_fields_[*field].emplace(index, *value);
+                }
+                ++index;
+            }
+            if (section == kPlayerSection) answer_.players_listed = true;
+        }
+    }
+
+    const std::string& bytes_;
+    QueryAnswer& answer_;
+    std::map<std::string, std::map<int, std::string>>& player_fields_;
+    std::size_t at_ = 0;
+    bool too_long_ = false;
+};
+
+int number_of(const std::map<std::string, std::string>& keys, const char* key, int high) {
+    const auto found = keys.find(key);
+    if (found == keys.end()) return 0;
+    const std::optional<unsigned long> value = decimal_number(found->second, 9);
+    return value ? std::min(static_cast<int>(*value), high) : 0;
+}
+
+std::wstring shown_key(const std::map<std::string, std::string>& keys, const char* key) {
+    const auto found = keys.find(key);
+    return found == keys.end() ? std::wstring() : clean_shown_text(text_from_server_bytes(found->second));
+}
+
+}  // namespace
+
+std::string query_request(std::uint32_t id) {
+    std::string request("\xFE\xFD\x00", 3);
+    put_id(request, id);
+    // Server keys, players and teams, and the wish for split packets.
+    request += std::string("\xFF\xFF\xFF\x01", 4);
+    return request;
+}
+
+AnswerAssembler::Outcome AnswerAssembler::add(const std::string& packet, bool truncated) {
+    if (refused() || complete_) return Outcome::Ignored;
+    if (packet.size() < kHeaderSize || packet[0] != '\0' || packet.compare(5, kSplitMark.size(), kSplitMark) != 0)
+        return Outcome::Ignored;
+    if (id_at(packet) != id_) return Outcome::Ignored;
+    if (truncated || packet.size() > kMaxAnswerPacket) {
+        refusal_ = "an answer packet is larger than " + std::to_string(kMaxAnswerPacket) + " bytes";
+        return Outcome::Refused;
+    }
+    const auto index_byte = static_cast<std::uint8_t>(packet[kHeaderSize - 1]);
+    const int index = index_byte & ~kLastPacket;
+    const bool last = (index_byte & kLastPacket) != 0;
+    if (index >= static_cast<int>(kMaxAnswerPackets)) {
+        refusal_ = "the answer is split into more than " + std::to_string(kMaxAnswerPackets) + " packets";
+        return Outcome::Refused;
+    }
+    if (parts_.count(index) || (last && last_index_ >= 0)) return Outcome::Ignored;
+    if (last_index_ >= 0 && index > last_index_) return Outcome::Ignored;  // after the last one: not ours
+    if (last) {
+        if (!parts_.empty() && parts_.rbegin()->first > index) return Outcome::Ignored;
+        last_index_ = index;
+    }
+    parts_.emplace(index, packet.substr(kHeaderSize));
+    if (last_index_ >= 0 && static_cast<int>(parts_.size()) == last_index_ + 1) {
+        complete_ = true;
+        return Outcome::Complete;
+    }
+    return Outcome::Kept;
+}
+
+std::optional<QueryAnswer> AnswerAssembler::answer() const {
+    if (!complete_) return std::nullopt;
+    QueryAnswer answer;
+    std::map<std::string, std::map<int, std::string>> player_fields;
+    for (const auto& part : parts_) {
+        PartReader reader(part.second, answer, player_fields);
+        if (!reader.read()) return std::nullopt;
+    }
+    const auto names = player_fields.find("player_");
+    if (names != player_fields.end()) {
+        answer.players = static_cast<int>(names->second.size());
+        const auto flags = player_fields.find("AIBot_");
+        if (flags != player_fields.end())
+            for (const auto& name : names->second) {
+                const auto flag = flags->second.find(name.first);
+                if (flag != flags->second.end() && flag->second == "1") ++answer.bots;
+            }
+    }
+    return answer;
+}
+
+AnsweredServer row_from_answer(const QueryAnswer& answer) {
+    AnsweredServer out;
+    ServerRow& row = out.row;
+    const auto& keys = answer.keys;
+    row.sources = kFromQuery;
+    row.name = shown_key(keys, "hostname");
+    row.map = shown_key(keys, "mapname");
+    row.game_type = shown_key(keys, "gametype");
+    row.variant = shown_key(keys, "gamevariant");
+    row.max_players = number_of(keys, "maxplayers", 1000);
+    row.map_size = number_of(keys, "bf2_mapsize", 1000);
+    row.reserved = number_of(keys, "bf2_reservedslots", 1000);
+    row.password = number_of(keys, "password", 1) == 1;
+    row.ranked = number_of(keys, "bf2_ranked", 1) == 1;
+    if (answer.players_listed) {
+        row.bots = answer.bots;
+        row.humans = answer.players - answer.bots;
+    } else {
+        row.humans = number_of(keys, "numplayers", 1000);
+    }
+    const int port = number_of(keys, "hostport", 65536);
+    if (port >= 1 && port <= 65535) out.game_port = static_cast<std::uint16_t>(port);
+    return out;
+}
+
+}  // namespace varnhold
