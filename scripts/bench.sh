@@ -2,7 +2,8 @@
 # Benchmark (not a test): start-up to the first complete frame, launch, size and memory of
 # Varnhold.exe under Wine and a virtual display, each figure a median over several runs, set
 # against a bare window program built the same way; then where the start-up goes, from the
-# bare window loading what Varnhold loads; last, the server list's refresh of 300 fake servers.
+# bare window loading what Varnhold loads; last, the server list's refresh of 300 fake servers
+# and its refresh against slow sources.
 # Usage: bash scripts/bench.sh [runs]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -73,3 +74,10 @@ printf '| size of Varnhold.exe, shipped 32-bit build (KiB) | %d | - | - |\n' \
 echo
 wine_env_run "$state" "$bin/tests/e2e/e2e_driver.exe" --exe "$(winepath_w "$bin/app/Varnhold.exe")" \
   bench-servers "$runs"
+
+# The refresh against slow sources: a list API of 3 slow pages, five masters that answer
+# late and keep their connections open, one that never answers (about 2.5 s a run;
+# docs/performance.md, "The refresh against slow sources").
+echo
+wine_env_run "$state" "$bin/tests/e2e/e2e_driver.exe" --exe "$(winepath_w "$bin/app/Varnhold.exe")" \
+  bench-servers-limits "$runs"

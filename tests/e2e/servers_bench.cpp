@@ -24,6 +24,12 @@ namespace {
 
 constexpr int kServers = 300;
 constexpr int kSlowestMs = 150;
+constexpr int kFastestMasterMs = 100;
+constexpr int kSlowestMasterMs = 300;
+// What the refresh may take past its slowest live chain, and the time to the first rows
+// with pings in the window's callback: figures set beside the results, never asserted.
+constexpr int kEndAllowanceMs = 300;
+constexpr int kFirstPingedAllowanceMs = 400;
 constexpr DWORD kFakeLifetimeMs = 600000;
 const wchar_t kExportFolder[] = L"C:\\server_bench";
 const wchar_t kExportFile[] = L"C:\\server_bench\\servers.json";
@@ -132,13 +138,20 @@ InProcess refresh_in_process(const RefreshSettings& settings) {
     return run;
 }
 
+// The live masters' delays, spread evenly from the fastest to the slowest.
+int master_delay_ms(int index, int count) {
+    return count > 1 ? kFastestMasterMs + index * (kSlowestMasterMs - kFastestMasterMs) / (count - 1)
+                     : kFastestMasterMs;
+}
+
 double fastest(const std::vector<double>& values) {
     return values.empty() ? 0 : *std::min_element(values.begin(), values.end());
 }
 
 // "bench-servers-limits [runs] [page delay ms] [masters] [silent masters]": the list API
-// answering each of 3 pages after a delay, masters listing the same 300 servers, masters that
-// take the connection and never answer, and 300 servers answering after 0 to 150 ms. Timed
+// answering each of 3 pages after a delay, masters listing the same 300 servers after 100 to
+// 300 ms and keeping their connections open, masters that take the connection and never
+// answer, and 300 servers answering after 0 to 150 ms. Timed
 // twice a run: the launcher's --servers --export from start to exit (the program given with
 // --exe, so that another build's can be set against it), and one refresh in this process
 // with the rows handed over as they come.
@@ -184,8 +197,15 @@ int run_limits_bench(const std::vector<std::wstring>& arguments, const Paths& pa
         settings.masters.push_back(MasterAddress{"127.0.0.1", port});
         arguments_text += L" --master 127.0.0.1:" + std::to_wstring(port);
     };
+    // Real masters answer late and keep the connection open with keep-alives; the refresh
+    // must end at the list's end mark, not at a close that never comes.
+    int slowest_master_ms = 0;
     for (int m = 0; m < masters; ++m) {
-        live.push_back(std::make_unique<FakeMaster>(servers, kFakeLifetimeMs));
+        MasterManner manner;
+        manner.delay_ms = master_delay_ms(m, masters);
+        manner.closes = false;
+        slowest_master_ms = std::max(slowest_master_ms, manner.delay_ms);
+        live.push_back(std::make_unique<FakeMaster>(servers, kFakeLifetimeMs, manner));
         add_master(live.back()->port());
     }
     for (int m = 0; m < silent_masters; ++m) {
@@ -196,9 +216,10 @@ int run_limits_bench(const std::vector<std::wstring>& arguments, const Paths& pa
 
     say(L"Server list limits: the list API answering each of 3 pages after " + std::to_wstring(page_ms) + L" ms, " +
         std::to_wstring(masters) + L" masters listing the same " + std::to_wstring(kServers) +
-        L" servers (this fake master answers at once and closes), " + std::to_wstring(silent_masters) +
-        L" that never answer, servers answering after 0 to " + std::to_wstring(kSlowestMs) + L" ms; " +
-        std::to_wstring(runs) + L" runs");
+        L" servers after " + (masters > 1 ? std::to_wstring(kFastestMasterMs) + L" to " : L"") +
+        std::to_wstring(masters ? slowest_master_ms : 0) + L" ms and keeping their connections open, " +
+        std::to_wstring(silent_masters) + L" that never answer, servers answering after 0 to " +
+        std::to_wstring(kSlowestMs) + L" ms; " + std::to_wstring(runs) + L" runs");
     std::vector<double> process_ms, refresh_ms, first_ms;
     int rows = 0, pinged = 0;
     for (int i = 0; i < runs; ++i) {
@@ -224,8 +245,13 @@ int run_limits_bench(const std::vector<std::wstring>& arguments, const Paths& pa
         L" |");
     say(L"| in this process, to the first rows with pings (ms) | " + figure(median(first_ms)) + L" | " +
         figure(fastest(first_ms)) + L" |");
-    say(L"| slowest live chain: 3 pages and the slowest server (ms) | " + std::to_wstring(3 * page_ms + kSlowestMs) +
-        L" | - |");
+    // A live chain: a source's answer, then the slowest server it names.
+    const int slowest_chain_ms = std::max(3 * page_ms, slowest_master_ms) + kSlowestMs;
+    say(L"| slowest live chain: the slower of 3 pages and the slowest master, then the slowest server (ms) | " +
+        std::to_wstring(slowest_chain_ms) + L" | - |");
+    say(L"| limit for the refresh's end: that chain + " + std::to_wstring(kEndAllowanceMs) + L" ms | " +
+        std::to_wstring(slowest_chain_ms + kEndAllowanceMs) + L" | - |");
+    say(L"| limit for the first rows with pings (ms) | " + std::to_wstring(kFirstPingedAllowanceMs) + L" | - |");
     return rows == kServers && pinged == kServers ? 0 : 1;
 }
 
