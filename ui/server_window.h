@@ -61,6 +61,8 @@ public:
 
 private:
     friend class WindowBase<ServerWindow>;
+
+    // The window, its controls and their texts, its messages (server_window.cpp).
     LRESULT handle(UINT message, WPARAM wparam, LPARAM lparam);
     void create_controls();
     int px(int at_96_dpi) const;
@@ -68,6 +70,12 @@ private:
     // The controls moved to their places for the client area's size now.
     void layout();
     void apply_texts();
+    void update_title();
+    void command(int id, int code);
+    HWND child(int id) const { return GetDlgItem(hwnd_, id); }
+
+    // The rows, the list view, the filters, the status line and the refreshes
+    // (server_window_rows.cpp).
     void read_filters();
     void update_list();
     // Whether showing the rows again scrolls to the selection, or leaves the list where the
@@ -79,11 +87,7 @@ private:
     // The provider filter's choices: the providers that listed a row.
     void update_provider_choice();
     std::optional<ServerAddress> selected_address() const;
-    // A box naming the settings folder's `file` and why `lead` was not done.
-    void tell_file_problem(TextId lead, FileChangeProblem problem, const wchar_t* file, std::size_t entries);
     void update_status();
-    void update_title();
-    void command(int id, int code);
     LRESULT notify(NMHDR& header);
     int selected_index() const;
     bool start_job(const std::shared_ptr<RefreshJob>& job);
@@ -94,7 +98,10 @@ private:
     // Rows a running refresh has handed over.
     void refresh_rows(std::uintptr_t job);
     void cancel_refresh();
-    HWND child(int id) const { return GetDlgItem(hwnd_, id); }
+
+    // The player's own files: passwords, favourites (server_window_join.cpp).
+    // A box naming the settings folder's `file` and why `lead` was not done.
+    void tell_file_problem(TextId lead, FileChangeProblem problem, const wchar_t* file, std::size_t entries);
 
     HINSTANCE instance_;
     Platform& platform_;

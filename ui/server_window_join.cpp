@@ -1,0 +1,102 @@
+// Joining the server window's selected row, with its password, and its star, and why a file was not changed.
+#include "ui/server_window.h"
+
+#include <utility>
+
+#include "core/command_line/play_from_command_line.h"
+#include "core/command_line/row_join.h"
+#include "core/servers/server_files.h"
+#include "core/servers/server_passwords.h"
+#include "ui/password_dialog.h"
+
+namespace varnhold::ui {
+
+void ServerWindow::join_selected() {
+    int i = selected_index();
+    if (i < 0 && !shown_.empty()) i = 0;
+    if (i < 0) return;
+    // A copy: the password dialog runs messages, and a refresh ending among them replaces
+    // rows_. The join goes to the server the player chose, whatever the list holds by then.
+    const ServerRow row = rows_[shown_[static_cast<std::size_t>(i)]];
+    const std::wstring problem = join_problem(row, lang_);
+    if (!problem.empty()) {
+        const ScopedOwner owner(platform_, hwnd_);
+        platform_.ports.dialogs.message_box(problem, MessageKind::Error);
+        return;
+    }
+    const LaunchOptions options = options_();
+    std::wstring password;
+    if (row.password) {
+        const auto check = [&](const std::wstring& p) {
+            RowJoin join = join_request(row, options, state_.resolution_fragment, p, lang_);
+            if (!join.request) return join.problem;
+            if (join.request->join) wipe_password(join.request->join->password);
+            return std::wstring();
+        };
+        const ServerAddress address = row_address(row);
+        std::wstring offered;
+        if (!state_.settings_folder.empty()) {
+            bool dropped = false;
+            offered = remembered_password(platform_.ports.files, platform_.ports.system, state_.settings_folder,
+                                          address, &dropped)
+                          .value_or(L"");
+            if (dropped) {
+                status_.foreign_password_dropped = true;
+                update_status();
+            }
+        }
+        auto answer = ask_server_password(instance_, hwnd_, lang_, row.name, offered, check);
+        const bool had_offer = !offered.empty();
+        wipe_password(offered);
+        if (!answer) return;
+        password = answer->password;
+        wipe_password(answer->password);
+        if (!state_.settings_folder.empty()) {
+            FileChangeProblem not_remembered = FileChangeProblem::None;
+            if (answer->remember &&
+                !remember_password(platform_.ports.files, platform_.ports.system, state_.settings_folder, address,
+                                   password, &not_remembered))
+                // The join goes on: the player is told that next time it will ask again.
+                tell_file_problem(TextId::PasswordNotRemembered, not_remembered, kServerPasswordsFile,
+                                  kMaxRememberedPasswords);
+            else if (!answer->remember && had_offer)
+                forget_password(platform_.ports.files, state_.settings_folder, address);
+        }
+    }
+    RowJoin join = join_request(row, options, state_.resolution_fragment, password, lang_);
+    wipe_password(password);
+    if (!join.request) {
+        const ScopedOwner owner(platform_, hwnd_);
+        platform_.ports.dialogs.message_box(join.problem, MessageKind::Error);
+        return;
+    }
+    const ScopedOwner owner(platform_, hwnd_);
+    // A join that starts the game ends the process; one that starts nothing told why.
+    play_from_command_line(state_, *join.request, platform_.ports);
+    if (join.request->join) wipe_password(join.request->join->password);
+}
+
+void ServerWindow::toggle_favourite() {
+    const int i = selected_index();
+    if (i < 0 || state_.settings_folder.empty()) return;
+    const ServerRow& row = rows_[shown_[static_cast<std::size_t>(i)]];
+    if (row.port == 0) return;
+    FileChangeProblem problem = FileChangeProblem::None;
+    if (auto favourites =
+            varnhold::toggle_favourite(platform_.ports.files, state_.settings_folder, row_address(row), &problem))
+        tabs_.favourites = std::move(*favourites);
+    else
+        tell_file_problem(TextId::StarNotChanged, problem, kFavouritesFile, kMaxFavourites);
+    update_list();
+}
+
+void ServerWindow::tell_file_problem(TextId lead, FileChangeProblem problem, const wchar_t* file,
+                                     std::size_t entries) {
+    const std::wstring told =
+        file_change_problem_text(lead, problem, state_.settings_folder + L"\\" + file, entries, lang_);
+    if (told.empty()) return;
+    const ScopedOwner owner(platform_, hwnd_);
+    platform_.ports.dialogs.message_box(told, MessageKind::Warning);
+}
+
+}  // namespace varnhold::ui
