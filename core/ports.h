@@ -1,5 +1,7 @@
 #pragma once
-// The narrow interfaces through which the core reaches the operating system.
+// The narrow interfaces through which the core reaches the operating system. core/'s own
+// files (these ports, errors, language, text, windows_path, wipe) are what every room of
+// the core uses: game/, join/, servers/ and command_line/, each seeing only those below it.
 // win32/ carries them out for real; tests/unit/fakes.h records what is asked of them.
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,8 @@
 #pragma once
+// core/command_line/ is what a start of Varnhold is asked to do: this reader of its command
+// line, play_from_command_line (which carries a request out through the ports) and row_join
+// (a row of the server window as the same request). It sees every other room of core/.
+//
 // The program's command line, for desktop shortcuts, other game launchers and the links of
 // web server lists:
 //   Varnhold.exe --play TARGET [--resolution WxH] [--windowed] [--no-intro] [--multi]

@@ -1,5 +1,9 @@
 #pragma once
-// How each tile starts the game, the option fragment and the launch procedure.
+// core/game/ is the game on this machine: its tiles (tiles.h), where it is installed
+// (game_folder), the settings file Varnhold keeps (settings_file), the start-up state
+// (launcher_state), the shader archives each modification needs (shader_archives), the
+// screen sizes (resolution), and here, how each tile starts the game: the option fragment
+// and the launch procedure. It sees only core/'s own files.
 #include <array>
 #include <optional>
 #include <string>

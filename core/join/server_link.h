@@ -1,4 +1,8 @@
 #pragma once
+// core/join/ is joining a server from outside: the bf2:// links' handler registration
+// (link_registration), the default profile's login the game joins with (player_profile),
+// and here the address and password checks. It sees core/ and core/game/.
+//
 // Joining a server: the server's address and password as a player gives them, on the
 // command line (--join HOST[:PORT] --password TEXT) or in a link of a web server list
 // ("bf2://HOST:PORT?mod=NAME&password=TEXT"). Everything here comes from outside the

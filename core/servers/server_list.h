@@ -1,4 +1,12 @@
 #pragma once
+// core/servers/ is the server list. Its sources: the list API (server_list_api), the masters
+// (master_server), each server's own answer (server_query), read by refresh_sources and
+// query_round and put together here; the rows (server_row.h, merged by server_rows), the
+// player's files beside the settings (server_files, server_passwords,
+// server_window_settings), what the window shows (server_view), the export (server_export,
+// servers_json) and the network's ports (network_ports.h). It sees core/, core/game/ and
+// core/join/.
+//
 // The server list: every live server of every target, from the community list API, the
 // master servers, each server's own answer, the player's favourites and history, and the
 // last good list on disk, merged into one row per game address. Pure: the network comes
