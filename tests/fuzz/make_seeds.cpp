@@ -1,7 +1,9 @@
 // Writes the seeds of the fuzz targets that need inputs no one types by hand: real encrypted
 // master lists (made with the tests' master encoder, as a master makes them) and list pages
-// at their caps. `fuzz_make_seeds FOLDER` writes FOLDER/master_list/* and FOLDER/list_page/*;
-// the build runs it, and each fuzz.<name> test reads its folder beside corpus/<name>.
+// at their caps, and game servers' query answers split over packets as a server splits them.
+// `fuzz_make_seeds FOLDER` writes FOLDER/<target>/* for each target below; the build runs it,
+// and each fuzz.<name> test reads its folder beside corpus/<name>.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -107,6 +109,137 @@ std::vector<std::pair<std::string, std::string>> page_seeds() {
     };
 }
 
+std::string z(const std::string& text) { return text + std::string(1, '\0'); }
+
+struct AnswerField {
+    std::string name;  // player_, AIBot_, team_t, ...
+    std::vector<std::string> values;
+};
+
+struct ServerAnswer {
+    std::vector<std::pair<std::string, std::string>> keys;
+    std::vector<AnswerField> players;
+    std::vector<AnswerField> teams;
+};
+
+// A query answer as a game server sends it (query protocol 3, split packets): the keys in the
+// first packet, then the players' and teams' fields, a field list that outgrows its packet
+// going on in the next one with the field's name and the index of the value it resumes at.
+// Each packet's payload is at most `room` bytes; `id` is the request's.
+std::vector<std::string> answer_packets(const ServerAnswer& answer, std::uint32_t id, std::size_t room) {
+    std::vector<std::string> payloads(1);
+    payloads[0] += '\0';
+    for (const auto& kv : answer.keys) payloads[0] += z(kv.first) + z(kv.second);
+    payloads[0] += '\0';
+    const auto section = [&](char number, const std::vector<AnswerField>& fields) {
+        const auto fresh_packet = [&] { payloads.emplace_back(1, number); };
+        if (payloads.back().size() + 1 > room) payloads.emplace_back();
+        payloads.back() += number;
+        for (const AnswerField& field : fields) {
+            std::size_t index = 0;
+            for (;;) {
+                // The field's head, then as many values as fit.
+                if (payloads.back().size() + field.name.size() + 3 > room) fresh_packet();
+                payloads.back() += z(field.name) + static_cast<char>(index);
+                while (index < field.values.size() && payloads.back().size() + field.values[index].size() + 2 <= room)
+                    payloads.back() += z(field.values[index++]);
+                if (index == field.values.size()) break;
+                fresh_packet();
+            }
+            payloads.back() += '\0';  // the field's values end
+        }
+        payloads.back() += '\0';  // the section's fields end
+    };
+    section('\x01', answer.players);
+    section('\x02', answer.teams);
+    std::vector<std::string> packets;
+    for (std::size_t i = 0; i < payloads.size(); ++i) {
+        std::string head(1, '\0');
+        for (int shift = 24; shift >= 0; shift -= 8) head += static_cast<char>((id >> shift) & 0xFF);
+        const bool last = i + 1 == payloads.size();
+        packets.push_back(head + z("splitnum") + static_cast<char>(i | (last ? 0x80 : 0)) + payloads[i]);
+    }
+    return packets;
+}
+
+// The packing that gives exactly `count` packets, each at most a whole datagram (1,400 bytes).
+std::vector<std::string> answer_in_packets(const ServerAnswer& answer, std::uint32_t id, std::size_t count) {
+    for (std::size_t room = 1385; room > 64; --room) {
+        std::vector<std::string> packets = answer_packets(answer, id, room);
+        if (packets.size() >= count) return packets;
+    }
+    return answer_packets(answer, id, 64);
+}
+
+ServerAnswer full_server(int players, std::size_t name_length) {
+    ServerAnswer answer;
+    answer.keys = {{"hostname", "=DOG= Karkand 24/7 | \xE9t\xE9 | no rules"}, {"gamename", "battlefield2"},
+                   {"gamever", "1.5.3153-802.0"}, {"mapname", "Strike At Karkand"}, {"gametype", "gpm_cq"},
+                   {"gamevariant", "pr"}, {"numplayers", std::to_string(players)}, {"maxplayers", "256"},
+                   {"gamemode", "openplaying"}, {"password", "1"}, {"timelimit", "0"}, {"roundtime", "1"},
+                   {"hostport", "16567"}, {"bf2_dedicated", "1"}, {"bf2_ranked", "1"}, {"bf2_anticheat", "1"},
+                   {"bf2_os", "linux-64"}, {"bf2_autorec", "0"}, {"bf2_d_idx", "http://"}, {"bf2_d_dl", "http://"},
+                   {"bf2_voip", "1"}, {"bf2_autobalanced", "1"}, {"bf2_friendlyfire", "1"}, {"bf2_tkmode", "Punish"},
+                   {"bf2_startdelay", "15"}, {"bf2_spawntime", "15.000000"}, {"bf2_sponsortext", std::string(200, 's')},
+                   {"bf2_sponsorlogo_url", "http://"}, {"bf2_communitylogo_url", "http://"}, {"bf2_scorelimit", "0"},
+                   {"bf2_ticketratio", "100"}, {"bf2_teamratio", "100.000000"}, {"bf2_team1", "MEC"},
+                   {"bf2_team2", "US"}, {"bf2_bots", "1"}, {"bf2_pure", "0"}, {"bf2_mapsize", "64"},
+                   {"bf2_globalunlocks", "1"}, {"bf2_fps", "36.000000"}, {"bf2_plasma", "0"},
+                   {"bf2_reservedslots", "8"}, {"bf2_coopbotratio", "50"}, {"bf2_coopbotcount", "64"},
+                   {"bf2_coopbotdiff", "50"}, {"bf2_novehicles", "0"}};
+    AnswerField names{"player_", {}}, score{"score_", {}}, ping{"ping_", {}}, team{"team_", {}}, deaths{"deaths_", {}},
+        pid{"pid_", {}}, skill{"skill_", {}}, bot{"AIBot_", {}};
+    for (int i = 0; i < players; ++i) {
+        std::string name = "[CLAN" + std::to_string(i % 7) + "] Player" + std::to_string(i);
+        name += std::string(name_length > name.size() ? name_length - name.size() : 0, static_cast<char>('a' + i % 26));
+        names.values.push_back(name);
+        score.values.push_back(std::to_string(i * 37 % 500));
+        ping.values.push_back(std::to_string(20 + i % 180));
+        team.values.push_back(i % 2 ? "2" : "1");
+        deaths.values.push_back(std::to_string(i % 40));
+        pid.values.push_back(std::to_string(40000000 + i * 1237));
+        skill.values.push_back(std::to_string(i % 90));
+        bot.values.push_back(i % 3 ? "0" : "1");
+    }
+    answer.players = {names, score, ping, team, deaths, pid, skill, bot};
+    answer.teams = {AnswerField{"team_t", {"MEC", "US"}}, AnswerField{"score_t", {"0", "0"}}};
+    return answer;
+}
+
+std::string datagrams(const std::vector<std::string>& packets) {
+    std::string out;
+    for (std::size_t i = 0; i < packets.size(); ++i) out += (i ? "\n--\n" : "") + packets[i];
+    return out;
+}
+
+// The query answer target's id (tests/fuzz/query_answer_fuzz.cpp).
+constexpr std::uint32_t kQueryId = 0x01020304;
+
+std::vector<std::pair<std::string, std::string>> query_seeds() {
+    // Every player the answer keeps, with names long enough to fill sixteen packets.
+    const std::vector<std::string> sixteen = answer_in_packets(full_server(256, 52), kQueryId, 16);
+    std::vector<std::string> shuffled = sixteen;
+    std::reverse(shuffled.begin() + 3, shuffled.end());
+    std::swap(shuffled[0], shuffled[9]);
+    shuffled.insert(shuffled.begin() + 5, shuffled[7]);
+    // Past the cap of players, all in one packet's list of names; and one packet too many.
+    ServerAnswer crowded;
+    crowded.keys = {{"hostname", "crowded"}, {"hostport", "16567"}};
+    AnswerField names{"player_", {}}, bots{"AIBot_", {}};
+    for (int i = 0; i < 300; ++i) {
+        names.values.push_back(std::to_string(i));
+        bots.values.push_back(i % 2 ? "1" : "0");
+    }
+    crowded.players = {names, bots};
+    const std::vector<std::string> seventeen = answer_in_packets(full_server(256, 60), kQueryId, 17);
+    return {
+        {"sixteen_packets_in_order", datagrams(sixteen)},
+        {"sixteen_packets_out_of_order_one_twice", datagrams(shuffled)},
+        {"players_past_the_cap", datagrams(answer_packets(crowded, kQueryId, 1385))},
+        {"more_than_sixteen_packets", datagrams(seventeen)},
+    };
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -118,6 +251,7 @@ int main(int argc, char** argv) {
     const std::pair<const char*, std::vector<std::pair<std::string, std::string>>> targets[] = {
         {"master_list", master_seeds()},
         {"list_page", page_seeds()},
+        {"query_answer", query_seeds()},
     };
     for (const auto& target : targets) {
         std::error_code error;
