@@ -240,6 +240,127 @@ std::vector<std::pair<std::string, std::string>> query_seeds() {
     };
 }
 
+// The whole-refresh target's parts (tests/fuzz/refresh_fuzz.cpp): a letter, then the part.
+std::string parts(const std::vector<std::string>& each) {
+    std::string out;
+    for (std::size_t i = 0; i < each.size(); ++i) out += (i ? "\n--\n" : "") + each[i];
+    return out;
+}
+
+std::string ip_bytes(std::uint32_t ip) {
+    std::string out;
+    for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((ip >> shift) & 0xFF);
+    return out;
+}
+
+// A server's answer to each request, in `count` packets, `delay_ms` after it.
+std::vector<std::string> answering(std::uint32_t ip, std::uint16_t query_port, int delay_ms, const ServerAnswer& answer,
+                                   std::size_t count) {
+    std::vector<std::string> out;
+    const std::string from = ip_bytes(ip) + static_cast<char>(query_port >> 8) + static_cast<char>(query_port & 0xFF) +
+                             static_cast<char>(delay_ms / 4);
+    // The id is the fake's to put in; the packets go out last first, as they may come.
+    std::vector<std::string> packets = answer_in_packets(answer, 0, count);
+    std::reverse(packets.begin(), packets.end());
+    for (const std::string& packet : packets) out.push_back("Q" + from + packet);
+    return out;
+}
+
+ServerAnswer small_server(const std::string& name, const std::string& variant, int game_port, int players) {
+    ServerAnswer answer;
+    answer.keys = {{"hostname", name},       {"mapname", "Kashan Desert"},      {"gametype", "gpm_cq"},
+                   {"gamevariant", variant}, {"numplayers", std::to_string(players)}, {"maxplayers", "64"},
+                   {"password", "0"},        {"hostport", std::to_string(game_port)}, {"bf2_ranked", "1"},
+                   {"bf2_mapsize", "64"},    {"bf2_reservedslots", "2"}};
+    AnswerField names{"player_", {}}, bots{"AIBot_", {}};
+    for (int i = 0; i < players; ++i) {
+        names.values.push_back("p" + std::to_string(i));
+        bots.values.push_back(i % 4 ? "0" : "1");
+    }
+    answer.players = {names, bots};
+    return answer;
+}
+
+std::string list_row(int i, int query_port) {
+    return "{\"ip\":\"" + address(i) + "\",\"port\":16567,\"queryPort\":" + std::to_string(query_port) +
+           ",\"name\":\"List " + std::to_string(i) +
+           "\",\"mapName\":\"strike_at_karkand\",\"gameType\":\"gpm_cq\",\"gameVariant\":\"" +
+           (i % 3 ? "bf2" : "aix2") + "\",\"numPlayers\":" + std::to_string(i % 60) + ",\"maxPlayers\":64}";
+}
+
+std::vector<std::pair<std::string, std::string>> refresh_seeds() {
+    const std::string status_503 = std::string("X") + '\x01' + '\xF7';
+    const std::string status_429 = std::string("X") + '\x01' + '\xAD';
+    const std::string real_list = list_payload(0x0A000001, 29900, kAskedKeys, {"gpm_cq", "0", "1", "bf2", "64"},
+                                               real_servers());
+    std::vector<std::string> first_page, second_page;
+    for (int i = 0; i < 30; ++i) first_page.push_back(list_row(i, 29900));
+    for (int i = 30; i < 40; ++i) second_page.push_back(list_row(i, 29900 + i));
+
+    // The list in two pages, a master, favourites by name and address, the history, and
+    // answers from most servers, some in several packets.
+    std::vector<std::string> everything = {
+        "L" + page(first_page, ",\"cursor\":\"c1\",\"hasMore\":true"),
+        "L" + page(second_page, ",\"hasMore\":false"),
+        "M" + real_list,
+        "F# mine\r\n81.0.0.3:16567\r\nfriends.example:16567\r\n",
+        "H81.0.0.200:16567\r\n81.0.0.3:16567\r\n",
+        "N" + ip_bytes(0x52000001) + "friends.example",
+    };
+    for (int i = 0; i < 40; i += 2) {
+        const auto answer = answering(0x51000001u + static_cast<std::uint32_t>(i), static_cast<std::uint16_t>(i < 30 ? 29900 : 29900 + i),
+                                      20 + i, small_server("Own " + std::to_string(i), i % 5 ? "bf2" : "pr", 16567, i % 20),
+                                      i % 3 == 0 ? 3 : 1);
+        everything.insert(everything.end(), answer.begin(), answer.end());
+    }
+    for (std::uint32_t i = 0; i < 40; i += 3) {
+        const auto answer = answering(public_ip(i * 7), static_cast<std::uint16_t>(i % 3 ? 29900 : 29900 + i), 60,
+                                      small_server("Mastered " + std::to_string(i), "fh2", 16567 + static_cast<int>(i), 5), 1);
+        everything.insert(everything.end(), answer.begin(), answer.end());
+    }
+    const auto friend_answer = answering(0x52000001, 29900, 8, small_server("Friend", "xpack", 16567, 2), 1);
+    everything.insert(everything.end(), friend_answer.begin(), friend_answer.end());
+
+    // On threads: the list failing, a master's list, a master's refusal, one sending noise,
+    // and a server answering in sixteen full packets.
+    std::vector<std::string> threads = {
+        "T", status_503, "M" + real_list, "M" + refusal_payload(0x0A000001, "Unknown game name"),
+        "R" + std::string(300, '\x13'),
+    };
+    const auto crowded = answering(public_ip(0), 29900, 40, full_server(256, 52), 16);
+    threads.insert(threads.end(), crowded.begin(), crowded.end());
+
+    // Neither list nor master answers: the last good list stands in, and its servers answer.
+    std::vector<std::string> cached_rows;
+    for (int i = 0; i < 12; ++i)
+        cached_rows.push_back("{\"ip\":\"" + address(i) + "\",\"port\":16567,\"queryPort\":29900,\"name\":\"Cached " +
+                              std::to_string(i) + "\",\"gameVariant\":\"pr\",\"humans\":3,\"bots\":1,\"maxPlayers\":64}");
+    std::vector<std::string> cache_only = {status_429, "R", "C" + page(cached_rows, ",\"hasMore\":false")};
+    for (int i = 0; i < 12; i += 2) {
+        const auto answer = answering(0x51000001u + static_cast<std::uint32_t>(i), 29900, 30,
+                                      small_server("Back " + std::to_string(i), "pr", 16567, 7), 1);
+        cache_only.insert(cache_only.end(), answer.begin(), answer.end());
+    }
+
+    // The row cap: a master of 4,001 servers and a page besides.
+    std::vector<ListedServer> many;
+    for (std::uint32_t i = 0; i < 4001; ++i) many.push_back(ListedServer{public_ip(i), 29900, {}, {}});
+    std::vector<std::string> full;
+    for (int i = 0; i < 100; ++i) full.push_back(list_row(i + 3000, 29900));
+    std::vector<std::string> at_cap = {"L" + page(full, ",\"hasMore\":false"), "M" + list_payload(0, 29900, {}, {}, many)};
+    for (int i = 0; i < 8; ++i) {
+        const auto answer = answering(public_ip(static_cast<std::uint32_t>(i) * 500), 29900, 10,
+                                      small_server("Capped " + std::to_string(i), "bf2", 16567, 1), 1);
+        at_cap.insert(at_cap.end(), answer.begin(), answer.end());
+    }
+    return {
+        {"list_master_favourites_answers", parts(everything)},
+        {"threads_masters_refusal_noise", parts(threads)},
+        {"last_good_list", parts(cache_only)},
+        {"row_cap", parts(at_cap)},
+    };
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -252,6 +373,7 @@ int main(int argc, char** argv) {
         {"master_list", master_seeds()},
         {"list_page", page_seeds()},
         {"query_answer", query_seeds()},
+        {"refresh", refresh_seeds()},
     };
     for (const auto& target : targets) {
         std::error_code error;
