@@ -352,7 +352,7 @@ std::vector<RankedRow> RefreshRun::source_rows() const {
 }
 
 // The merged rows with their targets, of the asked target only; `live`, when given, gets
-// every live row of every target.
+// every live row of every target that has a game port.
 std::vector<ServerRow> RefreshRun::finished_rows(MergedRows merged, std::vector<ServerRow>* live) {
     const std::optional<RowTarget>& only = shared_->settings.only;
     std::vector<ServerRow> rows;
@@ -366,7 +366,10 @@ std::vector<ServerRow> RefreshRun::finished_rows(MergedRows merged, std::vector<
             found = targets_.emplace(variant_key, target_of_variant(row.variant, place_.game_folder, files_)).first;
         row.target = found->second;
         if (row.target.kind == RowTarget::Kind::OtherMod) row.target.mod = row.variant;
-        if (live && (row.sources & (kFromList | kFromMaster | kFromQuery))) live->push_back(row);
+        // The last good list keeps only rows it can find again by their game address: live
+        // rows without a game port (a master's, none of whose servers answered) must not
+        // replace it with an empty one.
+        if (live && row.port && (row.sources & (kFromList | kFromMaster | kFromQuery))) live->push_back(row);
         if (only && !same_target(row.target, *only)) continue;
         rows.push_back(std::move(row));
     }

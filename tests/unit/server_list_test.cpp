@@ -1083,6 +1083,37 @@ TEST_F(Refresh, LastGoodListStandsInOnlyWhenNoListOrMasterAnswered) {
     EXPECT_EQ(cache_after[0].name, L"live");
 }
 
+// A master's rows carry no game port until their servers answer; with the list down and no
+// answer coming back (UDP blocked), the refresh has live rows of which the last good list
+// can keep none: it must not be replaced by an empty one.
+TEST_F(Refresh, LiveRowsWithoutGamePortsLeaveTheLastGoodList) {
+    ServerRow kept;
+    kept.ip = 0x09090909;
+    kept.port = 16567;
+    kept.query_port = 29900;
+    kept.name = L"remembered";
+    ASSERT_TRUE(write_server_cache(files, kFolder, {kept}));
+    const std::string cache_before = files.bytes(kFolder + L"\\servers-cache.json");
+    http.fail("no network");
+    settings.masters = {MasterAddress{"master.test", 28910}};
+    tcp.hosts["master.test"] = master_listing({ListedServer{0x0D000001, 29900, {"mastered", "bf2", "3"}, {}},
+                                               ListedServer{0x0D000002, 29900, {"another", "bf2", "1"}, {}}});
+    const RefreshResult result = run();
+    ASSERT_EQ(result.rows.size(), 2u);
+    EXPECT_EQ(result.rows[0].port, 0);
+    EXPECT_TRUE(result.any_source_answered);
+    EXPECT_EQ(files.bytes(kFolder + L"\\servers-cache.json"), cache_before);
+
+    // Once one of them answers with its game port, that one is the new last good list.
+    servers = {fake(0x0D000002, 29900, 16570, "answered")};
+    run();
+    std::string problem;
+    const auto cache_after = read_server_cache(files, kFolder, &problem);
+    ASSERT_EQ(cache_after.size(), 1u);
+    EXPECT_EQ(cache_after[0].name, L"answered");
+    EXPECT_EQ(cache_after[0].port, 16570);
+}
+
 TEST_F(Refresh, FavouritesAndHistoryAreAskedEvenWithEveryListDown) {
     ASSERT_TRUE(write_favourites(files, kFolder, {{L"11.0.0.1", 16567}, {L"fav.test", 16567}}));
     ASSERT_TRUE(add_to_history(files, kFolder, {L"12.0.0.1", 16567}));
