@@ -33,6 +33,29 @@ struct RowTarget {
     bool installed = false;  // OtherMod: mods\NAME exists in the game folder
 };
 
+// At most this many players and teams are kept of a server; past them, its first.
+constexpr std::size_t kMaxRowPlayers = 256;
+constexpr std::size_t kMaxRowTeams = 8;
+
+// One player on a server, as its own answer or the community list tells them. Texts are
+// cleaned and cut as names are (clean_shown_text).
+struct ServerPlayer {
+    std::wstring name;             // without the clan tag where the source gives it apart
+    std::optional<std::wstring> tag;  // the clan tag; none when the source gives one string
+    int score = 0;
+    std::optional<int> kills;      // none when the source does not count them
+    int deaths = 0;
+    int ping = 0;
+    int team = 0;                  // the team's number as the source gives it
+    bool bot = false;
+    long long pid = 0;             // the player's account with the server's provider; 0: none
+};
+
+struct ServerTeam {
+    std::wstring name;
+    int score = 0;
+};
+
 struct ServerRow {
     std::uint32_t ip = 0;          // host byte order
     std::uint16_t port = 0;        // game port; 0 when not known (then not joinable)
@@ -53,6 +76,10 @@ struct ServerRow {
     // Which of the refresh's masters listed it: bit i for RefreshResult::providers[i].
     std::uint16_t providers = 0;
     RowTarget target;
+    // Who plays, when a source told: a server's own answer wins over the list's.
+    std::vector<ServerPlayer> players;
+    std::vector<ServerTeam> teams;
+    bool players_cut = false;  // the source named more than kMaxRowPlayers or kMaxRowTeams
 };
 
 // One source's outcome for the export and the status line.
