@@ -191,13 +191,24 @@ constexpr TextRow kTexts[] = {
     {TextId::StatusForeignPasswordDropped,
      L"a stored password that was not Varnhold's was forgotten",
      L"una password salvata che non era di Varnhold \u00e8 stata dimenticata"},
+    {TextId::ServerPlayersTab, L"Players", L"Giocatori"},
+    {TextId::ServerPlayersSearchCue, L"Search a player", L"Cerca un giocatore"},
+    {TextId::ServerOpenSite, L"Open &site", L"Apri il &sito"},
+    {TextId::FoundColumnServer, L"Server", L"Server"},
+    {TextId::DetailsMap, L"Map: %1", L"Mappa: %1"},
+    {TextId::DetailsMode, L"Mode: %1", L"Modalit\u00e0: %1"},
+    {TextId::DetailsMapSize, L"Map size: %1", L"Dimensione della mappa: %1"},
+    {TextId::DetailsProvider, L"Provider: %1", L"Provider: %1"},
+    {TextId::DetailsTeam, L"%1: %2 points", L"%1: %2 punti"},
+    {TextId::DetailsPlayersCut, L"(more players than are kept: the first shown)",
+     L"(pi\u00f9 giocatori di quanti ne sono tenuti: mostrati i primi)"},
 };
 
 constexpr bool rows_in_order() {
     int i = 0;
     for (const TextRow& row : kTexts)
         if (static_cast<int>(row.id) != i++) return false;
-    return i == static_cast<int>(TextId::StatusForeignPasswordDropped) + 1;
+    return i == static_cast<int>(TextId::DetailsPlayersCut) + 1;
 }
 static_assert(rows_in_order(), "one row per TextId, in its order");
 

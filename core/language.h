@@ -113,6 +113,17 @@ enum class TextId {
     PlayerFileFull,
     PlayerFileNotWritten,
     StatusForeignPasswordDropped,
+    // The server window's details of a server and its search for a player.
+    ServerPlayersTab,
+    ServerPlayersSearchCue,
+    ServerOpenSite,
+    FoundColumnServer,
+    DetailsMap,
+    DetailsMode,
+    DetailsMapSize,
+    DetailsProvider,
+    DetailsTeam,
+    DetailsPlayersCut,
 };
 
 const wchar_t* text(TextId id, Lang lang);

@@ -80,6 +80,8 @@ struct ServerRow {
     std::vector<ServerPlayer> players;
     std::vector<ServerTeam> teams;
     bool players_cut = false;  // the source named more than kMaxRowPlayers or kMaxRowTeams
+    // The server's own words about itself (its sponsor text), cleaned; empty when none.
+    std::wstring description;
 };
 
 // One source's outcome for the export and the status line.

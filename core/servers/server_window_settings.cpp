@@ -56,6 +56,12 @@ int read_side(const std::string& value) {
     return side >= kMinServerWindowSide && side <= kMaxServerWindowSide ? side : 0;
 }
 
+int read_share(const std::string& value) {
+    const std::optional<unsigned long> digits = decimal_number(value, 3);
+    const int share = digits ? static_cast<int>(*digits) : 0;
+    return share >= kMinDetailsShare && share <= kMaxDetailsShare ? share : 0;
+}
+
 void read_line(const std::string& key, const std::string& value, ServerWindowSettings& settings) {
     ServerFilters& filters = settings.filters;
     if (key == "sort") {
@@ -82,6 +88,8 @@ void read_line(const std::string& key, const std::string& value, ServerWindowSet
         settings.width = read_side(value);
     } else if (key == "height") {
         settings.height = read_side(value);
+    } else if (key == "details") {
+        settings.details_share = read_share(value);
     }
 }
 
@@ -111,6 +119,8 @@ std::string server_window_settings_text(const ServerWindowSettings& settings) {
         text += "width=" + std::to_string(settings.width) + "\r\n";
         text += "height=" + std::to_string(settings.height) + "\r\n";
     }
+    if (settings.details_share >= kMinDetailsShare && settings.details_share <= kMaxDetailsShare)
+        text += "details=" + std::to_string(settings.details_share) + "\r\n";
     return text;
 }
 

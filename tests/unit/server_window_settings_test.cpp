@@ -22,6 +22,7 @@ void expect_same(const ServerWindowSettings& a, const ServerWindowSettings& b) {
     EXPECT_EQ(a.filters.tab, b.filters.tab);
     EXPECT_EQ(a.width, b.width);
     EXPECT_EQ(a.height, b.height);
+    EXPECT_EQ(a.details_share, b.details_share);
 }
 
 TEST(ServerWindowSettings, EveryChoiceComesBackAsItWasWritten) {
@@ -88,6 +89,44 @@ TEST(ServerWindowSettings, MissingDamagedOrUnknownValuesTakeTheirDefaults) {
     EXPECT_EQ(mixed.sort.column, ServerColumn::Name);
     EXPECT_FALSE(mixed.filters.target.has_value());
     EXPECT_TRUE(mixed.filters.hide_full);
+}
+
+// The details' share is one more line; a file written before it had one reads as it did,
+// with the window's own split, and a share that would leave the list or the details no room
+// is none.
+TEST(ServerWindowSettings, TheDetailsShareComesBackAndOldFilesStayReadable) {
+    ServerWindowSettings chosen;
+    chosen.width = 900;
+    chosen.height = 700;
+    chosen.details_share = 375;
+    const std::string written = server_window_settings_text(chosen);
+    EXPECT_NE(written.find("\r\ndetails=375\r\n"), std::string::npos) << written;
+    expect_same(read_server_window_settings_text(written), chosen);
+
+    const std::string before_the_details =
+        "# The server window's choices, one key=value a line\r\n"
+        "sort=ping\r\ndescending=0\r\nhide_empty=1\r\nhide_full=0\r\nhide_password=1\r\n"
+        "not_installed=1\r\ntarget=fh2\r\ntab=history\r\nwidth=1024\r\nheight=600\r\n";
+    const ServerWindowSettings old = read_server_window_settings_text(before_the_details);
+    EXPECT_EQ(old.details_share, 0);
+    EXPECT_EQ(old.width, 1024);
+    EXPECT_EQ(old.filters.tab, ServerTab::History);
+
+    struct Case {
+        const char* value;
+        int expected;
+    };
+    const Case cases[] = {{"100", 100}, {"900", 900}, {"99", 0},   {"901", 0},  {"0", 0},
+                          {"-300", 0},  {"3000", 0},  {"40%", 0},  {"", 0},     {"0500", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(read_server_window_settings_text(std::string("details=") + c.value + "\n").details_share,
+                  c.expected);
+    }
+    // A share out of range is not written either: the file never holds what it would not read.
+    ServerWindowSettings odd;
+    odd.details_share = 950;
+    EXPECT_EQ(server_window_settings_text(odd).find("details="), std::string::npos);
 }
 
 TEST(ServerWindowSettings, AnOversizedOrMissingFileGivesTheDefaults) {
