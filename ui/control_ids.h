@@ -72,6 +72,13 @@ inline constexpr int ServerJoin = 4012;
 inline constexpr int ServerRefresh = 4013;
 inline constexpr int ServerStar = 4014;
 inline constexpr int ServerProviderChoice = 4015;
+inline constexpr int ServerPlayersTab = 4016;
+// The details of the selected server: its players, its other details, its site.
+inline constexpr int ServerPlayerList = 4017;
+inline constexpr int ServerDetailsText = 4018;
+inline constexpr int ServerOpenSite = 4019;
+// Every player found, in the list's place while the Players choice is on (made when first chosen).
+inline constexpr int ServerFoundList = 4020;
 
 // Server password dialog.
 inline constexpr int PasswordPrompt = 4101;

@@ -11,10 +11,40 @@ namespace {
 
 constexpr int kMargin = 8;
 constexpr int kRow = 24;
+// The split's band, and the least heights it leaves the list and the details, at 96 DPI.
+constexpr int kSplit = 6;
+constexpr int kLeastList = 88;
+constexpr int kLeastDetails = 80;
+
+// The height the list and the details share, between the filters and the bottom row.
+struct Room {
+    int top;
+    int height;  // the list, the split and the details together; never negative
+};
+
+Room room_of(Size client, int dpi) {
+    const auto px = [dpi](int at_96_dpi) { return scale(at_96_dpi, dpi); };
+    const int m = px(kMargin), row = px(kRow);
+    const int top = m + row + px(4) + row + px(2);
+    const int bottom_row = client.height - m - px(24);
+    return {top, std::max(bottom_row - px(6) - top, 0)};
+}
+
+// The details' height for a share. Worked out at 96 DPI and scaled, so that twice the
+// density gives twice every measure.
+int details_height(Size client, int dpi, int share) {
+    const Room room = room_of(client, dpi);
+    const int both = std::max(room.height - scale(kSplit, dpi), 0);
+    const int both_96 = both * 96 / dpi;
+    const int least = std::min(kLeastDetails, both_96 / 2);
+    const int most = std::max(both_96 - kLeastList, both_96 / 2);
+    const int wanted = both_96 * std::clamp(share, kLeastDetailsShare, kMostDetailsShare) / 1000;
+    return std::min(scale(std::clamp(wanted, least, most), dpi), both);
+}
 
 }  // namespace
 
-std::array<PlacedControl, kServerWindowControls> server_window_places(Size client, int dpi) {
+std::array<PlacedControl, kServerWindowControls> server_window_places(Size client, int dpi, int details_share) {
     const auto px = [dpi](int at_96_dpi) { return scale(at_96_dpi, dpi); };
     const int width = client.width, height = client.height;
     const int m = px(kMargin), row = px(kRow);
@@ -26,18 +56,30 @@ std::array<PlacedControl, kServerWindowControls> server_window_places(Size clien
     x += px(228);
     put(ids::ServerTargetChoice, x, m, px(170), px(200));
     x += px(180);
-    put(ids::ServerAllTab, x, m + px(2), px(90), px(20));
-    put(ids::ServerFavouritesTab, x + px(92), m + px(2), px(90), px(20));
-    put(ids::ServerHistoryTab, x + px(184), m + px(2), px(90), px(20));
+    put(ids::ServerAllTab, x, m + px(2), px(92), px(20));
+    put(ids::ServerFavouritesTab, x + px(94), m + px(2), px(84), px(20));
+    put(ids::ServerHistoryTab, x + px(180), m + px(2), px(84), px(20));
+    put(ids::ServerPlayersTab, x + px(266), m + px(2), px(84), px(20));
     const int second = m + row + px(4);
     put(ids::ServerHideEmpty, m, second, px(110), px(20));
     put(ids::ServerHideFull, m + px(114), second, px(100), px(20));
     put(ids::ServerHidePassword, m + px(218), second, px(170), px(20));
     put(ids::ServerNotInstalled, m + px(392), second, px(120), px(20));
     put(ids::ServerProviderChoice, m + px(516), second, px(150), px(200));
-    const int list_top = second + row + px(2);
+    const Room room = room_of(client, dpi);
+    const int details = details_height(client, dpi, details_share);
+    const int list = std::max(room.height - px(kSplit) - details, 0);
+    put(ids::ServerList, m, room.top, width - 2 * m, list);
+    // The players take what the other details leave; those keep a readable width.
+    const int inner = std::max(width - 2 * m, 0);
+    const int text_width = px(std::clamp(inner * 96 / dpi * 36 / 100, 200, 360));
+    const int details_top = room.top + list + px(kSplit);
+    put(ids::ServerPlayerList, m, details_top, inner - px(6) - text_width, details);
+    const int text_left = width - m - text_width;
+    const int site = px(24);
+    put(ids::ServerDetailsText, text_left, details_top, text_width, details - site - px(6));
+    put(ids::ServerOpenSite, text_left, details_top + details - site, px(110), site);
     const int bottom_row = height - m - px(24);
-    put(ids::ServerList, m, list_top, width - 2 * m, bottom_row - list_top - px(6));
     const int buttons = px(90) + px(90) + px(34) + 2 * px(6);
     put(ids::ServerStatus, m, bottom_row + px(4), width - 3 * m - buttons, px(20));
     int bx = width - m - buttons;
@@ -46,7 +88,26 @@ std::array<PlacedControl, kServerWindowControls> server_window_places(Size clien
     put(ids::ServerRefresh, bx, bottom_row, px(90), px(24));
     bx += px(96);
     put(ids::ServerStar, bx, bottom_row, px(34), px(24));
+    put(ids::ServerFoundList, m, room.top, width - 2 * m, list);
     return placed;
+}
+
+Rect server_window_split(Size client, int dpi, int details_share) {
+    const Room room = room_of(client, dpi);
+    const int details = details_height(client, dpi, details_share);
+    const int list = std::max(room.height - scale(kSplit, dpi) - details, 0);
+    const int m = scale(kMargin, dpi);
+    return Rect{m, room.top + list, std::max(client.width - 2 * m, 0), scale(kSplit, dpi)};
+}
+
+int details_share_at(Size client, int dpi, int y) {
+    const Room room = room_of(client, dpi);
+    const int both = room.height - scale(kSplit, dpi);
+    if (both <= 0) return kDefaultDetailsShare;
+    // The pointer holds the middle of the band.
+    const int details = room.top + room.height - y - scale(kSplit, dpi) / 2;
+    const long long share = static_cast<long long>(details) * 1000 / both;
+    return static_cast<int>(std::clamp<long long>(share, kLeastDetailsShare, kMostDetailsShare));
 }
 
 }  // namespace varnhold::ui

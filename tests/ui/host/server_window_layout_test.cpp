@@ -21,13 +21,13 @@ struct Setting {
 // Client areas as the window has them: at its first size on common densities (the outer
 // size less the frame and title bar), maximized, and the narrowest its top row takes.
 const Setting kSettings[] = {
-    {"first size, 96 DPI", {804, 441}, 96},
-    {"first size, 120 DPI", {1005, 551}, 120},
-    {"first size, 144 DPI", {1206, 661}, 144},
-    {"first size, 192 DPI", {1608, 882}, 192},
+    {"first size, 96 DPI", {824, 521}, 96},
+    {"first size, 120 DPI", {1030, 651}, 120},
+    {"first size, 144 DPI", {1236, 781}, 144},
+    {"first size, 192 DPI", {1648, 1042}, 192},
     {"maximized on 1920x1080", {1920, 1017}, 96},
     {"maximized on 1366x768 at 120 DPI", {1366, 705}, 120},
-    {"narrow and low, 96 DPI", {698, 281}, 96},
+    {"narrow and low, 96 DPI", {774, 321}, 96},
 };
 
 std::string describe(const Setting& s) {
@@ -57,15 +57,22 @@ bool overlap(const Rect& a, const Rect& b) {
     return a.left < b.right() && b.left < a.right() && a.top < b.bottom() && b.top < a.bottom();
 }
 
+// The servers' list and the found players' list take turns in one place.
+bool take_turns(int a, int b) {
+    return (a == ids::ServerList && b == ids::ServerFoundList) || (a == ids::ServerFoundList && b == ids::ServerList);
+}
+
 TEST(ServerWindowPlaces, EveryControlOnceAndNoOther) {
     std::vector<int> expected = {ids::ServerSearch,       ids::ServerTargetChoice, ids::ServerAllTab,
                                  ids::ServerFavouritesTab, ids::ServerHistoryTab,  ids::ServerHideEmpty,
                                  ids::ServerHideFull,      ids::ServerHidePassword, ids::ServerNotInstalled,
                                  ids::ServerProviderChoice,
                                  ids::ServerList,          ids::ServerStatus,       ids::ServerJoin,
-                                 ids::ServerRefresh,       ids::ServerStar};
+                                 ids::ServerRefresh,       ids::ServerStar,         ids::ServerPlayersTab,
+                                 ids::ServerPlayerList,    ids::ServerDetailsText,  ids::ServerOpenSite,
+                                 ids::ServerFoundList};
     std::vector<int> placed;
-    for (const PlacedControl& p : server_window_places({804, 441}, 96)) placed.push_back(p.id);
+    for (const PlacedControl& p : server_window_places({824, 521}, 96)) placed.push_back(p.id);
     std::sort(expected.begin(), expected.end());
     std::sort(placed.begin(), placed.end());
     EXPECT_EQ(expected, placed);
@@ -90,14 +97,17 @@ TEST(ServerWindowPlaces, NoTwoControlsOverlap) {
         const std::vector<PlacedControl> seen = as_seen(server_window_places(s.client, s.dpi));
         for (std::size_t i = 0; i < seen.size(); ++i)
             for (std::size_t j = i + 1; j < seen.size(); ++j)
+                if (!take_turns(seen[i].id, seen[j].id))
                 EXPECT_FALSE(overlap(seen[i].rect, seen[j].rect))
                     << describe(s) << ": " << seen[i].id << " and " << seen[j].id;
     }
 }
 
-TEST(ServerWindowPlaces, TheListTakesWhatTheWindowGains) {
+TEST(ServerWindowPlaces, TheListAndTheDetailsTakeWhatTheWindowGains) {
     // The bottom row stays on the bottom edge, the buttons in the bottom right corner, the
-    // status line widens with the window; the rows above the list keep their places.
+    // status line widens with the window; the rows above the list keep their places. The
+    // list and the details below it share the height gained, and the players beside the
+    // other details most of the width.
     struct Growth {
         int width;
         int height;
@@ -113,9 +123,10 @@ TEST(ServerWindowPlaces, TheListTakesWhatTheWindowGains) {
                 Rect expected = a;
                 switch (before[i].id) {
                     case ids::ServerList:
-                        expected.width += g.width;
-                        expected.height += g.height;
-                        break;
+                    case ids::ServerFoundList:
+                    case ids::ServerPlayerList:
+                    case ids::ServerDetailsText:
+                    case ids::ServerOpenSite: continue;  // below
                     case ids::ServerStatus:
                         expected.top += g.height;
                         expected.width += g.width;
@@ -131,12 +142,69 @@ TEST(ServerWindowPlaces, TheListTakesWhatTheWindowGains) {
                 EXPECT_EQ(expected, b) << describe(s) << " grown by " << g.width << "x" << g.height << " control "
                                        << before[i].id;
             }
+            const Rect list_a = place_of(before, ids::ServerList), list_b = place_of(after, ids::ServerList);
+            const Rect players_a = place_of(before, ids::ServerPlayerList);
+            const Rect players_b = place_of(after, ids::ServerPlayerList);
+            const Rect text_a = place_of(before, ids::ServerDetailsText), text_b = place_of(after, ids::ServerDetailsText);
+            EXPECT_EQ(list_a.top, list_b.top) << describe(s);
+            EXPECT_EQ(list_a.width + g.width, list_b.width) << describe(s);
+            EXPECT_EQ(list_b, place_of(after, ids::ServerFoundList)) << describe(s);
+            // Every pixel gained goes to the list or the details, none to a gap.
+            EXPECT_EQ(list_a.height + players_a.height + g.height, list_b.height + players_b.height) << describe(s);
+            EXPECT_GE(list_b.height, list_a.height) << describe(s);
+            EXPECT_GE(players_b.height, players_a.height) << describe(s);
+            EXPECT_EQ(players_a.width + text_a.width + g.width, players_b.width + text_b.width) << describe(s);
+            EXPECT_GE(players_b.width, players_a.width) << describe(s);
+            EXPECT_EQ(text_b.right(), s.client.width + g.width - scale(8, s.dpi)) << describe(s);
         }
     }
 }
 
+TEST(ServerWindowPlaces, TheSplitKeepsItsShareAtEverySize) {
+    for (const Setting& s : kSettings) {
+        if (s.client.height < 400) continue;  // the least heights decide there, below
+        for (const int share : {kLeastDetailsShare, 250, kDefaultDetailsShare, 600, kMostDetailsShare}) {
+            for (const int grown : {0, 300, 900}) {
+                const Size client{s.client.width, s.client.height + grown};
+                const auto placed = server_window_places(client, s.dpi, share);
+                const Rect list = place_of(placed, ids::ServerList), players = place_of(placed, ids::ServerPlayerList);
+                const Rect split = server_window_split(client, s.dpi, share);
+                // The band lies between the two and is as wide as they are.
+                EXPECT_EQ(list.bottom(), split.top) << describe(s) << " share " << share;
+                EXPECT_EQ(split.bottom(), players.top) << describe(s) << " share " << share;
+                EXPECT_EQ(list.width, split.width) << describe(s);
+                const int both = list.height + players.height;
+                const int least = scale(80, s.dpi), least_list = scale(88, s.dpi);
+                const int wanted = both * share / 1000;
+                const int expected = std::clamp(wanted, least, both - least_list);
+                // Within the rounding of a share worked out at 96 DPI.
+                EXPECT_NEAR(expected, players.height, 2 + s.dpi / 96) << describe(s) << " share " << share << " +"
+                                                                       << grown;
+                // A drag to the middle of the band gives the share back.
+                EXPECT_NEAR(std::clamp(share, 1000 * least / both, 1000 * (both - least_list) / both),
+                            details_share_at(client, s.dpi, split.top + split.height / 2), 12)
+                    << describe(s) << " share " << share;
+            }
+        }
+    }
+}
+
+TEST(ServerWindowPlaces, ADragOfTheSplitStaysWithinTheLeastAndMostShares) {
+    const Size client{804, 521};
+    EXPECT_EQ(kMostDetailsShare, details_share_at(client, 96, -500));
+    EXPECT_EQ(kMostDetailsShare, details_share_at(client, 96, 0));
+    EXPECT_EQ(kLeastDetailsShare, details_share_at(client, 96, client.height));
+    EXPECT_EQ(kLeastDetailsShare, details_share_at(client, 96, 100000));
+    EXPECT_EQ(kDefaultDetailsShare, details_share_at({804, 10}, 96, 5));
+    // A share out of range is taken as the nearest in range.
+    const auto details = [&](int share) { return place_of(server_window_places(client, 96, share), ids::ServerPlayerList); };
+    EXPECT_EQ(details(kMostDetailsShare), details(5000));
+    EXPECT_EQ(details(kLeastDetailsShare), details(-7));
+    EXPECT_GT(details(kMostDetailsShare).height, 2 * details(kLeastDetailsShare).height);
+}
+
 TEST(ServerWindowPlaces, TwiceTheDensityTwiceEveryMeasure) {
-    for (const Size client : {Size{804, 441}, Size{698, 281}, Size{1283, 911}}) {
+    for (const Size client : {Size{824, 521}, Size{774, 321}, Size{1283, 911}}) {
         const auto at_96 = server_window_places(client, 96);
         const auto at_192 = server_window_places({2 * client.width, 2 * client.height}, 192);
         for (std::size_t i = 0; i < at_96.size(); ++i) {
@@ -153,15 +221,16 @@ TEST(ServerWindowPlaces, AtTheLeastSizeTheListAndTheBottomRowStayWhole) {
     const Size client{kServerWindowLeastSize.width - 16, kServerWindowLeastSize.height - 39};
     const auto placed = server_window_places(client, 96);
     const Rect list = place_of(placed, ids::ServerList);
-    // Room for several rows of servers.
-    EXPECT_GE(list.height, 5 * 20);
+    // Room for several rows of servers, and for some players below them.
+    EXPECT_GE(list.height, 4 * 20);
+    EXPECT_GE(place_of(placed, ids::ServerPlayerList).height, 3 * 20);
     EXPECT_EQ(client.width - 2 * 8, list.width);
     const Rect status = place_of(placed, ids::ServerStatus);
     EXPECT_GT(status.width, 0);
     for (const int id : {ids::ServerStatus, ids::ServerJoin, ids::ServerRefresh, ids::ServerStar}) {
         const Rect r = place_of(placed, id);
         EXPECT_GE(r.left, 8) << id;
-        EXPECT_GE(r.top, list.bottom()) << id;
+        EXPECT_GE(r.top, place_of(placed, ids::ServerPlayerList).bottom()) << id;
         EXPECT_LE(r.right(), client.width - 8) << id;
         EXPECT_LE(r.bottom(), client.height - 8) << id;
     }
