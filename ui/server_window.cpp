@@ -1,6 +1,8 @@
 // The server window itself: making it, its controls and their texts, its messages and keys.
 #include "ui/server_window.h"
 
+#include <windowsx.h>
+
 #include <algorithm>
 #include <utility>
 
@@ -25,6 +27,7 @@ constexpr UINT_PTR kPingTimer = 1;
 constexpr UINT kPingEveryMs = 30'000;
 
 constexpr int kColumnWidths[kServerColumnCount] = {70, 220, 120, 80, 110, 50, 110, 110};
+constexpr int kPlayerColumnWidths[kPlayerColumnCount] = {150, 60, 50, 45, 50, 45, 80};
 
 }  // namespace
 
@@ -63,6 +66,7 @@ bool ServerWindow::create(HWND owner, bool quits_on_close) {
     if (!state_.settings_folder.empty())
         remembered = read_server_window_settings(platform_.ports.files, state_.settings_folder);
     sort_ = remembered.sort;
+    details_share_ = remembered.details_share ? remembered.details_share : kDefaultDetailsShare;
     const std::optional<Target> target = filters_.target;
     filters_ = remembered.filters;
     filters_.search.clear();
@@ -137,6 +141,7 @@ void ServerWindow::create_controls() {
         {WC_BUTTONW, WS_TABSTOP | WS_GROUP | BS_AUTORADIOBUTTON, 0, ids::ServerAllTab},
         {WC_BUTTONW, BS_AUTORADIOBUTTON, 0, ids::ServerFavouritesTab},
         {WC_BUTTONW, BS_AUTORADIOBUTTON, 0, ids::ServerHistoryTab},
+        {WC_BUTTONW, BS_AUTORADIOBUTTON, 0, ids::ServerPlayersTab},
         {WC_BUTTONW, WS_TABSTOP | WS_GROUP | BS_AUTOCHECKBOX, 0, ids::ServerHideEmpty},
         {WC_BUTTONW, WS_TABSTOP | WS_GROUP | BS_AUTOCHECKBOX, 0, ids::ServerHideFull},
         {WC_BUTTONW, WS_TABSTOP | WS_GROUP | BS_AUTOCHECKBOX, 0, ids::ServerHidePassword},
@@ -145,6 +150,13 @@ void ServerWindow::create_controls() {
         {WC_LISTVIEWW,
          WS_TABSTOP | WS_GROUP | LVS_REPORT | LVS_OWNERDATA | LVS_SINGLESEL | LVS_SHOWSELALWAYS, WS_EX_CLIENTEDGE,
          ids::ServerList},
+        {WC_LISTVIEWW,
+         WS_TABSTOP | WS_GROUP | LVS_REPORT | LVS_OWNERDATA | LVS_SINGLESEL | LVS_SHOWSELALWAYS, WS_EX_CLIENTEDGE,
+         ids::ServerPlayerList},
+        // Read-only, but a stop of the Tab key: the arrows scroll a long description.
+        {WC_EDITW, WS_TABSTOP | WS_GROUP | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL,
+         WS_EX_CLIENTEDGE, ids::ServerDetailsText},
+        {WC_BUTTONW, WS_TABSTOP | WS_GROUP | WS_DISABLED | BS_PUSHBUTTON, 0, ids::ServerOpenSite},
         {WC_STATICW, SS_NOPREFIX | SS_ENDELLIPSIS | WS_GROUP, 0, ids::ServerStatus},
         {WC_BUTTONW, WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON, 0, ids::ServerJoin},
         {WC_BUTTONW, WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON, 0, ids::ServerRefresh},
@@ -156,7 +168,7 @@ void ServerWindow::create_controls() {
     GetClientRect(hwnd_, &client);
     laid_out_for_ = {client.right, client.bottom};
     const std::array<PlacedControl, kServerWindowControls> placed =
-        server_window_places({client.right, client.bottom}, dpi_);
+        server_window_places({client.right, client.bottom}, dpi_, details_share_);
     for (const Child& c : children) {
         const Rect r =
             std::find_if(placed.begin(), placed.end(), [&](const PlacedControl& p) { return p.id == c.id; })->rect;
@@ -180,6 +192,19 @@ void ServerWindow::create_controls() {
         // inserted after it and never first.
         ListView_InsertColumn(list, static_cast<int>(i), &column);
     }
+    HWND players = child(ids::ServerPlayerList);
+    ListView_SetExtendedListViewStyle(players, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
+    for (std::size_t i = 0; i < kPlayerColumnCount; ++i) {
+        const auto c = static_cast<PlayerColumn>(i);
+        std::wstring title = player_column_title(c, lang_);
+        LVCOLUMNW column{};
+        column.mask = LVCF_WIDTH | LVCF_TEXT | LVCF_FMT;
+        column.fmt = c == PlayerColumn::Name || c == PlayerColumn::Tag || c == PlayerColumn::Team ? LVCFMT_LEFT
+                                                                                                  : LVCFMT_RIGHT;
+        column.cx = px(kPlayerColumnWidths[i]);
+        column.pszText = title.data();
+        ListView_InsertColumn(players, static_cast<int>(i), &column);
+    }
 }
 
 const wchar_t* ServerWindow::initial_text(int id) const {
@@ -191,6 +216,8 @@ const wchar_t* ServerWindow::initial_text(int id) const {
         case ids::ServerAllTab: return text(TextId::ServerAllServers, lang_);
         case ids::ServerFavouritesTab: return text(TextId::ServerFavourites, lang_);
         case ids::ServerHistoryTab: return text(TextId::ServerHistory, lang_);
+        case ids::ServerPlayersTab: return text(TextId::ServerPlayersTab, lang_);
+        case ids::ServerOpenSite: return text(TextId::ServerOpenSite, lang_);
         case ids::ServerJoin: return text(TextId::ServerJoin, lang_);
         case ids::ServerRefresh: return text(TextId::ServerRefresh, lang_);
         case ids::ServerStar: return L"\u2606";
@@ -230,10 +257,14 @@ void ServerWindow::layout() {
     if (client.right == laid_out_for_.cx && client.bottom == laid_out_for_.cy) return;
     laid_out_for_ = {client.right, client.bottom};
     HDWP moves = BeginDeferWindowPos(kServerWindowControls);
-    for (const PlacedControl& p : server_window_places({client.right, client.bottom}, dpi_))
-        moves = DeferWindowPos(moves, child(p.id), nullptr, p.rect.left, p.rect.top, p.rect.width, p.rect.height,
-                               SWP_NOZORDER | SWP_NOACTIVATE);
-    EndDeferWindowPos(moves);
+    for (const PlacedControl& p : server_window_places({client.right, client.bottom}, dpi_, details_share_)) {
+        HWND control = child(p.id);
+        // The found players' list is made only when first asked for.
+        if (control && moves)
+            moves = DeferWindowPos(moves, control, nullptr, p.rect.left, p.rect.top, p.rect.width, p.rect.height,
+                                   SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    if (moves) EndDeferWindowPos(moves);
 }
 
 void ServerWindow::command(int id, int code) {
@@ -261,6 +292,7 @@ void ServerWindow::command(int id, int code) {
         case ids::ServerAllTab:
         case ids::ServerFavouritesTab:
         case ids::ServerHistoryTab:
+        case ids::ServerPlayersTab:
         case ids::ServerHideEmpty:
         case ids::ServerHideFull:
         case ids::ServerHidePassword:
@@ -278,6 +310,9 @@ void ServerWindow::command(int id, int code) {
             break;
         case ids::ServerStar:
             if (code == BN_CLICKED) toggle_favourite();
+            break;
+        case ids::ServerOpenSite:
+            if (code == BN_CLICKED) open_site();
             break;
         case IDCANCEL: DestroyWindow(hwnd_); break;
     }
@@ -297,8 +332,13 @@ bool ServerWindow::dialog_message(MSG& msg) {
                 SendMessageW(child(ids::ServerSearch), EM_SETSEL, 0, -1);
                 return true;
             case VK_RETURN: {
-                // Enter on a button presses it; in the list or the search box it joins.
+                // Enter on a button presses it; in the list or the search box it joins, but
+                // among the players found it selects the player's server.
                 const int id = GetDlgCtrlID(msg.hwnd);
+                if (id == ids::ServerFoundList || (id == ids::ServerSearch && finding_players_)) {
+                    choose_found_player();
+                    return true;
+                }
                 if (id == ids::ServerList || id == ids::ServerSearch || id == ids::ServerJoin) {
                     join_selected();
                     return true;
@@ -315,7 +355,8 @@ bool ServerWindow::dialog_message(MSG& msg) {
             case VK_PRIOR:
                 // From the search box, the arrows move through the rows without leaving it.
                 if (GetDlgCtrlID(msg.hwnd) == ids::ServerSearch) {
-                    SendMessageW(child(ids::ServerList), WM_KEYDOWN, msg.wParam, msg.lParam);
+                    SendMessageW(child(finding_players_ ? ids::ServerFoundList : ids::ServerList), WM_KEYDOWN,
+                                 msg.wParam, msg.lParam);
                     return true;
                 }
                 break;
@@ -340,6 +381,34 @@ LRESULT ServerWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
             return 0;
         case kRefreshEnded: refresh_ended(static_cast<std::uintptr_t>(lparam)); return 0;
         case kRefreshRows: refresh_rows(static_cast<std::uintptr_t>(lparam)); return 0;
+        case kDetailsDue: show_details(); return 0;
+        case WM_SETCURSOR:
+            if (reinterpret_cast<HWND>(wparam) == hwnd_ && LOWORD(lparam) == HTCLIENT) {
+                POINT at{};
+                GetCursorPos(&at);
+                ScreenToClient(hwnd_, &at);
+                if (on_split(at)) {
+                    SetCursor(LoadCursorW(nullptr, IDC_SIZENS));
+                    return TRUE;
+                }
+            }
+            break;
+        case WM_LBUTTONDOWN:
+            if (on_split({GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)})) {
+                dragging_split_ = true;
+                SetCapture(hwnd_);
+            }
+            return 0;
+        case WM_MOUSEMOVE:
+            if (dragging_split_) drag_split(GET_Y_LPARAM(lparam));
+            return 0;
+        case WM_LBUTTONUP:
+        case WM_CAPTURECHANGED:
+            if (dragging_split_) {
+                dragging_split_ = false;
+                if (message == WM_LBUTTONUP) ReleaseCapture();
+            }
+            return 0;
         case WM_ACTIVATE:
             // As a dialog does: the focus goes back to the control that had it, the list at
             // first. The default handling would give it to the window itself, where no key
@@ -367,6 +436,7 @@ LRESULT ServerWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
                 GetWindowPlacement(hwnd_, &place);
                 remembered.width = place.rcNormalPosition.right - place.rcNormalPosition.left;
                 remembered.height = place.rcNormalPosition.bottom - place.rcNormalPosition.top;
+                remembered.details_share = details_share_;
                 write_server_window_settings(platform_.ports.files, state_.settings_folder, remembered);
             }
             KillTimer(hwnd_, kPingTimer);

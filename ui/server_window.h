@@ -16,6 +16,7 @@
 #include "core/game/launch.h"
 #include "core/game/launcher_state.h"
 #include "core/servers/server_export.h"
+#include "core/servers/players_view.h"
 #include "core/servers/server_list.h"
 #include "core/servers/server_view.h"
 #include "ui/platform.h"
@@ -58,6 +59,16 @@ public:
     void refresh();
     void join_selected();
     void toggle_favourite();
+    // The selected server's players as the details show them, and their order.
+    std::size_t shown_player_count() const { return details_order_.size(); }
+    const ServerPlayer& shown_player(std::size_t i) const { return details_players_[details_order_[i]]; }
+    PlayerSort player_sort() const { return player_sort_; }
+    void click_player_header(PlayerColumn column);
+    // The Players choice: every player found by the search box, and the one chosen (Enter,
+    // a double-click) selected on its server in the list of all servers.
+    bool finding_players() const { return finding_players_; }
+    std::size_t found_count() const { return found_.size(); }
+    void choose_found_player();
 
 private:
     friend class WindowBase<ServerWindow>;
@@ -99,6 +110,26 @@ private:
     void refresh_rows(std::uintptr_t job);
     void cancel_refresh();
 
+    // The selected server's details and the Players choice (server_window_details.cpp).
+    // The details are filled once the messages waiting are handled: never in the first frame,
+    // and once for many changes of the selection.
+    static constexpr UINT kDetailsDue = WM_APP + 40;
+    void details_due();
+    void show_details();
+    // The row the details are of: the selected server, or the found player's.
+    const ServerRow* details_row() const;
+    void open_site();
+    void create_found_list();
+    void set_finding_players(bool on);
+    void update_found();
+    int selected_found() const;
+    LRESULT notify_players(NMHDR& header);
+    LRESULT notify_found(NMHDR& header);
+    // The split between the list and the details, moved by a drag.
+    bool on_split(POINT at) const;
+    void drag_split(int y);
+    void join_row(std::size_t row);
+
     // The player's own files: passwords, favourites (server_window_join.cpp).
     // A box naming the settings folder's `file` and why `lead` was not done.
     void tell_file_problem(TextId lead, FileChangeProblem problem, const wchar_t* file, std::size_t entries);
@@ -133,6 +164,21 @@ private:
     std::uint64_t last_refresh_ms_ = 0;
     bool refreshed_once_ = false;
     bool refresh_after_requery_ = false;
+
+    // The details: a copy of the row's players and teams, so that a refresh replacing the
+    // rows never leaves the players' list reading a row that is gone.
+    std::vector<ServerPlayer> details_players_;
+    std::vector<ServerTeam> details_teams_;
+    std::vector<std::size_t> details_order_;
+    std::optional<ServerAddress> details_of_;
+    std::wstring details_text_;
+    std::optional<std::wstring> site_;
+    PlayerSort player_sort_;
+    bool details_posted_ = false;
+    int details_share_ = 0;  // thousandths; see server_window_layout.h
+    bool dragging_split_ = false;
+    bool finding_players_ = false;
+    std::vector<FoundPlayer> found_;  // into rows_
 };
 
 }  // namespace varnhold::ui

@@ -12,12 +12,22 @@
 namespace varnhold::ui {
 
 void ServerWindow::join_selected() {
+    // Among the players found, the selected player's server.
+    if (finding_players_) {
+        const int f = selected_found();
+        if (f >= 0) join_row(found_[static_cast<std::size_t>(f)].row);
+        return;
+    }
     int i = selected_index();
     if (i < 0 && !shown_.empty()) i = 0;
     if (i < 0) return;
+    join_row(shown_[static_cast<std::size_t>(i)]);
+}
+
+void ServerWindow::join_row(std::size_t index) {
     // A copy: the password dialog runs messages, and a refresh ending among them replaces
     // rows_. The join goes to the server the player chose, whatever the list holds by then.
-    const ServerRow row = rows_[shown_[static_cast<std::size_t>(i)]];
+    const ServerRow row = rows_[index];
     const std::wstring problem = join_problem(row, lang_);
     if (!problem.empty()) {
         const ScopedOwner owner(platform_, hwnd_);

@@ -74,7 +74,10 @@ std::optional<ServerAddress> ServerWindow::selected_address() const {
 }
 
 void ServerWindow::read_filters() {
-    filters_.search = window_text(child(ids::ServerSearch));
+    const bool players = is_checked(child(ids::ServerPlayersTab));
+    if (players != finding_players_) set_finding_players(players);
+    // While players are searched for, the search box is theirs, not the servers'.
+    filters_.search = finding_players_ ? std::wstring() : window_text(child(ids::ServerSearch));
     filters_.hide_empty = is_checked(child(ids::ServerHideEmpty));
     filters_.hide_full = is_checked(child(ids::ServerHideFull));
     filters_.hide_password = is_checked(child(ids::ServerHidePassword));
@@ -126,6 +129,8 @@ void ServerWindow::update_list(const std::optional<ServerAddress>& selected, Scr
     }
     InvalidateRect(list, nullptr, FALSE);
     update_status();
+    update_found();
+    details_due();
 }
 
 void ServerWindow::update_status() {
@@ -264,6 +269,8 @@ void ServerWindow::cancel_refresh() {
 }
 
 LRESULT ServerWindow::notify(NMHDR& header) {
+    if (header.idFrom == static_cast<UINT_PTR>(ids::ServerPlayerList)) return notify_players(header);
+    if (header.idFrom == static_cast<UINT_PTR>(ids::ServerFoundList)) return notify_found(header);
     if (header.idFrom != static_cast<UINT_PTR>(ids::ServerList)) return 0;
     switch (header.code) {
         case LVN_GETDISPINFOW: {
@@ -282,7 +289,10 @@ LRESULT ServerWindow::notify(NMHDR& header) {
             click_header(static_cast<ServerColumn>(reinterpret_cast<NMLISTVIEW&>(header).iSubItem));
             return 0;
         case LVN_ITEMACTIVATE: join_selected(); return 0;
-        case LVN_ITEMCHANGED: update_status(); return 0;
+        case LVN_ITEMCHANGED:
+            update_status();
+            details_due();
+            return 0;
         case NM_CUSTOMDRAW: {
             auto& draw = reinterpret_cast<NMLVCUSTOMDRAW&>(header);
             if (draw.nmcd.dwDrawStage == CDDS_PREPAINT) return CDRF_NOTIFYITEMDRAW;
