@@ -40,6 +40,9 @@ enum class TextId {
     ServerHistory,
     ServerJoin,
     ServerRefresh,
+    // The star button's name, as a screen reader says it: the star itself is drawn.
+    ServerStarOn,
+    ServerStarOff,
     TileMenuPlay,
     TileMenuServers,
     TileMenuShortcut,
@@ -91,6 +94,9 @@ enum class TextId {
     StatusList,
     StatusMasters,
     StatusPings,
+    // What a source came to, after its name: words, which every font can show.
+    StatusAnswered,
+    StatusFailed,
     StatusCached,
     StatusRefreshing,
     StatusAsking,

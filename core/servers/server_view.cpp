@@ -342,8 +342,8 @@ std::wstring file_change_problem_text(TextId lead, FileChangeProblem problem, co
 }
 
 std::wstring status_line(const ServerStatus& status, Lang lang) {
-    const std::wstring kAnswered = L" \u2713";
-    const std::wstring kFailed = L" \u2717";
+    const std::wstring kAnswered = L" " + std::wstring(text(TextId::StatusAnswered, lang));
+    const std::wstring kFailed = L" " + std::wstring(text(TextId::StatusFailed, lang));
     const std::wstring kBetween = L" \u00b7 ";
     std::wstring line =
         fill(text(TextId::StatusServers, lang), {decimal_text(status.shown), decimal_text(status.found)});

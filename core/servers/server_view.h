@@ -117,7 +117,8 @@ struct ServerStatus {
     bool foreign_password_dropped = false;  // a stored password blob was not Varnhold's
 };
 
-// e.g. "12 of 240 servers · list ✓ masters 3/5 ✓ · refreshed at 13:05".
+// e.g. "12 of 240 servers · list ok  masters 3/5 ok · refreshed at 13:05": what each source came
+// to in words, which every font can show.
 std::wstring status_line(const ServerStatus& status, Lang lang);
 
 // What the player is told when a change to one of their server files was not made: `lead`
