@@ -104,11 +104,11 @@ bool same_friend(const Friend& a, const Friend& b) {
 }
 
 std::optional<Friend> friend_of_line(const std::string& whole_line) {
-    // The same line with or without its CR, and with the byte order mark Notepad puts first:
-    // a file saved there must keep its first friend.
+    // The same line with or without its CRs (read with LF or CR LF line ends), and without
+    // the byte order mark Notepad puts first: a file saved there keeps its first friend.
     std::size_t from = whole_line.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
     std::size_t size = whole_line.size() - from;
-    if (size > 0 && whole_line.back() == '\r') --size;
+    while (size > 0 && whole_line[from + size - 1] == '\r') --size;
     if (size > kMaxFriendLine) return std::nullopt;
     const std::vector<std::string> fields = fields_of(whole_line.substr(from, size));
     if (fields[0].empty() || fields[0][0] == '#') return std::nullopt;
