@@ -195,13 +195,20 @@ constexpr TextRow kTexts[] = {
     {TextId::StatusForeignPasswordDropped,
      L"a stored password that was not Varnhold's was forgotten",
      L"una password salvata che non era di Varnhold \u00e8 stata dimenticata"},
+    {TextId::FriendNotAdded, L"The friend was not added.", L"L'amico non \u00e8 stato aggiunto."},
+    {TextId::FriendNotRemoved, L"The friend was not removed.", L"L'amico non \u00e8 stato tolto."},
+    {TextId::FriendsFileFull,
+     L"\"%1\" is full: it holds as many friends as Varnhold keeps (%2 at most). Take one out first, then "
+     L"try again.",
+     L"\"%1\" \u00e8 pieno: contiene quanti amici Varnhold conserva (al massimo %2). Togline prima uno, poi "
+     L"riprova."},
 };
 
 constexpr bool rows_in_order() {
     int i = 0;
     for (const TextRow& row : kTexts)
         if (static_cast<int>(row.id) != i++) return false;
-    return i == static_cast<int>(TextId::StatusForeignPasswordDropped) + 1;
+    return i == static_cast<int>(TextId::FriendsFileFull) + 1;
 }
 static_assert(rows_in_order(), "one row per TextId, in its order");
 

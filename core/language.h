@@ -119,6 +119,11 @@ enum class TextId {
     PlayerFileFull,
     PlayerFileNotWritten,
     StatusForeignPasswordDropped,
+    // A change to friends.txt that was not made, and its file full (%1 the path, %2 how
+    // many friends it keeps).
+    FriendNotAdded,
+    FriendNotRemoved,
+    FriendsFileFull,
 };
 
 const wchar_t* text(TextId id, Lang lang);
