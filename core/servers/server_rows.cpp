@@ -21,6 +21,13 @@ const Tile* tile_of_variant(const std::wstring& variant) {
     return nullptr;
 }
 
+void take_players(ServerRow& into, const ServerRow& from) {
+    into.players = from.players;
+    into.teams = from.teams;
+    into.players_listed = from.players_listed;
+    into.players_cut = from.players_cut;
+}
+
 std::uint64_t game_key(const ServerRow& row) { return (std::uint64_t{row.ip} << 16) | row.port; }
 std::uint64_t query_key(const ServerRow& row) { return (std::uint64_t{row.ip} << 16) | row.query_port; }
 
@@ -94,13 +101,20 @@ std::vector<RankedRow> merge_ranked_rows(const std::vector<RankedRow>& rows) {
         if (from.rank > into.rank) {
             const std::uint16_t port = into.row.port ? into.row.port : from.row.port;
             const std::uint16_t query_port = from.row.query_port ? from.row.query_port : into.row.query_port;
+            // Who plays comes from the highest rank that told it: an answer without a
+            // players section leaves the list's players in place.
+            const bool keep_players = into.row.players_listed && !from.row.players_listed;
+            ServerRow kept;
+            if (keep_players) take_players(kept, into.row);
             into.row = from.row;
             into.rank = from.rank;
             if (!into.row.port) into.row.port = port;
             into.row.query_port = query_port;
+            if (keep_players) take_players(into.row, kept);
         } else {
             if (!into.row.port) into.row.port = from.row.port;
             if (!into.row.query_port) into.row.query_port = from.row.query_port;
+            if (!into.row.players_listed && from.row.players_listed) take_players(into.row, from.row);
         }
         if (from.row.ping_ms && from.rank == RowRank::Query) ping = from.row.ping_ms;
         into.row.sources = sources;
