@@ -147,7 +147,8 @@ public:
             else if (at.key == "tag") player_.tag = player_text(value);
             else if (at.key == "teamLabel") team_label_ = player_text(value);
         }
-        if (at.role == Role::Team && at.key == "label") team_.name = player_text(value);
+        // The list names a team by its label; the last good list writes it back the same way.
+        if (at.role == Role::Team && (at.key == "label" || at.key == "name")) team_.name = player_text(value);
         return true;
     }
     bool Bool(bool value) {
@@ -205,7 +206,7 @@ private:
         players_seen_ = bots_seen_ = 0;
         players_past_cap_ = false;
         humans_given_ = bots_given_ = -1;
-        teams_given_ = teams_cut_ = false;
+        teams_given_ = teams_cut_ = labels_cut_ = false;
         listed_teams_.clear();
         labels_.clear();
     }
@@ -216,7 +217,7 @@ private:
             const auto same_team = [this](const Label& label) { return label.team == player_.team; };
             if (std::none_of(labels_.begin(), labels_.end(), same_team)) {
                 if (labels_.size() < kMaxRowTeams) labels_.push_back(Label{player_.team, *team_label_});
-                else teams_cut_ = true;
+                else labels_cut_ = true;
             }
         }
         if (row_.players.size() < kMaxRowPlayers) row_.players.push_back(std::move(player_));
@@ -225,11 +226,12 @@ private:
     void finish_teams() {
         if (teams_given_) {
             row_.teams = std::move(listed_teams_);
+            if (teams_cut_) row_.players_cut = true;
         } else {
             std::sort(labels_.begin(), labels_.end(), [](const Label& a, const Label& b) { return a.team < b.team; });
             for (Label& label : labels_) row_.teams.push_back(ServerTeam{std::move(label.name), 0});
+            if (labels_cut_) row_.players_cut = true;
         }
-        if (teams_cut_) row_.players_cut = true;
     }
     void server_string(const std::string& key, const std::string& value) {
         if (key == "ip") ip_text_ = value;
@@ -329,6 +331,7 @@ private:
     ServerTeam team_;
     bool teams_given_ = false;
     bool teams_cut_ = false;
+    bool labels_cut_ = false;
     std::vector<ServerTeam> listed_teams_;
     std::vector<Label> labels_;
 };

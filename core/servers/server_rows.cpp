@@ -1,6 +1,8 @@
 #include "core/servers/server_rows.h"
 
+#include <optional>
 #include <unordered_map>
+#include <utility>
 
 #include "core/join/server_link.h"
 #include "core/text.h"
@@ -21,9 +23,9 @@ const Tile* tile_of_variant(const std::wstring& variant) {
     return nullptr;
 }
 
-void take_players(ServerRow& into, const ServerRow& from) {
-    into.players = from.players;
-    into.teams = from.teams;
+void move_players(ServerRow& into, ServerRow& from) {
+    into.players = std::move(from.players);
+    into.teams = std::move(from.teams);
     into.players_listed = from.players_listed;
     into.players_cut = from.players_cut;
 }
@@ -94,27 +96,35 @@ std::vector<RankedRow> merge_ranked_rows(const std::vector<RankedRow>& rows) {
     std::vector<RankedRow> merged;
     std::unordered_map<std::uint64_t, std::size_t> by_game;   // rows with a game port
     std::unordered_map<std::uint64_t, std::size_t> by_query;  // every row with a query port
-    const auto absorb = [](RankedRow& into, const RankedRow& from) {
+    // By merged row: the rank of the source whose players it holds, none while none told.
+    // Who plays comes from the best source that told it, whatever the order the rows come
+    // in: an answer without a players section leaves the list's players in place.
+    std::vector<std::optional<RowRank>> players_told;
+    const auto absorb = [](RankedRow& into, std::optional<RowRank>& told, const RankedRow& from) {
+        ServerRow known;
+        move_players(known, into.row);
         const std::uint8_t sources = into.row.sources | from.row.sources;
         const std::uint16_t providers = into.row.providers | from.row.providers;
         std::optional<int> ping = into.row.ping_ms ? into.row.ping_ms : from.row.ping_ms;
         if (from.rank > into.rank) {
             const std::uint16_t port = into.row.port ? into.row.port : from.row.port;
             const std::uint16_t query_port = from.row.query_port ? from.row.query_port : into.row.query_port;
-            // Who plays comes from the highest rank that told it: an answer without a
-            // players section leaves the list's players in place.
-            const bool keep_players = into.row.players_listed && !from.row.players_listed;
-            ServerRow kept;
-            if (keep_players) take_players(kept, into.row);
             into.row = from.row;
             into.rank = from.rank;
             if (!into.row.port) into.row.port = port;
             into.row.query_port = query_port;
-            if (keep_players) take_players(into.row, kept);
         } else {
             if (!into.row.port) into.row.port = from.row.port;
             if (!into.row.query_port) into.row.query_port = from.row.query_port;
-            if (!into.row.players_listed && from.row.players_listed) take_players(into.row, from.row);
+        }
+        if (from.row.players_listed && (!told || from.rank > *told)) {
+            into.row.players = from.row.players;
+            into.row.teams = from.row.teams;
+            into.row.players_listed = true;
+            into.row.players_cut = from.row.players_cut;
+            told = from.rank;
+        } else {
+            move_players(into.row, known);
         }
         if (from.row.ping_ms && from.rank == RowRank::Query) ping = from.row.ping_ms;
         into.row.sources = sources;
@@ -123,6 +133,7 @@ std::vector<RankedRow> merge_ranked_rows(const std::vector<RankedRow>& rows) {
     };
     const auto add = [&](const RankedRow& item) {
         merged.push_back(item);
+        players_told.push_back(item.row.players_listed ? std::optional<RowRank>(item.rank) : std::nullopt);
         const std::size_t at = merged.size() - 1;
         if (item.row.port) by_game.emplace(game_key(item.row), at);
         if (item.row.query_port) by_query.emplace(query_key(item.row), at);
@@ -135,7 +146,7 @@ std::vector<RankedRow> merge_ranked_rows(const std::vector<RankedRow>& rows) {
             add(item);
             continue;
         }
-        absorb(merged[found->second], item);
+        absorb(merged[found->second], players_told[found->second], item);
         if (item.row.query_port) by_query.emplace(query_key(item.row), found->second);
     }
     for (const RankedRow& item : rows) {
@@ -145,7 +156,7 @@ std::vector<RankedRow> merge_ranked_rows(const std::vector<RankedRow>& rows) {
             add(item);
             continue;
         }
-        absorb(merged[found->second], item);
+        absorb(merged[found->second], players_told[found->second], item);
     }
     return merged;
 }
