@@ -52,6 +52,8 @@ constexpr TextRow kTexts[] = {
     {TextId::ServerHistory, L"History", L"Cronologia"},
     {TextId::ServerJoin, L"&Join", L"&Entra"},
     {TextId::ServerRefresh, L"&Refresh", L"&Aggiorna"},
+    {TextId::ServerStarOn, L"Favourite", L"Preferito"},
+    {TextId::ServerStarOff, L"Not a favourite", L"Non preferito"},
     {TextId::TileMenuPlay, L"&Play", L"&Gioca"},
     {TextId::TileMenuServers, L"&Servers\u2026", L"&Server\u2026"},
     {TextId::TileMenuShortcut, L"Create a &desktop shortcut", L"Crea un collegamento sul &desktop"},
@@ -135,6 +137,8 @@ constexpr TextRow kTexts[] = {
     {TextId::StatusList, L"list", L"elenco"},
     {TextId::StatusMasters, L"masters", L"master"},
     {TextId::StatusPings, L"pings", L"ping"},
+    {TextId::StatusAnswered, L"ok", L"ok"},
+    {TextId::StatusFailed, L"failed", L"in errore"},
     {TextId::StatusCached, L"saved list", L"elenco salvato"},
     {TextId::StatusRefreshing, L"refreshing\u2026", L"aggiornamento\u2026"},
     {TextId::StatusAsking, L"still asking %1", L"in attesa di %1"},
@@ -202,13 +206,20 @@ constexpr TextRow kTexts[] = {
     {TextId::DetailsTeam, L"%1: %2 points", L"%1: %2 punti"},
     {TextId::DetailsPlayersCut, L"(more players than are kept: the first shown)",
      L"(pi\u00f9 giocatori di quanti ne sono tenuti: mostrati i primi)"},
+    {TextId::FriendNotAdded, L"The friend was not added.", L"L'amico non \u00e8 stato aggiunto."},
+    {TextId::FriendNotRemoved, L"The friend was not removed.", L"L'amico non \u00e8 stato tolto."},
+    {TextId::FriendsFileFull,
+     L"\"%1\" is full: it holds as many friends as Varnhold keeps (%2 at most). Take one out first, then "
+     L"try again.",
+     L"\"%1\" \u00e8 pieno: contiene quanti amici Varnhold conserva (al massimo %2). Togline prima uno, poi "
+     L"riprova."},
 };
 
 constexpr bool rows_in_order() {
     int i = 0;
     for (const TextRow& row : kTexts)
         if (static_cast<int>(row.id) != i++) return false;
-    return i == static_cast<int>(TextId::DetailsPlayersCut) + 1;
+    return i == static_cast<int>(TextId::FriendsFileFull) + 1;
 }
 static_assert(rows_in_order(), "one row per TextId, in its order");
 

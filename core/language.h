@@ -40,6 +40,9 @@ enum class TextId {
     ServerHistory,
     ServerJoin,
     ServerRefresh,
+    // The star button's name, as a screen reader says it: the star itself is drawn.
+    ServerStarOn,
+    ServerStarOff,
     TileMenuPlay,
     TileMenuServers,
     TileMenuShortcut,
@@ -91,6 +94,9 @@ enum class TextId {
     StatusList,
     StatusMasters,
     StatusPings,
+    // What a source came to, after its name: words, which every font can show.
+    StatusAnswered,
+    StatusFailed,
     StatusCached,
     StatusRefreshing,
     StatusAsking,
@@ -124,6 +130,11 @@ enum class TextId {
     DetailsProvider,
     DetailsTeam,
     DetailsPlayersCut,
+    // A change to friends.txt that was not made, and its file full (%1 the path, %2 how
+    // many friends it keeps).
+    FriendNotAdded,
+    FriendNotRemoved,
+    FriendsFileFull,
 };
 
 const wchar_t* text(TextId id, Lang lang);

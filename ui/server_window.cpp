@@ -18,6 +18,7 @@
 #include "ui/resource_ids.h"
 #include "ui/server_refresh.h"
 #include "ui/server_window_layout.h"
+#include "ui/star_button.h"
 
 namespace varnhold::ui {
 
@@ -160,7 +161,7 @@ void ServerWindow::create_controls() {
         {WC_STATICW, SS_NOPREFIX | SS_ENDELLIPSIS | WS_GROUP, 0, ids::ServerStatus},
         {WC_BUTTONW, WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON, 0, ids::ServerJoin},
         {WC_BUTTONW, WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON, 0, ids::ServerRefresh},
-        {WC_BUTTONW, WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON, 0, ids::ServerStar},
+        {WC_BUTTONW, WS_TABSTOP | WS_GROUP | BS_OWNERDRAW, 0, ids::ServerStar},
     };
     // Made where they go, with their texts: a control moved or renamed after it is made is
     // another round of messages for each, and under Wine of requests to its server.
@@ -220,7 +221,7 @@ const wchar_t* ServerWindow::initial_text(int id) const {
         case ids::ServerOpenSite: return text(TextId::ServerOpenSite, lang_);
         case ids::ServerJoin: return text(TextId::ServerJoin, lang_);
         case ids::ServerRefresh: return text(TextId::ServerRefresh, lang_);
-        case ids::ServerStar: return L"\u2606";
+        case ids::ServerStar: return text(TextId::ServerStarOff, lang_);
         default: return L"";
     }
 }
@@ -309,7 +310,9 @@ void ServerWindow::command(int id, int code) {
             if (code == BN_CLICKED) refresh();
             break;
         case ids::ServerStar:
-            if (code == BN_CLICKED) toggle_favourite();
+            // Drawn by the window, the button tells the second click of a quick pair apart; it
+            // is a press all the same, as on the other buttons.
+            if (code == BN_CLICKED || code == BN_DOUBLECLICKED) toggle_favourite();
             break;
         case ids::ServerOpenSite:
             if (code == BN_CLICKED) open_site();
@@ -376,6 +379,12 @@ LRESULT ServerWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
         }
         case WM_COMMAND: command(LOWORD(wparam), HIWORD(wparam)); return 0;
         case WM_NOTIFY: return notify(*reinterpret_cast<NMHDR*>(lparam));
+        case WM_DRAWITEM: {
+            const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lparam);
+            if (item.CtlType != ODT_BUTTON || item.CtlID != static_cast<UINT>(ids::ServerStar)) break;
+            draw_star_button(item, star_on_, dpi_);
+            return TRUE;
+        }
         case WM_TIMER:
             if (wparam == kPingTimer) requery_shown();
             return 0;

@@ -144,6 +144,8 @@ private:
     int dpi_ = 96;
     bool quits_on_close_ = false;
     bool updating_ = false;
+    // Whether the star is drawn filled: the selected server is a favourite.
+    bool star_on_ = false;
     // The client size the controls were last placed for: showing the window sends a
     // WM_SIZE of the same size, which must not place them all again.
     SIZE laid_out_for_{-1, -1};

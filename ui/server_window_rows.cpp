@@ -142,7 +142,10 @@ void ServerWindow::update_status() {
     if (i >= 0)
         for (const ServerAddress& a : tabs_.favourites)
             if (row_has_address(rows_[shown_[static_cast<std::size_t>(i)]], a)) favourite = true;
-    SetDlgItemTextW(hwnd_, ids::ServerStar, favourite ? L"\u2605" : L"\u2606");
+    if (favourite == star_on_) return;
+    star_on_ = favourite;
+    SetDlgItemTextW(hwnd_, ids::ServerStar, text(favourite ? TextId::ServerStarOn : TextId::ServerStarOff, lang_));
+    InvalidateRect(child(ids::ServerStar), nullptr, FALSE);
 }
 
 int ServerWindow::selected_index() const {

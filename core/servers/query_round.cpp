@@ -14,6 +14,13 @@ void take_answer_values(ServerRow& row, const ServerRow& answer) {
     row.max_players = answer.max_players;
     row.password = answer.password;
     row.ranked = answer.ranked;
+    // An answer without a players section says nothing of who plays: what the row knew stays.
+    if (answer.players_listed) {
+        row.players = answer.players;
+        row.teams = answer.teams;
+        row.players_listed = true;
+        row.players_cut = answer.players_cut;
+    }
 }
 
 MergedRows merge_with_answers(const std::vector<RankedRow>& rows, const QueryRound& round) {

@@ -3,7 +3,8 @@
 // (master_server), each server's own answer (server_query), read by refresh_sources and
 // query_round and put together here; the rows (server_row.h, merged by server_rows), the
 // player's files beside the settings (server_files, server_passwords,
-// server_window_settings), what the window shows (server_view), the export (server_export,
+// server_window_settings, friends, which also finds the friends among the rows), what the
+// window shows (server_view), the export (server_export,
 // servers_json) and the network's ports (network_ports.h). It sees core/, core/game/ and
 // core/join/.
 //

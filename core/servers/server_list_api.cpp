@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "core/join/server_link.h"
@@ -52,6 +53,18 @@ int count_from(double value) {
     return static_cast<int>(std::min(value, static_cast<double>(kMaxListCount)));
 }
 
+// A player's score, deaths, ping or team: scores go below zero, so the sign stays; kept within
+// what an int holds with room.
+int player_number(double value) {
+    constexpr double kHigh = 1e9;
+    if (!std::isfinite(value)) return 0;
+    return static_cast<int>(std::max(-kHigh, std::min(value, kHigh)));
+}
+
+std::wstring player_text(const std::string& value) {
+    return clean_shown_text(text_from_utf8(value), kMaxPlayerText);
+}
+
 class PageReader : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, PageReader> {
 public:
     explicit PageReader(std::size_t max_rows) : max_rows_(max_rows) {}
@@ -64,9 +77,15 @@ public:
         if (frames_.empty()) role = Role::Root;
         else if (frames_.back().role == Role::ServerArray) role = Role::Server;
         else if (frames_.back().role == Role::PlayerArray) role = Role::Player;
+        else if (frames_.back().role == Role::TeamArray) role = Role::Team;
         if (!enter(role)) return false;
         if (role == Role::Server) start_server();
-        if (role == Role::Player) player_is_bot_ = false;
+        if (role == Role::Player) {
+            player_is_bot_ = false;
+            player_ = ServerPlayer{};
+            team_label_.reset();
+        }
+        if (role == Role::Team) team_ = ServerTeam{};
         return true;
     }
     bool EndObject(rapidjson::SizeType) {
@@ -79,6 +98,11 @@ public:
                 ++players_seen_;
                 if (player_is_bot_) ++bots_seen_;
             }
+            keep_player();
+        }
+        if (role == Role::Team) {
+            if (listed_teams_.size() < kMaxRowTeams) listed_teams_.push_back(std::move(team_));
+            else teams_cut_ = true;
         }
         return true;
     }
@@ -88,8 +112,10 @@ public:
             const Frame& parent = frames_.back();
             if (parent.role == Role::Root && parent.key == "servers") role = Role::ServerArray;
             else if (parent.role == Role::Server && parent.key == "players") role = Role::PlayerArray;
+            else if (parent.role == Role::Server && parent.key == "teams") role = Role::TeamArray;
         }
         if (!enter(role)) return false;
+        if (role == Role::TeamArray) teams_given_ = true;
         if (role == Role::ServerArray) saw_servers_ = true;
         if (role == Role::PlayerArray) players_listed_ = true;
         return true;
@@ -116,6 +142,13 @@ public:
             page.cursor = value;
         }
         if (at.role == Role::Server) server_string(at.key, value);
+        if (at.role == Role::Player) {
+            if (at.key == "name") player_.name = player_text(value);
+            else if (at.key == "tag") player_.tag = player_text(value);
+            else if (at.key == "teamLabel") team_label_ = player_text(value);
+        }
+        // The list names a team by its label; the last good list writes it back the same way.
+        if (at.role == Role::Team && (at.key == "label" || at.key == "name")) team_.name = player_text(value);
         return true;
     }
     bool Bool(bool value) {
@@ -126,7 +159,7 @@ public:
             if (at.key == "password") row_.password = value;
             else if (at.key == "ranked") row_.ranked = value;
         }
-        if (at.role == Role::Player && at.key == "aibot") player_is_bot_ = value;
+        if (at.role == Role::Player && at.key == "aibot") player_is_bot_ = player_.bot = value;
         return true;
     }
     bool Int(int value) { return number(value); }
@@ -139,7 +172,7 @@ public:
     bool root_was_list() const { return saw_servers_; }
 
 private:
-    enum class Role { Root, ServerArray, Server, PlayerArray, Player, Other };
+    enum class Role { Root, ServerArray, Server, PlayerArray, Player, TeamArray, Team, Other };
     struct Frame {
         Role role;
         std::string key;  // the object's key whose value comes next
@@ -173,6 +206,32 @@ private:
         players_seen_ = bots_seen_ = 0;
         players_past_cap_ = false;
         humans_given_ = bots_given_ = -1;
+        teams_given_ = teams_cut_ = labels_cut_ = false;
+        listed_teams_.clear();
+        labels_.clear();
+    }
+    // The player just read, within the row's cap; and its team's label, by team number, for
+    // the teams of a server whose list gives none of its own.
+    void keep_player() {
+        if (team_label_) {
+            const auto same_team = [this](const Label& label) { return label.team == player_.team; };
+            if (std::none_of(labels_.begin(), labels_.end(), same_team)) {
+                if (labels_.size() < kMaxRowTeams) labels_.push_back(Label{player_.team, *team_label_});
+                else labels_cut_ = true;
+            }
+        }
+        if (row_.players.size() < kMaxRowPlayers) row_.players.push_back(std::move(player_));
+        else row_.players_cut = true;
+    }
+    void finish_teams() {
+        if (teams_given_) {
+            row_.teams = std::move(listed_teams_);
+            if (teams_cut_) row_.players_cut = true;
+        } else {
+            std::sort(labels_.begin(), labels_.end(), [](const Label& a, const Label& b) { return a.team < b.team; });
+            for (Label& label : labels_) row_.teams.push_back(ServerTeam{std::move(label.name), 0});
+            if (labels_cut_) row_.players_cut = true;
+        }
     }
     void server_string(const std::string& key, const std::string& value) {
         if (key == "ip") ip_text_ = value;
@@ -184,6 +243,11 @@ private:
     bool number(double value) {
         if (frames_.empty()) return true;
         const Frame& at = frames_.back();
+        if (at.role == Role::Player) return player_value(at.key, value);
+        if (at.role == Role::Team) {
+            if (at.key == "score") team_.score = player_number(value);
+            return true;
+        }
         if (at.role != Role::Server) return true;
         const std::string& key = at.key;
         const bool whole = std::isfinite(value) && value == std::floor(value);
@@ -196,6 +260,16 @@ private:
         // The last good list keeps the counts it had worked out.
         else if (key == "humans") humans_given_ = count_from(value);
         else if (key == "bots") bots_given_ = count_from(value);
+        return true;
+    }
+    bool player_value(const std::string& key, double value) {
+        if (key == "score") player_.score = player_number(value);
+        else if (key == "kills") player_.kills = player_number(value);
+        else if (key == "deaths") player_.deaths = player_number(value);
+        else if (key == "ping") player_.ping = player_number(value);
+        else if (key == "team") player_.team = player_number(value);
+        else if (key == "pid" && std::isfinite(value) && value >= 0 && value < 1e18)
+            player_.pid = static_cast<long long>(value);
         return true;
     }
     bool finish_server() {
@@ -218,6 +292,15 @@ private:
         row_.humans = players_known ? players_seen_ - row_.bots : std::max(0, num_players_ - row_.bots);
         if (humans_given_ >= 0) row_.humans = humans_given_;
         if (bots_given_ >= 0) row_.bots = bots_given_;
+        // Who plays is known as the counts are: from a list of them, or from an empty one
+        // beside no count of players.
+        row_.players_listed = players_listed_ && (players_seen_ > 0 || num_players_ == 0);
+        if (row_.players_listed) {
+            finish_teams();
+        } else {
+            row_.players.clear();
+            row_.players_cut = false;
+        }
         page.last_address = ip_text_ + ":" + std::to_string(port_);
         page.rows.push_back(std::move(row_));
         return true;
@@ -238,6 +321,19 @@ private:
     bool players_past_cap_ = false;
     int humans_given_ = -1;
     int bots_given_ = -1;
+    // The player and team being read, and what the server's players and teams gave so far.
+    struct Label {
+        int team;
+        std::wstring name;
+    };
+    ServerPlayer player_;
+    std::optional<std::wstring> team_label_;
+    ServerTeam team_;
+    bool teams_given_ = false;
+    bool teams_cut_ = false;
+    bool labels_cut_ = false;
+    std::vector<ServerTeam> listed_teams_;
+    std::vector<Label> labels_;
 };
 
 }  // namespace

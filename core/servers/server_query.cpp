@@ -25,12 +25,27 @@ std::uint32_t id_at(const std::string& packet) {
     return id;
 }
 
+// The values of the players' and teams' fields gathered from every packet, by field and
+// entry: only the fields a row keeps, and only the entries within its caps.
+struct EntryFields {
+    std::map<std::string, std::map<int, std::string>> players;
+    std::map<std::string, std::map<int, std::string>> teams;
+    bool players_past_cap = false;
+    bool teams_past_cap = false;
+};
+
+bool kept_player_field(const std::string& field) {
+    static const char* const kFields[] = {"player_", "score_", "ping_", "team_", "deaths_", "pid_", "AIBot_"};
+    for (const char* kept : kFields)
+        if (field == kept) return true;
+    return false;
+}
+
 // One packet's payload read into the answer. False when a text breaks the cap.
 class PartReader {
 public:
-    PartReader(const std::string& bytes, QueryAnswer& answer,
-               std::map<std::string, std::map<int, std::string>>& player_fields)
-        : bytes_(bytes), answer_(answer), player_fields_(player_fields) {}
+    PartReader(const std::string& bytes, QueryAnswer& answer, EntryFields& fields)
+        : bytes_(bytes), answer_(answer), fields_(fields) {}
 
     bool read() {
         while (at_ < bytes_.size()) {
@@ -83,7 +98,17 @@ private:
                 if (!value || value->empty()) break;
                 if (section == kPlayerSection) {
                     answer_.players_listed = true;
-                    if (index < static_cast<int>(kMaxAnswerPlayers)) player_fields_[*field].emplace(index, *value);
+                    if (index >= static_cast<int>(kMaxAnswerPlayers)) {
+                        if (*field == "player_") fields_.players_past_cap = true;
+                    } else if (kept_player_field(*field)) {
+                        fields_.players[*field].emplace(index, *value);
+                    }
+                } else if (*field == "team_t" || *field == "score_t") {
+                    if (index >= static_cast<int>(kMaxRowTeams)) {
+                        if (*field == "team_t") fields_.teams_past_cap = true;
+                    } else {
+                        fields_.teams[*field].emplace(index, *value);
+                    }
                 }
                 ++index;
             }
@@ -93,7 +118,7 @@ private:
 
     const std::string& bytes_;
     QueryAnswer& answer_;
-    std::map<std::string, std::map<int, std::string>>& player_fields_;
+    EntryFields& fields_;
     std::size_t at_ = 0;
     bool too_long_ = false;
 };
@@ -103,6 +128,68 @@ int number_of(const std::map<std::string, std::string>& keys, const char* key, i
     if (found == keys.end()) return 0;
     const std::optional<unsigned long> value = decimal_number(found->second, 9);
     return value ? std::min(static_cast<int>(*value), high) : 0;
+}
+
+// A whole number the game writes with printf: an optional '-', then 1 to `max_digits` digits.
+std::optional<long long> signed_value(const std::string& text, std::size_t max_digits) {
+    const bool negative = !text.empty() && text[0] == '-';
+    const std::string digits = negative ? text.substr(1) : text;
+    if (digits.empty() || digits.size() > max_digits || !all_ascii_digits(digits)) return std::nullopt;
+    long long value = 0;
+    for (char c : digits) value = value * 10 + (c - '0');
+    return negative ? -value : value;
+}
+
+// The entry's value of `field`; `fallback` when the field or entry is missing or no number.
+long long entry_number(const std::map<std::string, std::map<int, std::string>>& fields, const char* field,
+                       int entry, std::size_t max_digits, long long fallback = 0) {
+    const auto values = fields.find(field);
+    if (values == fields.end()) return fallback;
+    const auto value = values->second.find(entry);
+    if (value == values->second.end()) return fallback;
+    return signed_value(value->second, max_digits).value_or(fallback);
+}
+
+std::wstring entry_text(const std::string& bytes) {
+    return clean_shown_text(text_from_server_bytes(bytes), kMaxPlayerText);
+}
+
+// The players and teams of the answer, as the row keeps them. The query gives a player's
+// name as one text, clan tag and all: it is kept whole and the tag left unknown, as are the
+// kills, which the query does not count.
+void take_entries(const EntryFields& fields, QueryAnswer& answer) {
+    const auto names = fields.players.find("player_");
+    if (names != fields.players.end()) {
+        answer.player_list.reserve(names->second.size());
+        const auto flags = fields.players.find("AIBot_");
+        for (const auto& name : names->second) {
+            const int entry = name.first;
+            ServerPlayer player;
+            player.name = entry_text(name.second);
+            player.score = static_cast<int>(entry_number(fields.players, "score_", entry, 9));
+            player.deaths = static_cast<int>(entry_number(fields.players, "deaths_", entry, 9));
+            player.ping = static_cast<int>(entry_number(fields.players, "ping_", entry, 9));
+            player.team = static_cast<int>(entry_number(fields.players, "team_", entry, 9));
+            // An account's number is above zero; anything else is no account.
+            player.pid = std::max(0LL, entry_number(fields.players, "pid_", entry, 18));
+            if (flags != fields.players.end()) {
+                const auto flag = flags->second.find(entry);
+                player.bot = flag != flags->second.end() && flag->second == "1";
+            }
+            if (player.bot) ++answer.bots;
+            answer.player_list.push_back(std::move(player));
+        }
+    }
+    answer.players = static_cast<int>(answer.player_list.size());
+    const auto team_names = fields.teams.find("team_t");
+    if (team_names != fields.teams.end())
+        for (const auto& name : team_names->second) {
+            ServerTeam team;
+            team.name = entry_text(name.second);
+            team.score = static_cast<int>(entry_number(fields.teams, "score_t", name.first, 9));
+            answer.team_list.push_back(std::move(team));
+        }
+    answer.cut = fields.players_past_cap || fields.teams_past_cap;
 }
 
 std::wstring shown_key(const std::map<std::string, std::string>& keys, const char* key) {
@@ -153,21 +240,12 @@ AnswerAssembler::Outcome AnswerAssembler::add(const std::string& packet, bool tr
 std::optional<QueryAnswer> AnswerAssembler::answer() const {
     if (!complete_) return std::nullopt;
     QueryAnswer answer;
-    std::map<std::string, std::map<int, std::string>> player_fields;
+    EntryFields fields;
     for (const auto& part : parts_) {
-        PartReader reader(part.second, answer, player_fields);
+        PartReader reader(part.second, answer, fields);
         if (!reader.read()) return std::nullopt;
     }
-    const auto names = player_fields.find("player_");
-    if (names != player_fields.end()) {
-        answer.players = static_cast<int>(names->second.size());
-        const auto flags = player_fields.find("AIBot_");
-        if (flags != player_fields.end())
-            for (const auto& name : names->second) {
-                const auto flag = flags->second.find(name.first);
-                if (flag != flags->second.end() && flag->second == "1") ++answer.bots;
-            }
-    }
+    take_entries(fields, answer);
     return answer;
 }
 
@@ -188,6 +266,10 @@ AnsweredServer row_from_answer(const QueryAnswer& answer) {
     if (answer.players_listed) {
         row.bots = answer.bots;
         row.humans = answer.players - answer.bots;
+        row.players = answer.player_list;
+        row.teams = answer.team_list;
+        row.players_listed = true;
+        row.players_cut = answer.cut;
     } else {
         row.humans = number_of(keys, "numplayers", 1000);
     }

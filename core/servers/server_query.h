@@ -17,7 +17,7 @@ namespace varnhold {
 constexpr std::size_t kMaxAnswerPackets = 16;
 constexpr std::size_t kMaxAnswerPacket = 1400;  // bytes
 constexpr std::size_t kMaxAnswerText = 256;     // bytes of one key, value or player field
-constexpr std::size_t kMaxAnswerPlayers = 256;
+constexpr std::size_t kMaxAnswerPlayers = kMaxRowPlayers;
 
 // The request for the server's keys, players and teams, in split packets, with `id` to be
 // echoed in every packet of the answer. Battlefield 2 answers it without a challenge first.
@@ -28,6 +28,11 @@ struct QueryAnswer {
     bool players_listed = false;              // the answer had a players section
     int players = 0;                          // entries with a player_ name
     int bots = 0;                             // of them, those flagged AIBot_
+    // Who they are, by entry: texts cleaned and cut (kMaxPlayerText), at most kMaxRowPlayers
+    // players and kMaxRowTeams teams, the first of each; `cut` when the answer named more.
+    std::vector<ServerPlayer> player_list;
+    std::vector<ServerTeam> team_list;
+    bool cut = false;
 };
 
 // Gathers the packets of one request's answer.

@@ -36,6 +36,8 @@ struct RowTarget {
 // At most this many players and teams are kept of a server; past them, its first.
 constexpr std::size_t kMaxRowPlayers = 256;
 constexpr std::size_t kMaxRowTeams = 8;
+// How many characters of a player's or team's name and tag a row keeps.
+constexpr std::size_t kMaxPlayerText = 64;
 
 // One player on a server, as its own answer or the community list tells them. Texts are
 // cleaned and cut as names are (clean_shown_text).
@@ -79,7 +81,8 @@ struct ServerRow {
     // Who plays, when a source told: a server's own answer wins over the list's.
     std::vector<ServerPlayer> players;
     std::vector<ServerTeam> teams;
-    bool players_cut = false;  // the source named more than kMaxRowPlayers or kMaxRowTeams
+    bool players_listed = false;  // a source told who plays (an empty server too)
+    bool players_cut = false;     // the source named more than kMaxRowPlayers or kMaxRowTeams
     // The server's own words about itself (its sponsor text), cleaned; empty when none.
     std::wstring description;
 };

@@ -1,6 +1,8 @@
 #include "core/servers/server_rows.h"
 
+#include <optional>
 #include <unordered_map>
+#include <utility>
 
 #include "core/join/server_link.h"
 #include "core/text.h"
@@ -19,6 +21,13 @@ const Tile* tile_of_variant(const std::wstring& variant) {
             starts_ignoring_case(variant, tile.variant_prefix))
             return &tile;
     return nullptr;
+}
+
+void move_players(ServerRow& into, ServerRow& from) {
+    into.players = std::move(from.players);
+    into.teams = std::move(from.teams);
+    into.players_listed = from.players_listed;
+    into.players_cut = from.players_cut;
 }
 
 std::uint64_t game_key(const ServerRow& row) { return (std::uint64_t{row.ip} << 16) | row.port; }
@@ -87,7 +96,13 @@ std::vector<RankedRow> merge_ranked_rows(const std::vector<RankedRow>& rows) {
     std::vector<RankedRow> merged;
     std::unordered_map<std::uint64_t, std::size_t> by_game;   // rows with a game port
     std::unordered_map<std::uint64_t, std::size_t> by_query;  // every row with a query port
-    const auto absorb = [](RankedRow& into, const RankedRow& from) {
+    // By merged row: the rank of the source whose players it holds, none while none told.
+    // Who plays comes from the best source that told it, whatever the order the rows come
+    // in: an answer without a players section leaves the list's players in place.
+    std::vector<std::optional<RowRank>> players_told;
+    const auto absorb = [](RankedRow& into, std::optional<RowRank>& told, const RankedRow& from) {
+        ServerRow known;
+        move_players(known, into.row);
         const std::uint8_t sources = into.row.sources | from.row.sources;
         const std::uint16_t providers = into.row.providers | from.row.providers;
         std::optional<int> ping = into.row.ping_ms ? into.row.ping_ms : from.row.ping_ms;
@@ -102,6 +117,15 @@ std::vector<RankedRow> merge_ranked_rows(const std::vector<RankedRow>& rows) {
             if (!into.row.port) into.row.port = from.row.port;
             if (!into.row.query_port) into.row.query_port = from.row.query_port;
         }
+        if (from.row.players_listed && (!told || from.rank > *told)) {
+            into.row.players = from.row.players;
+            into.row.teams = from.row.teams;
+            into.row.players_listed = true;
+            into.row.players_cut = from.row.players_cut;
+            told = from.rank;
+        } else {
+            move_players(into.row, known);
+        }
         if (from.row.ping_ms && from.rank == RowRank::Query) ping = from.row.ping_ms;
         into.row.sources = sources;
         into.row.providers = providers;
@@ -109,6 +133,7 @@ std::vector<RankedRow> merge_ranked_rows(const std::vector<RankedRow>& rows) {
     };
     const auto add = [&](const RankedRow& item) {
         merged.push_back(item);
+        players_told.push_back(item.row.players_listed ? std::optional<RowRank>(item.rank) : std::nullopt);
         const std::size_t at = merged.size() - 1;
         if (item.row.port) by_game.emplace(game_key(item.row), at);
         if (item.row.query_port) by_query.emplace(query_key(item.row), at);
@@ -121,7 +146,7 @@ std::vector<RankedRow> merge_ranked_rows(const std::vector<RankedRow>& rows) {
             add(item);
             continue;
         }
-        absorb(merged[found->second], item);
+        absorb(merged[found->second], players_told[found->second], item);
         if (item.row.query_port) by_query.emplace(query_key(item.row), found->second);
     }
     for (const RankedRow& item : rows) {
@@ -131,7 +156,7 @@ std::vector<RankedRow> merge_ranked_rows(const std::vector<RankedRow>& rows) {
             add(item);
             continue;
         }
-        absorb(merged[found->second], item);
+        absorb(merged[found->second], players_told[found->second], item);
     }
     return merged;
 }

@@ -47,7 +47,8 @@ struct RankedRow {
 
 // One row per game address (IP and port). A row whose game port is not known (0) joins the
 // row with the same IP and query port, if there is one. Values come from the highest rank
-// that has the row; `sources` and `providers` gather every source's bits; a ping is kept
+// that has the row, and who plays from the highest that told it (an answer without players
+// leaves the list's); `sources` and `providers` gather every source's bits; a ping is kept
 // from whichever has it. Rows with a game port come first, each where its address first
 // appeared.
 std::vector<RankedRow> merge_ranked_rows(const std::vector<RankedRow>& rows);

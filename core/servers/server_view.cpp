@@ -327,14 +327,14 @@ std::wstring cell_text(const ServerRow& row, ServerColumn column, Lang lang, con
 }
 
 std::wstring file_change_problem_text(TextId lead, FileChangeProblem problem, const std::wstring& path,
-                                      std::size_t entries, Lang lang) {
+                                      std::size_t entries, Lang lang, TextId full) {
     std::wstring why;
     switch (problem) {
         case FileChangeProblem::None:
         case FileChangeProblem::Refused: return L"";
         case FileChangeProblem::Unreadable: why = fill(text(TextId::PlayerFileUnreadable, lang), {path}); break;
         case FileChangeProblem::Full:
-            why = fill(text(TextId::PlayerFileFull, lang), {path, decimal_text(entries)});
+            why = fill(text(full, lang), {path, decimal_text(entries)});
             break;
         case FileChangeProblem::NotWritten: why = fill(text(TextId::PlayerFileNotWritten, lang), {path}); break;
     }
@@ -342,8 +342,8 @@ std::wstring file_change_problem_text(TextId lead, FileChangeProblem problem, co
 }
 
 std::wstring status_line(const ServerStatus& status, Lang lang) {
-    const std::wstring kAnswered = L" \u2713";
-    const std::wstring kFailed = L" \u2717";
+    const std::wstring kAnswered = L" " + std::wstring(text(TextId::StatusAnswered, lang));
+    const std::wstring kFailed = L" " + std::wstring(text(TextId::StatusFailed, lang));
     const std::wstring kBetween = L" \u00b7 ";
     std::wstring line =
         fill(text(TextId::StatusServers, lang), {decimal_text(status.shown), decimal_text(status.found)});

@@ -117,15 +117,16 @@ struct ServerStatus {
     bool foreign_password_dropped = false;  // a stored password blob was not Varnhold's
 };
 
-// e.g. "12 of 240 servers · list ✓ masters 3/5 ✓ · refreshed at 13:05".
+// e.g. "12 of 240 servers · list ok  masters 3/5 ok · refreshed at 13:05": what each source came
+// to in words, which every font can show.
 std::wstring status_line(const ServerStatus& status, Lang lang);
 
 // What the player is told when a change to one of their server files was not made: `lead`
 // (what was not done) and why, naming the file at `path`; `entries` is what the file keeps
-// at most. Empty when there is nothing to tell (no problem, or a refused address, which the
-// window never asks for).
+// at most, and `full` says so (the servers' files by default). Empty when there is nothing
+// to tell (no problem, or a refused address, which the window never asks for).
 std::wstring file_change_problem_text(TextId lead, FileChangeProblem problem, const std::wstring& path,
-                                      std::size_t entries, Lang lang);
+                                      std::size_t entries, Lang lang, TextId full = TextId::PlayerFileFull);
 
 // Why the row cannot be joined, in a sentence; empty when it can.
 std::wstring join_problem(const ServerRow& row, Lang lang);

@@ -70,6 +70,44 @@ std::string servers_json(const RefreshResult& result) {
         if (row.target.kind == RowTarget::Kind::Tile) target = tile_of(row.target.tile).name;
         if (target.empty()) out.null();
         else text(target);
+        out.key("players");
+        out.start_array();
+        for (const ServerPlayer& player : row.players) {
+            out.start_object();
+            out.key("name");
+            text(player.name);
+            out.key("tag");
+            if (player.tag) text(*player.tag);
+            else out.null();
+            out.key("score");
+            out.integer(player.score);
+            out.key("kills");
+            if (player.kills) out.integer(*player.kills);
+            else out.null();
+            out.key("deaths");
+            out.integer(player.deaths);
+            out.key("ping");
+            out.integer(player.ping);
+            out.key("team");
+            out.integer(player.team);
+            out.key("bot");
+            out.boolean(player.bot);
+            out.key("pid");
+            out.integer(player.pid);
+            out.end_object();
+        }
+        out.end_array();
+        out.key("teams");
+        out.start_array();
+        for (const ServerTeam& team : row.teams) {
+            out.start_object();
+            out.key("name");
+            text(team.name);
+            out.key("score");
+            out.integer(team.score);
+            out.end_object();
+        }
+        out.end_array();
         out.end_object();
     }
     out.end_array();

@@ -120,23 +120,67 @@ std::string server_section(const FakeServer& s) {
     return out + '\0';
 }
 
-std::string player_name(const FakeServer& s, int i) {
-    return (i < s.humans ? "Player" : "Bot") + std::to_string(i);
-}
-
 // The players from `first` to `last` (exclusive), each field resuming at `first`.
 std::string player_section(const FakeServer& s, int first, int last) {
     std::string out(1, '\x01');
-    const auto field = [&](const char* name, const std::function<std::string(int)>& value) {
+    const auto field = [&](const char* name, const std::function<std::string(const FakePlayer&)>& value) {
         out += with_nul(name);
         out += static_cast<char>(first);
-        for (int i = first; i < last; ++i) out += with_nul(value(i));
+        for (int i = first; i < last; ++i) out += with_nul(value(fake_player(s, i)));
         out += '\0';
     };
-    field("player_", [&](int i) { return player_name(s, i); });
-    field("score_", [](int i) { return std::to_string(10 * i); });
-    field("AIBot_", [&](int i) { return std::string(i < s.humans ? "0" : "1"); });
+    field("player_", [](const FakePlayer& p) { return answered_name(p); });
+    field("score_", [](const FakePlayer& p) { return std::to_string(p.score); });
+    field("ping_", [](const FakePlayer& p) { return std::to_string(p.ping); });
+    field("team_", [](const FakePlayer& p) { return std::to_string(p.team); });
+    field("deaths_", [](const FakePlayer& p) { return std::to_string(p.deaths); });
+    field("pid_", [](const FakePlayer& p) { return std::to_string(p.pid); });
+    field("skill_", [](const FakePlayer& p) { return std::to_string(p.kills); });
+    field("AIBot_", [](const FakePlayer& p) { return std::string(p.bot ? "1" : "0"); });
     return out + '\0';
+}
+
+std::string team_section(const FakeServer& s) {
+    std::string out(1, '\x02');
+    const std::vector<FakeTeam> teams = fake_teams(s);
+    out += with_nul("team_t") + '\0';
+    for (const FakeTeam& t : teams) out += with_nul(t.name);
+    out += '\0';
+    out += with_nul("score_t") + '\0';
+    for (const FakeTeam& t : teams) out += with_nul(std::to_string(t.score));
+    out += '\0';
+    return out + '\0';
+}
+
+// The payloads of a whole answer as a server splits it: as many players in each packet as
+// fit in 1400 bytes with the header, each packet's fields resuming at its first player, the
+// teams last. An empty server still sends its (empty) players section.
+std::vector<std::string> packed_payloads(const FakeServer& s) {
+    constexpr std::size_t kRoom = 1400 - 15;
+    const int players = s.humans + s.bots;
+    std::vector<std::string> out;
+    std::string current = server_section(s);
+    if (players == 0) current += player_section(s, 0, 0);
+    int first = 0;
+    while (first < players) {
+        int last = first;
+        while (last < players && current.size() + player_section(s, first, last + 1).size() <= kRoom) ++last;
+        if (last == first && !current.empty()) {
+            out.push_back(current);
+            current.clear();
+            continue;
+        }
+        if (last == first) last = first + 1;
+        current += player_section(s, first, last);
+        first = last;
+    }
+    const std::string teams = team_section(s);
+    if (current.size() + teams.size() > kRoom) {
+        out.push_back(current);
+        current.clear();
+    }
+    out.push_back(current + teams);
+    return out;
 }
 
 std::string packet(std::uint32_t id, int index, bool last, const std::string& payload) {
@@ -152,17 +196,22 @@ std::vector<std::string> answer_packets(const FakeServer& s, std::uint32_t id) {
     switch (s.answer) {
         case FakeServer::Answer::Whole:
         case FakeServer::Answer::WrongSender:
-            return {packet(id, 0, true, server_section(s) + player_section(s, 0, players))};
+        case FakeServer::Answer::WrongId: {
+            const std::uint32_t answered = s.answer == FakeServer::Answer::WrongId ? id ^ 0x00010000u : id;
+            const std::vector<std::string> payloads = packed_payloads(s);
+            std::vector<std::string> out;
+            for (std::size_t i = 0; i < payloads.size(); ++i)
+                out.push_back(packet(answered, static_cast<int>(i), i + 1 == payloads.size(), payloads[i]));
+            return out;
+        }
         case FakeServer::Answer::Split: {
             const int half = players / 2;
             const std::string first = packet(id, 0, false, server_section(s));
             const std::string second = packet(id, 1, false, player_section(s, 0, half));
-            const std::string third = packet(id, 2, true, player_section(s, half, players));
+            const std::string third = packet(id, 2, true, player_section(s, half, players) + team_section(s));
             return {third, first, first, second};
         }
         case FakeServer::Answer::Silent: return {};
-        case FakeServer::Answer::WrongId:
-            return {packet(id ^ 0x00010000u, 0, true, server_section(s) + player_section(s, 0, players))};
         case FakeServer::Answer::Oversize: {
             std::string payload = server_section(s);
             payload.resize(1500 - 15, 'x');
@@ -559,6 +608,27 @@ std::string json_text(const std::string& text) {
 
 }  // namespace
 
+FakePlayer fake_player(const FakeServer& s, int i) {
+    FakePlayer p;
+    p.bot = i >= s.humans;
+    p.name = (p.bot ? "Bot" : "Player") + std::to_string(i);
+    static const char* const kTags[] = {"", "[A]", "=TAG="};
+    p.tag = kTags[i % 3];
+    p.score = 10 * i - 5;
+    p.kills = 2 * i;
+    p.deaths = i % 4;
+    p.ping = p.bot ? 0 : 30 + i;
+    p.team = 1 + i % 2;
+    p.pid = p.bot ? 0 : 40000000LL + 1237LL * i + s.game_port;
+    return p;
+}
+
+std::string answered_name(const FakePlayer& p) { return p.tag.empty() ? p.name : p.tag + " " + p.name; }
+
+std::vector<FakeTeam> fake_teams(const FakeServer& s) {
+    return {FakeTeam{"MEC", 100 + s.game_port % 7}, FakeTeam{"USMC", -(s.humans + s.bots)}};
+}
+
 std::string list_page(const std::vector<FakeServer>& servers, const std::string& cursor, bool has_more) {
     std::string out = "{\"servers\":[";
     for (std::size_t i = 0; i < servers.size(); ++i) {
@@ -572,9 +642,16 @@ std::string list_page(const std::vector<FakeServer>& servers, const std::string&
                ",\"maxPlayers\":" + std::to_string(s.max_players) + ",\"password\":" + (s.password ? "true" : "false") +
                ",\"ranked\":" + (s.ranked ? "true" : "false") + ",\"reservedSlots\":" + std::to_string(s.reserved) +
                ",\"players\":[";
-        for (int p = 0; p < s.humans + s.bots; ++p)
-            out += std::string(p ? "," : "") + "{\"name\":" + json_text(player_name(s, p)) +
-                   ",\"aibot\":" + (p < s.humans ? "false" : "true") + "}";
+        const std::vector<FakeTeam> teams = fake_teams(s);
+        for (int i = 0; i < s.humans + s.bots; ++i) {
+            const FakePlayer p = fake_player(s, i);
+            out += std::string(i ? "," : "") + "{\"pid\":" + std::to_string(p.pid) + ",\"name\":" + json_text(p.name) +
+                   ",\"tag\":" + json_text(p.tag) + ",\"score\":" + std::to_string(p.score) +
+                   ",\"kills\":" + std::to_string(p.kills) + ",\"deaths\":" + std::to_string(p.deaths) +
+                   ",\"ping\":" + std::to_string(p.ping) + ",\"team\":" + std::to_string(p.team) +
+                   ",\"teamLabel\":" + json_text(teams[static_cast<std::size_t>(p.team - 1)].name) +
+                   ",\"aibot\":" + (p.bot ? "true" : "false") + "}";
+        }
         out += "]}";
     }
     out += "],\"cursor\":" + (cursor.empty() ? std::string("null") : json_text(cursor)) +

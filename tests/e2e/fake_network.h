@@ -141,6 +141,30 @@ private:
 // A TCP port on 127.0.0.1 where nothing listens (taken and given back).
 std::uint16_t closed_tcp_port();
 
+// Player i of a fake server (0 to humans + bots - 1), as its answer and the list tell of it:
+// the list gives the name and clan tag apart, the answer one text of both and no kills.
+struct FakePlayer {
+    std::string name;
+    std::string tag;  // may be empty
+    int score = 0;
+    int kills = 0;
+    int deaths = 0;
+    int ping = 0;
+    int team = 1;  // 1 or 2
+    long long pid = 0;
+    bool bot = false;
+};
+FakePlayer fake_player(const FakeServer& s, int i);
+// The one text a server's answer gives for the player: the tag, a space, the name.
+std::string answered_name(const FakePlayer& p);
+// A fake server's teams as its answer gives them (team 1 first), and the labels the list
+// gives its players.
+struct FakeTeam {
+    std::string name;
+    int score = 0;
+};
+std::vector<FakeTeam> fake_teams(const FakeServer& s);
+
 // One list API page: {"servers": [...], "cursor": ..., "hasMore": ...}.
 std::string list_page(const std::vector<FakeServer>& servers, const std::string& cursor, bool has_more);
 

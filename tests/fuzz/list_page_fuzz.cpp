@@ -1,6 +1,7 @@
 // The list API's page reader on any bytes: it must refuse or read, never crash, hang or
-// break a cap it promises: 500 rows, clean names cut as shown, counts within their cap, and
-// a cursor the next page's address can carry.
+// break a cap it promises: 500 rows, clean names cut as shown, counts within their cap, a
+// cursor the next page's address can carry, and of each server at most 256 players and 8
+// teams, each text cleaned and at most 64 characters.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -28,6 +29,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(row.humans >= 0 && row.humans <= kMaxListCount, std::to_wstring(row.humans));
         FUZZ_CHECK(row.bots >= 0 && row.bots <= kMaxListCount, std::to_wstring(row.bots));
         FUZZ_CHECK(row.max_players >= 0 && row.max_players <= kMaxListCount, std::to_wstring(row.max_players));
+        FUZZ_CHECK(row.players.size() <= kMaxRowPlayers && row.teams.size() <= kMaxRowTeams,
+                   std::to_wstring(row.players.size()) + L" players, " + std::to_wstring(row.teams.size()) + L" teams");
+        FUZZ_CHECK(row.players_listed || (row.players.empty() && row.teams.empty() && !row.players_cut),
+                   L"players on a row that does not know who plays");
+        const auto fits = [](const std::wstring& text) {
+            return text.size() <= kMaxPlayerText && clean_shown_text(text, kMaxPlayerText) == text;
+        };
+        for (const ServerPlayer& p : row.players) {
+            FUZZ_CHECK(fits(p.name), p.name);
+            if (p.tag) FUZZ_CHECK(fits(*p.tag), *p.tag);
+            FUZZ_CHECK(p.pid >= 0, std::to_wstring(p.pid));
+        }
+        for (const ServerTeam& t : row.teams) FUZZ_CHECK(fits(t.name), t.name);
     }
     return 0;
 }

@@ -3,8 +3,9 @@
 // rotated, shuffled by a seed drawn from the input, and with every packet sent twice. The
 // network may do any of these to an honest server's packets, so when the packets are one
 // whole answer (every index from 0 to the one marked last, each with one content, none
-// over a cap) every order gives the same answer: the same keys, players and bots. In any
-// order, what comes out keeps the caps.
+// over a cap) every order gives the same answer: the same keys, players (each with every
+// field), teams and bots. In any order, what comes out keeps the caps: at most 256 players
+// and 8 teams, each text cleaned and at most 64 characters.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -91,11 +92,48 @@ Assembled assemble(const std::vector<Packet>& packets, const std::vector<std::si
         for (const auto& key : a.keys)
             FUZZ_CHECK(key.first.size() <= kMaxAnswerText && key.second.size() <= kMaxAnswerText,
                        text_from_utf8(key.first));
+        FUZZ_CHECK(a.player_list.size() <= kMaxRowPlayers && a.team_list.size() <= kMaxRowTeams,
+                   std::to_wstring(a.player_list.size()) + L" players, " + std::to_wstring(a.team_list.size()) +
+                       L" teams");
+        FUZZ_CHECK(a.players == static_cast<int>(a.player_list.size()), std::to_wstring(a.players));
+        int flagged = 0;
+        for (const ServerPlayer& p : a.player_list) {
+            FUZZ_CHECK(p.name.size() <= kMaxPlayerText && clean_shown_text(p.name, kMaxPlayerText) == p.name, p.name);
+            FUZZ_CHECK(!p.tag && !p.kills, L"a tag or kills the query does not give: " + p.name);
+            FUZZ_CHECK(p.pid >= 0, std::to_wstring(p.pid));
+            if (p.bot) ++flagged;
+        }
+        FUZZ_CHECK(flagged == a.bots, std::to_wstring(flagged) + L" flagged, " + std::to_wstring(a.bots) + L" bots");
+        for (const ServerTeam& t : a.team_list)
+            FUZZ_CHECK(t.name.size() <= kMaxPlayerText && clean_shown_text(t.name, kMaxPlayerText) == t.name, t.name);
         const AnsweredServer server = row_from_answer(a);
         FUZZ_CHECK(!server.game_port || *server.game_port != 0, L"game port 0");
+        if (a.players_listed)
+            FUZZ_CHECK(server.row.players_listed && server.row.players.size() == a.player_list.size() &&
+                           server.row.teams.size() == a.team_list.size() && server.row.players_cut == a.cut,
+                       L"the row lost who plays");
         FUZZ_CHECK(server.row.humans >= 0 && server.row.bots >= 0, std::to_wstring(server.row.humans));
     }
     return out;
+}
+
+bool same_players(const std::vector<ServerPlayer>& a, const std::vector<ServerPlayer>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const ServerPlayer& x = a[i];
+        const ServerPlayer& y = b[i];
+        if (x.name != y.name || x.tag != y.tag || x.score != y.score || x.kills != y.kills || x.deaths != y.deaths ||
+            x.ping != y.ping || x.team != y.team || x.bot != y.bot || x.pid != y.pid)
+            return false;
+    }
+    return true;
+}
+
+bool same_teams(const std::vector<ServerTeam>& a, const std::vector<ServerTeam>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i].name != b[i].name || a[i].score != b[i].score) return false;
+    return true;
 }
 
 bool same(const Assembled& a, const Assembled& b) {
@@ -103,7 +141,9 @@ bool same(const Assembled& a, const Assembled& b) {
         return false;
     if (!a.answer) return true;
     return a.answer->keys == b.answer->keys && a.answer->players_listed == b.answer->players_listed &&
-           a.answer->players == b.answer->players && a.answer->bots == b.answer->bots;
+           a.answer->players == b.answer->players && a.answer->bots == b.answer->bots &&
+           same_players(a.answer->player_list, b.answer->player_list) &&
+           same_teams(a.answer->team_list, b.answer->team_list) && a.answer->cut == b.answer->cut;
 }
 
 std::uint64_t seed_of(const std::string& input) {

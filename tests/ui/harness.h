@@ -165,6 +165,7 @@ void artwork_decodes();
 void tile_menu_items_and_default();
 void server_window_columns_and_sorting();
 void server_window_filters_status_and_star();
+void server_window_draws_the_star();
 void server_window_keeps_its_focus_across_activation();
 void server_window_opens_at_its_last_size();
 void servers_from_the_main_window_join_with_its_choices();

@@ -46,6 +46,7 @@ int wmain() {
         {"tile_menu_items_and_default", tile_menu_items_and_default},
         {"server_window_columns_and_sorting", server_window_columns_and_sorting},
         {"server_window_filters_status_and_star", server_window_filters_status_and_star},
+        {"server_window_draws_the_star", server_window_draws_the_star},
         {"server_window_keeps_its_focus_across_activation", server_window_keeps_its_focus_across_activation},
         {"server_window_opens_at_its_last_size", server_window_opens_at_its_last_size},
         {"servers_from_the_main_window_join_with_its_choices", servers_from_the_main_window_join_with_its_choices},

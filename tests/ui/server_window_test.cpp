@@ -112,6 +112,42 @@ std::optional<std::uint16_t> selected_port(Servers& s) {
     return s.window->shown_row(static_cast<std::size_t>(i)).port;
 }
 
+
+// The star button as it is on the screen: which of its pixels are dark, i.e. nearer the
+// buttons' text colour than their face, leaving out the button's edge and its focus rectangle.
+struct StarPixels {
+    int width = 0, height = 0;
+    std::vector<bool> dark;
+    bool at(int x, int y) const { return dark[static_cast<std::size_t>(y * width + x)]; }
+    int count() const {
+        int n = 0;
+        for (const bool d : dark) n += d;
+        return n;
+    }
+};
+
+int brightness(COLORREF c) { return GetRValue(c) * 3 + GetGValue(c) * 6 + GetBValue(c); }
+
+StarPixels star_pixels(HWND star) {
+    RedrawWindow(star, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    pump(100);
+    const Rect r = client_rect(star);
+    const int threshold = (brightness(GetSysColor(COLOR_BTNFACE)) + brightness(GetSysColor(COLOR_BTNTEXT))) / 2;
+    const bool text_is_dark = brightness(GetSysColor(COLOR_BTNTEXT)) < threshold;
+    StarPixels p;
+    p.width = r.width;
+    p.height = r.height;
+    p.dark.assign(static_cast<std::size_t>(std::max(0, r.width * r.height)), false);
+    const int edge = at_dpi(4);
+    const WindowDc dc(star);
+    for (int y = edge; y < r.height - edge; ++y)
+        for (int x = edge; x < r.width - edge; ++x) {
+            const COLORREF c = GetPixel(dc.get(), x, y);
+            p.dark[static_cast<std::size_t>(y * r.width + x)] =
+                c != CLR_INVALID && (brightness(c) < threshold) == text_is_dark;
+        }
+    return p;
+}
 }  // namespace
 
 void tile_menu_items_and_default() {
@@ -201,7 +237,7 @@ void server_window_filters_status_and_star() {
     pump();
     check(s.launcher.world.files.bytes(favourites).find("1.2.3.4:16567") != std::string::npos,
           "the star makes the server a favourite");
-    equal("the star shows it", std::wstring(L"\u2605"), text_of(s.control(ids::ServerStar)));
+    equal("the star's name says it", std::wstring(L"Favourite"), text_of(s.control(ids::ServerStar)));
     SendMessageW(s.control(ids::ServerFavouritesTab), BM_CLICK, 0, 0);
     pump();
     equal("the favourites tab", std::wstring(L"Alpha Kashan"), joined(s.names()));
@@ -209,6 +245,77 @@ void server_window_filters_status_and_star() {
     pump();
     check(s.launcher.world.files.bytes(favourites).find("1.2.3.4:16567") == std::string::npos,
           "a second press takes it out");
+}
+
+// The star is drawn, since many fonts (Wine's among them) lack its mark: an outline for a
+// server that is not a favourite, filled for one that is, the same star either way. Its
+// name is the word a screen reader says.
+void server_window_draws_the_star() {
+    Servers s;
+    HWND star = s.control(ids::ServerStar);
+    SetFocus(s.control(ids::ServerList));
+    select_port(s, 16567);
+    pump();
+    check((GetWindowLongPtrW(star, GWL_STYLE) & BS_TYPEMASK) == BS_OWNERDRAW, "the star is drawn by the window");
+    equal("not a favourite: its name", std::wstring(L"Not a favourite"), text_of(star));
+    const StarPixels off = star_pixels(star);
+    SendMessageW(star, BM_CLICK, 0, 0);
+    pump();
+    equal("a favourite: its name", std::wstring(L"Favourite"), text_of(star));
+    SetFocus(s.control(ids::ServerList));  // no focus rectangle on either drawing
+    const StarPixels on = star_pixels(star);
+    check(off.width > 0 && off.width == on.width && off.height == on.height, "the button keeps its size");
+    if (off.width == 0 || off.width != on.width || off.height != on.height) return;
+
+    // The outline's middle is the star's: there, the outline leaves the face showing and the
+    // filled star covers it.
+    long long sum_x = 0, sum_y = 0;
+    const int outline = off.count();
+    check(outline >= at_dpi(30), "the outline is drawn: " + std::to_string(outline) + " dark pixels");
+    if (outline == 0) return;
+    for (int y = 0; y < off.height; ++y)
+        for (int x = 0; x < off.width; ++x)
+            if (off.at(x, y)) {
+                sum_x += x;
+                sum_y += y;
+            }
+    const int cx = static_cast<int>(sum_x / outline), cy = static_cast<int>(sum_y / outline);
+    // Well inside the inner corners, even at 96 DPI where they lie 3 pixels from the middle.
+    const int reach = std::max(1, at_dpi(1));
+    int middle_off = 0, middle_on = 0, cells = 0;
+    for (int y = cy - reach; y <= cy + reach; ++y)
+        for (int x = cx - reach; x <= cx + reach; ++x) {
+            if ((x - cx) * (x - cx) + (y - cy) * (y - cy) > reach * reach) continue;
+            ++cells;
+            middle_off += off.at(x, y);
+            middle_on += on.at(x, y);
+        }
+    equal("off: the star's middle shows the face", 0LL, static_cast<long long>(middle_off));
+    equal("on: the star's middle is filled", static_cast<long long>(cells), static_cast<long long>(middle_on));
+    int outline_kept = 0;
+    for (std::size_t i = 0; i < off.dark.size(); ++i) outline_kept += off.dark[i] && on.dark[i];
+    check(outline_kept == outline, "the filled star lies on the same outline (" + std::to_string(outline_kept) +
+                                       " of " + std::to_string(outline) + " outline pixels)");
+    check(on.count() >= outline + outline / 3,
+          "filled, it is darker: " + std::to_string(on.count()) + " dark pixels against " + std::to_string(outline));
+
+    // A quick second click is a press too, as on any button: off with the first, on again
+    // with the second, and drawn so.
+    const Rect r = client_rect(star);
+    const LPARAM at = MAKELPARAM(r.width / 2, r.height / 2);
+    SendMessageW(star, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageW(star, WM_LBUTTONUP, 0, at);
+    pump();
+    equal("the first click of a pair takes the favourite out", std::wstring(L"Not a favourite"), text_of(star));
+    SendMessageW(star, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+    SendMessageW(star, WM_LBUTTONUP, 0, at);
+    pump();
+    equal("the second puts it back", std::wstring(L"Favourite"), text_of(star));
+    check(s.launcher.world.files.bytes(testing::kSettingsDir + L"\\favourites.txt").find("1.2.3.4:16567") !=
+              std::string::npos,
+          "in the favourites file too");
+    SetFocus(s.control(ids::ServerList));
+    check(star_pixels(star).dark == on.dark, "and the star is drawn filled again");
 }
 
 // "Servers…" opens the tile's server window over the main window, and its join takes the

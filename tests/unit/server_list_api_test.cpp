@@ -192,5 +192,117 @@ TEST(ListApi, RefusesWhatIsNoListWithAReason) {
     }
 }
 
+TEST(ListApiPlayers, KeepsEachPlayersFieldsWithNameAndTagApart) {
+    const ListPage page = read_list_page(R"({"servers":[{"ip":"1.2.3.4","port":16567,"numPlayers":2,
+        "players":[{"pid":45012345,"name":"Anna\u0007","tag":"ABC","score":-12,"kills":30,"deaths":4,"ping":55,
+                    "team":2,"teamLabel":"US","aibot":false},
+                   {"pid":0,"name":"Bot 1","tag":"","score":1e300,"deaths":-1e300,"ping":"x","team":1,
+                    "teamLabel":"MEC","aibot":true}],
+        "teams":[{"index":1,"label":"MEC","score":7},{"index":2,"label":"US"}]}]})");
+    ASSERT_TRUE(page.read) << page.error;
+    const ServerRow& row = page.rows[0];
+    ASSERT_TRUE(row.players_listed);
+    ASSERT_EQ(row.players.size(), 2u);
+    const ServerPlayer& anna = row.players[0];
+    EXPECT_EQ(anna.name, L"Anna");
+    ASSERT_TRUE(anna.tag);
+    EXPECT_EQ(*anna.tag, L"ABC");
+    EXPECT_EQ(anna.score, -12);
+    ASSERT_TRUE(anna.kills);
+    EXPECT_EQ(*anna.kills, 30);
+    EXPECT_EQ(anna.deaths, 4);
+    EXPECT_EQ(anna.ping, 55);
+    EXPECT_EQ(anna.team, 2);
+    EXPECT_FALSE(anna.bot);
+    EXPECT_EQ(anna.pid, 45012345);
+    const ServerPlayer& bot = row.players[1];
+    ASSERT_TRUE(bot.tag);  // the list told it: this one has none
+    EXPECT_EQ(*bot.tag, L"");
+    EXPECT_FALSE(bot.kills);
+    EXPECT_TRUE(bot.bot);
+    EXPECT_EQ(bot.ping, 0);
+    EXPECT_GT(bot.score, 0);
+    EXPECT_LT(bot.deaths, 0);
+    ASSERT_EQ(row.teams.size(), 2u);
+    EXPECT_EQ(row.teams[0].name, L"MEC");
+    EXPECT_EQ(row.teams[0].score, 7);
+    EXPECT_EQ(row.teams[1].name, L"US");
+    EXPECT_EQ(row.teams[1].score, 0);
+    EXPECT_FALSE(row.players_cut);
+}
+
+TEST(ListApiPlayers, TeamsComeFromThePlayersLabelsWhenTheListGivesNone) {
+    const ListPage page = read_list_page(R"({"servers":[{"ip":"1.2.3.4","port":1,"players":[
+        {"name":"a","team":2,"teamLabel":"US"},{"name":"b","team":1,"teamLabel":"MEC"},{"name":"c","team":2,"teamLabel":"US"}]}]})");
+    ASSERT_TRUE(page.read) << page.error;
+    const ServerRow& row = page.rows[0];
+    ASSERT_EQ(row.teams.size(), 2u);
+    EXPECT_EQ(row.teams[0].name, L"MEC");
+    EXPECT_EQ(row.teams[1].name, L"US");
+}
+
+TEST(ListApiPlayers, WhoPlaysIsKnownOnlyWhenTheListSaysSo) {
+    struct Case {
+        const char* server;
+        bool listed;
+        std::size_t players;
+    } const cases[] = {
+        {R"("numPlayers":3)", false, 0},
+        {R"("numPlayers":3,"players":[])", false, 0},  // an empty list beside a count says nothing
+        {R"("numPlayers":0,"players":[])", true, 0},
+        {R"("players":[])", true, 0},
+        {R"("numPlayers":1,"players":[{"name":"a"}])", true, 1},
+        {R"("players":{"name":"a"})", false, 0},
+    };
+    for (const Case& c : cases) {
+        const ListPage page = read_list_page(std::string(R"({"servers":[{"ip":"1.2.3.4","port":1,)") + c.server + "}]}");
+        ASSERT_TRUE(page.read) << c.server << page.error;
+        EXPECT_EQ(page.rows[0].players_listed, c.listed) << c.server;
+        EXPECT_EQ(page.rows[0].players.size(), c.players) << c.server;
+    }
+}
+
+TEST(ListApiPlayers, CapsKeepTheFirstPlayersTeamsAndCharacters) {
+    const auto page_with = [](int players, int teams, const std::string& name) {
+        std::string list, team_list;
+        for (int i = 0; i < players; ++i)
+            list += (i ? "," : "") + std::string(R"({"name":")") + name + std::to_string(i) + R"(","tag":")" + name +
+                    R"(","team":)" + std::to_string(i % 20) + R"(,"teamLabel":"L)" + std::to_string(i % 20) + "\"}";
+        for (int i = 0; i < teams; ++i) team_list += (i ? "," : "") + std::string(R"({"label":"T)") + std::to_string(i) + "\"}";
+        std::string server = R"({"ip":"1.2.3.4","port":1,"players":[)" + list + "]";
+        if (teams >= 0) server += R"(,"teams":[)" + team_list + "]";
+        return read_list_page(R"({"servers":[)" + server + "}]}");
+    };
+    struct Case {
+        int players, teams;
+        std::size_t kept_players, kept_teams;
+        bool cut;
+    } const cases[] = {
+        {256, 8, 256, 8, false},
+        {257, 8, 256, 8, true},
+        {1500, 2, 256, 2, true},  // past the count cap too: still its first players
+        {3, 9, 3, 8, true},
+        {8, -1, 8, 8, false},  // the players' own labels: eight teams
+        {9, -1, 9, 8, true},   // nine
+    };
+    for (const Case& c : cases) {
+        const ListPage page = page_with(c.players, c.teams, "p");
+        ASSERT_TRUE(page.read) << page.error;
+        const ServerRow& row = page.rows[0];
+        ASSERT_EQ(row.players.size(), c.kept_players) << c.players;
+        ASSERT_EQ(row.teams.size(), c.kept_teams) << c.players << " " << c.teams;
+        EXPECT_EQ(row.players_cut, c.cut) << c.players << " " << c.teams;
+        EXPECT_EQ(row.players.back().name, L"p" + std::to_wstring(c.kept_players - 1));
+    }
+    std::string long_name;
+    for (int i = 0; i < 40; ++i) long_name += "\\u00e9z";  // 80 characters
+    const ListPage page = page_with(1, 0, "\\u200B" + long_name);
+    ASSERT_TRUE(page.read) << page.error;
+    std::wstring expected;
+    for (int i = 0; i < 32; ++i) expected += L"\u00E9z";
+    EXPECT_EQ(page.rows[0].players[0].name, expected);
+    EXPECT_EQ(*page.rows[0].players[0].tag, expected);
+}
+
 }  // namespace
 }  // namespace varnhold

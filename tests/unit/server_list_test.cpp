@@ -1199,7 +1199,8 @@ TEST_F(Refresh, ExportHasEveryKeyAndEscapesTexts) {
     ASSERT_FALSE(doc.Parse<rapidjson::kParseValidateEncodingFlag>(json.c_str()).HasParseError()) << json;
     const auto& first = doc["servers"][0];
     const char* keys[] = {"ip", "port", "queryPort", "name", "map", "mapSize", "gameType", "variant", "humans",
-                          "bots", "reserved", "maxPlayers", "ping", "password", "ranked", "sources", "providers", "target"};
+                          "bots", "reserved", "maxPlayers", "ping", "password", "ranked", "sources", "providers", "target",
+                          "players", "teams"};
     EXPECT_EQ(first.MemberCount(), std::size(keys));
     for (const char* key : keys) EXPECT_TRUE(first.HasMember(key)) << key;
     EXPECT_STREQ(first["ip"].GetString(), "127.0.0.1");
@@ -1228,6 +1229,44 @@ TEST_F(Refresh, ExportHasEveryKeyAndEscapesTexts) {
     EXPECT_EQ(sources[0]["servers"].GetInt(), 2);
     EXPECT_TRUE(sources[0]["error"].IsNull());
     EXPECT_STREQ(sources[1]["error"].GetString(), "bad \xEF\xBF\xBD byte\n\x01");
+}
+
+TEST_F(Refresh, ExportListsEachServersPlayersAndTeams) {
+    RefreshResult result;
+    ServerRow row;
+    row.ip = 0x7F000001;
+    row.port = 16567;
+    ServerPlayer anna;
+    anna.name = L"Anna \"A\"";
+    anna.tag = L"ABC";
+    anna.score = 12;
+    anna.kills = 5;
+    anna.deaths = 3;
+    anna.ping = 40;
+    anna.team = 1;
+    anna.pid = 45012345;
+    ServerPlayer bot;
+    bot.name = L"Caf\xE9";
+    bot.score = -2;
+    bot.team = 2;
+    bot.bot = true;
+    row.players = {anna, bot};
+    row.teams = {ServerTeam{L"MEC", 150}, ServerTeam{L"US", -3}};
+    row.players_listed = true;
+    ServerRow empty;
+    empty.ip = 0x01020304;
+    result.rows = {row, empty};
+    const std::string json = servers_json(result);
+    // Kills and tag are null where the source did not tell them (the query gives neither).
+    const std::string players =
+        R"("players":[{"name":"Anna \"A\"","tag":"ABC","score":12,"kills":5,"deaths":3,"ping":40,"team":1,)"
+        R"("bot":false,"pid":45012345},{"name":"Caf)" "\xC3\xA9" R"(","tag":null,"score":-2,"kills":null,)"
+        R"("deaths":0,"ping":0,"team":2,"bot":true,"pid":0}],"teams":[{"name":"MEC","score":150},)"
+        R"({"name":"US","score":-3}]})";
+    EXPECT_NE(json.find(players), std::string::npos) << json;
+    EXPECT_NE(json.find(R"("players":[],"teams":[]})"), std::string::npos) << json;
+    rapidjson::Document doc;
+    ASSERT_FALSE(doc.Parse<rapidjson::kParseValidateEncodingFlag>(json.c_str()).HasParseError()) << json;
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/servers/server_query.h"
 
 namespace varnhold {
@@ -171,6 +173,173 @@ TEST(ServerQuery, NumbersOutOfRangeAreNotTaken) {
     EXPECT_FALSE(server.game_port);
     EXPECT_EQ(server.row.humans, 0);
     EXPECT_EQ(server.row.max_players, 0);
+}
+
+// A players or teams section of whole fields, as a server writes it into one packet.
+struct Field {
+    std::string name;
+    std::vector<std::string> values;
+};
+
+// The answer's players and teams split after `cut` values of the players section (counted
+// over its fields in order): the second packet resumes the field it cut at the entry the
+// first did not reach, as a server does when a field list outgrows a packet.
+std::vector<std::string> answer_cut_at(std::uint32_t id, const std::vector<Field>& players,
+                                       const std::vector<Field>& teams, std::size_t cut) {
+    std::string first(1, '\x01'), second(1, '\x01');
+    std::size_t seen = 0;
+    for (const Field& f : players) {
+        const std::size_t n = f.values.size();
+        const std::size_t in_first = std::min(n, cut > seen ? cut - seen : 0);
+        if (in_first > 0)
+            first += field(f.name, 0, {f.values.begin(), f.values.begin() + in_first}, false) + std::string(1, '\0');
+        if (in_first < n)
+            second += field(f.name, static_cast<int>(in_first), {f.values.begin() + in_first, f.values.end()}, false) +
+                      std::string(1, '\0');
+        seen += n;
+    }
+    first += std::string(1, '\0');
+    second += std::string(1, '\0') + std::string(1, '\x02');
+    for (const Field& f : teams) second += field(f.name, 0, f.values, false) + std::string(1, '\0');
+    second += std::string(1, '\0');
+    return {packet(id, 0, false, kKeys + first), packet(id, 1, true, second)};
+}
+
+TEST(ServerQueryPlayers, EveryFieldSurvivesEverySplitOfTheList) {
+    const std::vector<Field> players = {
+        {"player_", {"[ABC] Anna", "Bo\x01", "Bot 3"}}, {"score_", {"12", "-2", "0"}},
+        {"ping_", {"40", "130", "0"}},                {"team_", {"1", "2", "2"}},
+        {"deaths_", {"3", "7", "0"}},                 {"pid_", {"45012345", "0", "-1"}},
+        {"skill_", {"5", "9", "1"}},                  {"AIBot_", {"0", "0", "1"}},
+    };
+    const std::vector<Field> teams = {{"team_t", {"MEC", "US\x02"}}, {"score_t", {"150", "-3"}}};
+    std::size_t values = 0;
+    for (const Field& f : players) values += f.values.size();
+    for (std::size_t cut = 0; cut <= values; ++cut) {
+        for (bool reversed : {false, true}) {
+            auto packets = answer_cut_at(5, players, teams, cut);
+            if (reversed) std::swap(packets[0], packets[1]);
+            AnswerAssembler parts(5);
+            for (const std::string& p : packets) parts.add(p, false);
+            const auto answer = parts.answer();
+            ASSERT_TRUE(answer) << cut;
+            const ServerRow row = row_from_answer(*answer).row;
+            ASSERT_TRUE(row.players_listed) << cut;
+            ASSERT_EQ(row.players.size(), 3u) << cut;
+            const ServerPlayer& anna = row.players[0];
+            // The query gives name and tag as one text: kept whole, the tag unknown, and
+            // no kills, which the query does not count.
+            EXPECT_EQ(anna.name, L"[ABC] Anna") << cut;
+            EXPECT_FALSE(anna.tag) << cut;
+            EXPECT_FALSE(anna.kills) << cut;
+            EXPECT_EQ(anna.score, 12) << cut;
+            EXPECT_EQ(anna.ping, 40) << cut;
+            EXPECT_EQ(anna.team, 1) << cut;
+            EXPECT_EQ(anna.deaths, 3) << cut;
+            EXPECT_EQ(anna.pid, 45012345) << cut;
+            EXPECT_FALSE(anna.bot) << cut;
+            const ServerPlayer& bo = row.players[1];
+            EXPECT_EQ(bo.name, L"Bo") << cut;
+            EXPECT_EQ(bo.score, -2) << cut;
+            EXPECT_EQ(bo.ping, 130) << cut;
+            EXPECT_EQ(bo.team, 2) << cut;
+            EXPECT_EQ(bo.deaths, 7) << cut;
+            const ServerPlayer& bot = row.players[2];
+            EXPECT_EQ(bot.name, L"Bot 3") << cut;
+            EXPECT_TRUE(bot.bot) << cut;
+            EXPECT_EQ(bot.pid, 0) << cut;  // not a number an account has
+            EXPECT_EQ(row.humans, 2) << cut;
+            EXPECT_EQ(row.bots, 1) << cut;
+            ASSERT_EQ(row.teams.size(), 2u) << cut;
+            EXPECT_EQ(row.teams[0].name, L"MEC") << cut;
+            EXPECT_EQ(row.teams[0].score, 150) << cut;
+            EXPECT_EQ(row.teams[1].name, L"US") << cut;
+            EXPECT_EQ(row.teams[1].score, -3) << cut;
+            EXPECT_FALSE(row.players_cut) << cut;
+        }
+    }
+}
+
+TEST(ServerQueryPlayers, MissingOrGarbledValuesAreZeroNotGuessed) {
+    AnswerAssembler parts(6);
+    const std::string section = std::string(1, '\x01') + field("player_", 0, {"a", "b"}, false) + std::string(1, '\0') +
+                                field("score_", 0, {"12x"}, false) + std::string(1, '\0') +
+                                field("ping_", 1, {"99999999999"}, false) + std::string(1, '\0') +
+                                field("pid_", 0, {"--4", "7"}, false) + std::string(2, '\0');
+    parts.add(packet(6, 0, true, kKeys + section), false);
+    const ServerRow row = row_from_answer(*parts.answer()).row;
+    ASSERT_EQ(row.players.size(), 2u);
+    EXPECT_EQ(row.players[0].score, 0);
+    EXPECT_EQ(row.players[0].pid, 0);
+    EXPECT_EQ(row.players[1].ping, 0);
+    EXPECT_EQ(row.players[1].pid, 7);
+    EXPECT_TRUE(row.teams.empty());
+}
+
+TEST(ServerQueryPlayers, CapsKeepTheFirstPlayersTeamsAndCharacters) {
+    struct Case {
+        int players, teams;
+        std::size_t kept_players, kept_teams;
+        bool cut;
+    } const cases[] = {
+        {256, 8, 256, 8, false},
+        {257, 8, 256, 8, true},
+        {300, 2, 256, 2, true},
+        {3, 9, 3, 8, true},
+    };
+    for (const Case& c : cases) {
+        // Players 0..199 in one packet, the rest resuming at 200 in the next: past the
+        // 255 a start byte can name, the entries count on.
+        std::vector<std::string> first, rest, scores;
+        for (int i = 0; i < c.players; ++i) (i < 200 ? first : rest).push_back("p" + std::to_string(i));
+        for (int i = 0; i < c.players; ++i) scores.push_back(std::to_string(i));
+        std::string teams(1, '\x02');
+        std::vector<std::string> names;
+        for (int i = 0; i < c.teams; ++i) names.push_back("t" + std::to_string(i));
+        teams += field("team_t", 0, names, false) + std::string(2, '\0');
+        AnswerAssembler parts(8);
+        parts.add(packet(8, 0, false, kKeys + std::string(1, '\x01') + field("player_", 0, first, false) + std::string(2, '\0')),
+                  false);
+        std::string second(1, '\x01');
+        if (!rest.empty()) second += field("player_", 200, rest, false) + std::string(1, '\0');
+        second += std::string(1, '\0');
+        parts.add(packet(8, 1, false, second), false);
+        parts.add(packet(8, 2, true, std::string(1, '\x01') + field("score_", 0, scores, false) + std::string(2, '\0') + teams),
+                  false);
+        const auto answer = parts.answer();
+        ASSERT_TRUE(answer) << c.players;
+        const ServerRow row = row_from_answer(*answer).row;
+        ASSERT_EQ(row.players.size(), c.kept_players) << c.players;
+        EXPECT_EQ(row.teams.size(), c.kept_teams) << c.teams;
+        EXPECT_EQ(row.players_cut, c.cut) << c.players << " " << c.teams;
+        EXPECT_EQ(row.players.back().name, L"p" + std::to_wstring(c.kept_players - 1));
+        EXPECT_EQ(row.players.back().score, static_cast<int>(c.kept_players - 1));
+        EXPECT_EQ(row.teams.back().name, L"t" + std::to_wstring(c.kept_teams - 1));
+    }
+    // A name is cleaned and cut to 64 characters, never inside a character.
+    std::string long_name = "\x03";
+    for (int i = 0; i < 40; ++i) long_name += "\xC3\xA9z";  // 80 characters
+    AnswerAssembler parts(9);
+    parts.add(packet(9, 0, true,
+                     kKeys + std::string(1, '\x01') + field("player_", 0, {long_name}, false) + std::string(2, '\0') +
+                         std::string(1, '\x02') + field("team_t", 0, {long_name}, false) + std::string(2, '\0')),
+              false);
+    const ServerRow row = row_from_answer(*parts.answer()).row;
+    ASSERT_EQ(row.players.size(), 1u);
+    std::wstring expected;
+    for (int i = 0; i < 32; ++i) expected += L"\u00E9z";
+    EXPECT_EQ(row.players[0].name, expected);
+    ASSERT_EQ(row.teams.size(), 1u);
+    EXPECT_EQ(row.teams[0].name, expected);
+}
+
+TEST(ServerQueryPlayers, AnAnswerWithoutPlayersSectionTellsNothingOfWhoPlays) {
+    AnswerAssembler parts(4);
+    parts.add(packet(4, 0, true, kKeys), false);
+    const ServerRow row = row_from_answer(*parts.answer()).row;
+    EXPECT_FALSE(row.players_listed);
+    EXPECT_TRUE(row.players.empty());
+    EXPECT_EQ(row.humans, 3);  // numplayers
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/servers/query_round.h"
 #include "core/servers/server_rows.h"
 #include "tests/unit/fakes.h"
 
@@ -126,6 +127,77 @@ TEST(MergeRows, OneRowPerGameAddress) {
     ASSERT_EQ(merged.size(), 4u);
     EXPECT_EQ(merged[3].name, L"unjoinable");
     EXPECT_EQ(merged[3].port, 0);
+}
+
+// A row as `rank` tells it, with one player named `who` when `listed`.
+RankedRow told_by(RowRank rank, std::uint8_t source, bool listed, const wchar_t* who) {
+    RankedRow item = ranked(rank, source, 16567, 29900, who);
+    item.row.players_listed = listed;
+    if (listed) {
+        ServerPlayer player;
+        player.name = who;
+        item.row.players = {player};
+        item.row.teams = {ServerTeam{who, 1}};
+        item.row.players_cut = rank == RowRank::List;
+    }
+    return item;
+}
+
+TEST(MergeRows, WhoPlaysComesFromTheBestSourceThatTellsIt) {
+    struct Case {
+        bool query_lists, list_lists, cache_lists;
+        const wchar_t* players;  // whose player the row keeps; empty: none
+    } const cases[] = {
+        {true, true, true, L"query"},
+        {false, true, true, L"list"},  // an answer without players section leaves the list's
+        {false, false, true, L"cache"},
+        {true, false, false, L"query"},
+        {false, false, false, L""},
+    };
+    for (const Case& c : cases) {
+        const std::vector<RankedRow> all = {
+            told_by(RowRank::Cache, kFromCache, c.cache_lists, L"cache"),
+            told_by(RowRank::List, kFromList, c.list_lists, L"list"),
+            told_by(RowRank::Query, kFromQuery, c.query_lists, L"query"),
+        };
+        std::vector<int> order = {0, 1, 2};
+        do {
+            std::vector<RankedRow> rows;
+            for (int i : order) rows.push_back(all[i]);
+            const auto merged = merge_rows(rows);
+            ASSERT_EQ(merged.size(), 1u);
+            EXPECT_EQ(merged[0].name, L"query");  // the rest of the row: the answer's
+            const std::wstring who = c.players;
+            EXPECT_EQ(merged[0].players_listed, !who.empty()) << who;
+            if (who.empty()) {
+                EXPECT_TRUE(merged[0].players.empty());
+                continue;
+            }
+            ASSERT_EQ(merged[0].players.size(), 1u) << who;
+            EXPECT_EQ(merged[0].players[0].name, who);
+            ASSERT_EQ(merged[0].teams.size(), 1u) << who;
+            EXPECT_EQ(merged[0].teams[0].name, who);
+            EXPECT_EQ(merged[0].players_cut, who == L"list") << who;
+        } while (std::next_permutation(order.begin(), order.end()));
+    }
+}
+
+TEST(TakeAnswerValues, AnAnswerWithoutPlayersSectionLeavesWhoPlays) {
+    const ServerRow listed = told_by(RowRank::List, kFromList, true, L"list").row;
+    ServerRow row = listed;
+    refresh::take_answer_values(row, told_by(RowRank::Query, kFromQuery, false, L"query").row);
+    ASSERT_EQ(row.players.size(), 1u);
+    EXPECT_EQ(row.players[0].name, L"list");
+    EXPECT_TRUE(row.players_cut);
+    row = listed;
+    ServerRow empty = told_by(RowRank::Query, kFromQuery, true, L"query").row;
+    empty.players.clear();
+    empty.teams.clear();
+    refresh::take_answer_values(row, empty);
+    EXPECT_TRUE(row.players_listed);
+    EXPECT_TRUE(row.players.empty());
+    EXPECT_TRUE(row.teams.empty());
+    EXPECT_FALSE(row.players_cut);
 }
 
 }  // namespace

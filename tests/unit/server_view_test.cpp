@@ -320,12 +320,15 @@ TEST(ServerStatusLine, CountsSourcesAndTime) {
     };
     const Case cases[] = {
         {&live, Lang::English,
-         L"12 of 240 servers \u00b7 list \u2713  masters 3/5 \u2713  pings 180 \u2713 \u00b7 refreshed at 09:05"},
+         L"12 of 240 servers \u00b7 list ok  masters 3/5 ok  pings 180 ok \u00b7 refreshed at 09:05"},
         {&live, Lang::Italian,
-         L"12 di 240 server \u00b7 elenco \u2713  master 3/5 \u2713  ping 180 \u2713 \u00b7 aggiornato alle 09:05"},
+         L"12 di 240 server \u00b7 elenco ok  master 3/5 ok  ping 180 ok \u00b7 aggiornato alle 09:05"},
         {&cached, Lang::English,
-         L"3 of 3 servers \u00b7 list \u2717  masters 0/1 \u2717  pings 0 \u2717 \u00b7 saved list \u00b7 "
+         L"3 of 3 servers \u00b7 list failed  masters 0/1 failed  pings 0 failed \u00b7 saved list \u00b7 "
          L"refreshing\u2026"},
+        {&cached, Lang::Italian,
+         L"3 di 3 server \u00b7 elenco in errore  master 0/1 in errore  ping 0 in errore \u00b7 elenco salvato "
+         L"\u00b7 aggiornamento\u2026"},
         {&first, Lang::English, L"0 of 0 servers"},
     };
     for (const Case& c : cases) EXPECT_EQ(status_line(*c.status, c.lang), c.text);

@@ -1,7 +1,7 @@
 // The server list for scripts: `Varnhold.exe --servers [TARGET] --export FILE` against a
 // list API, a master server and game servers faked on 127.0.0.1 by this driver. No window
 // shows; the file holds exactly the rows the fakes make, with the pings the fakes' delays
-// make, humans and bots apart.
+// make, humans and bots apart, and who plays on each as its source tells it.
 #include <windows.h>
 
 #include <algorithm>
@@ -118,6 +118,54 @@ bool flag_of(const rapidjson::Value& v) { return v.IsBool() && v.GetBool(); }
 
 std::wstring wide(const std::string& utf8) { return from_utf8(utf8); }
 
+// The row's players and teams, exactly as its source tells them: a server's own answer
+// gives each name with its tag and no kills; the list gives name and tag apart, the kills,
+// and its players' team labels for the teams; a master tells nothing of who plays.
+void expect_players(Context& c, const rapidjson::Value& row, const Expected& e) {
+    const FakeServer& s = *e.server;
+    const std::wstring who = wide(s.name) + L": ";
+    const bool own = e.from == From::Query;
+    const int count = e.from == From::Master ? 0 : s.humans + s.bots;
+    // Each player as one line of its nine keys, so that one check tells the whole list.
+    const auto line = [](const std::string& name, const std::string& tag, long long score, const std::string& kills,
+                         long long deaths, long long ping, long long team, bool bot, long long pid) {
+        return name + "|" + tag + "|" + std::to_string(score) + "|" + kills + "|" + std::to_string(deaths) + "|" +
+               std::to_string(ping) + "|" + std::to_string(team) + "|" + (bot ? "bot" : "human") + "|" +
+               std::to_string(pid) + "\n";
+    };
+    std::string expected, actual;
+    for (int i = 0; i < count; ++i) {
+        const FakePlayer p = fake_player(s, i);
+        expected += line(own ? answered_name(p) : p.name, own ? "null" : p.tag, p.score,
+                         own ? "null" : std::to_string(p.kills), p.deaths, p.ping, p.team, p.bot, p.pid);
+    }
+    const auto nullable = [](const rapidjson::Value& v) {
+        return v.IsNull() ? std::string("null") : v.IsString() ? std::string(v.GetString()) : v.IsInt64() ? std::to_string(v.GetInt64()) : std::string("?");
+    };
+    const bool lists = row.HasMember("players") && row["players"].IsArray() && row.HasMember("teams") && row["teams"].IsArray();
+    if (!c.check.that(lists, who + L"players and teams are lists")) return;
+    for (const auto& got : row["players"].GetArray()) {
+        if (!got.IsObject() || got.MemberCount() != 9) {
+            actual += "(not an object of nine keys)\n";
+            continue;
+        }
+        actual += line(text_of(got["name"]), nullable(got["tag"]), number_of(got["score"]), nullable(got["kills"]),
+                       number_of(got["deaths"]), number_of(got["ping"]), number_of(got["team"]), flag_of(got["bot"]),
+                       number_of(got["pid"]));
+    }
+    c.check.equal(who + L"players (" + std::to_wstring(count) + L")", wide(expected), wide(actual));
+    // The list gives no team scores: its teams are its players' labels, by team number.
+    std::string expected_teams, actual_teams;
+    for (const FakeTeam& t : fake_teams(s)) {
+        if (own) expected_teams += t.name + "|" + std::to_string(t.score) + "\n";
+        else if (count > 1 || (count == 1 && t.name == fake_teams(s)[0].name)) expected_teams += t.name + "|0\n";
+    }
+    for (const auto& got : row["teams"].GetArray())
+        actual_teams += (got.IsObject() && got.MemberCount() == 2 ? text_of(got["name"]) + "|" + std::to_string(number_of(got["score"]))
+                                                                  : std::string("(not an object of two keys)")) + "\n";
+    c.check.equal(who + L"teams", wide(expected_teams), wide(actual_teams));
+}
+
 // Checks one exported row against what its source says of its server.
 void expect_row(Context& c, const rapidjson::Value& row, const Expected& e) {
     const FakeServer& s = *e.server;
@@ -178,6 +226,7 @@ void expect_row(Context& c, const rapidjson::Value& row, const Expected& e) {
         c.check.equal(who + L"providers", joined(expected_providers), joined(providers));
     }
     c.check.equal(who + L"target", wide(e.target), field("target").IsNull() ? L"(null)" : wide(text_of(field("target"))));
+    expect_players(c, row, e);
 }
 
 struct Export {
