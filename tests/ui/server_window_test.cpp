@@ -372,7 +372,7 @@ void server_window_keeps_its_focus_across_activation() {
 void server_window_opens_at_its_last_size() {
     Servers s;
     RECT list_after_resize{}, client_after_resize{};
-    SetWindowPos(s.window->hwnd(), nullptr, 0, 0, 760, 420, SWP_NOMOVE | SWP_NOZORDER);
+    SetWindowPos(s.window->hwnd(), nullptr, 0, 0, 860, 460, SWP_NOMOVE | SWP_NOZORDER);
     pump();
     GetClientRect(s.window->hwnd(), &client_after_resize);
     GetWindowRect(s.control(ids::ServerList), &list_after_resize);
@@ -385,8 +385,8 @@ void server_window_opens_at_its_last_size() {
     GetClientRect(s.window->hwnd(), &client);
     GetWindowRect(s.control(ids::ServerList), &list);
     MapWindowPoints(nullptr, s.window->hwnd(), reinterpret_cast<POINT*>(&list), 2);
-    equal("the width it was closed at", 760LL, static_cast<long long>(window.right - window.left));
-    equal("the height it was closed at", 420LL, static_cast<long long>(window.bottom - window.top));
+    equal("the width it was closed at", 860LL, static_cast<long long>(window.right - window.left));
+    equal("the height it was closed at", 460LL, static_cast<long long>(window.bottom - window.top));
     check(EqualRect(&client, &client_after_resize) && EqualRect(&list, &list_after_resize),
           "the list where a resize to that size put it");
     check(list.right < client.right && list.bottom < client.bottom && list.right > client.right / 2,
