@@ -14,6 +14,7 @@ void take_answer_values(ServerRow& row, const ServerRow& answer) {
     row.max_players = answer.max_players;
     row.password = answer.password;
     row.ranked = answer.ranked;
+    row.description = answer.description;
     // An answer without a players section says nothing of who plays: what the row knew stays.
     if (answer.players_listed) {
         row.players = answer.players;

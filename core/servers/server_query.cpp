@@ -61,7 +61,7 @@ public:
 
 private:
     // The next NUL-ended text; nullopt at the packet's end (a text cut by the split).
-    std::optional<std::string> text() {
+    std::optional<std::string> text(std::size_t limit = kMaxAnswerText) {
         const std::size_t end = bytes_.find('\0', at_);
         if (end == std::string::npos) {
             at_ = bytes_.size();
@@ -69,7 +69,7 @@ private:
         }
         std::string out = bytes_.substr(at_, end - at_);
         at_ = end + 1;
-        if (out.size() > kMaxAnswerText) too_long_ = true;
+        if (out.size() > limit) too_long_ = true;
         return out;
     }
     bool read_server_keys() {
@@ -77,7 +77,7 @@ private:
             const auto key = text();
             if (too_long_) return false;
             if (!key || key->empty()) return true;
-            const auto value = text();
+            const auto value = text(*key == "sponsortext" ? kMaxSponsorText : kMaxAnswerText);
             if (too_long_) return false;
             if (!value) return true;
             answer_.keys.emplace(*key, *value);
@@ -192,9 +192,10 @@ void take_entries(const EntryFields& fields, QueryAnswer& answer) {
     answer.cut = fields.players_past_cap || fields.teams_past_cap;
 }
 
-std::wstring shown_key(const std::map<std::string, std::string>& keys, const char* key) {
+std::wstring shown_key(const std::map<std::string, std::string>& keys, const char* key,
+                       std::size_t limit = kShownTextLength) {
     const auto found = keys.find(key);
-    return found == keys.end() ? std::wstring() : clean_shown_text(text_from_server_bytes(found->second));
+    return found == keys.end() ? std::wstring() : clean_shown_text(text_from_server_bytes(found->second), limit);
 }
 
 }  // namespace
@@ -258,6 +259,7 @@ AnsweredServer row_from_answer(const QueryAnswer& answer) {
     row.map = shown_key(keys, "mapname");
     row.game_type = shown_key(keys, "gametype");
     row.variant = shown_key(keys, "gamevariant");
+    row.description = shown_key(keys, "sponsortext", kMaxDescriptionText);
     row.max_players = number_of(keys, "maxplayers", 1000);
     row.map_size = number_of(keys, "bf2_mapsize", 1000);
     row.reserved = number_of(keys, "bf2_reservedslots", 1000);

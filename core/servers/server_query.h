@@ -17,6 +17,9 @@ namespace varnhold {
 constexpr std::size_t kMaxAnswerPackets = 16;
 constexpr std::size_t kMaxAnswerPacket = 1400;  // bytes
 constexpr std::size_t kMaxAnswerText = 256;     // bytes of one key, value or player field
+// Bytes of the one value that is prose, the server's sponsor text: room for a description of
+// kMaxDescriptionText characters before it is cut.
+constexpr std::size_t kMaxSponsorText = 1024;
 constexpr std::size_t kMaxAnswerPlayers = kMaxRowPlayers;
 
 // The request for the server's keys, players and teams, in split packets, with `id` to be

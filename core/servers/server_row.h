@@ -38,6 +38,8 @@ constexpr std::size_t kMaxRowPlayers = 256;
 constexpr std::size_t kMaxRowTeams = 8;
 // How many characters of a player's or team's name and tag a row keeps.
 constexpr std::size_t kMaxPlayerText = 64;
+// How many characters of a server's description a row keeps.
+constexpr std::size_t kMaxDescriptionText = 512;
 
 // One player on a server, as its own answer or the community list tells them. Texts are
 // cleaned and cut as names are (clean_shown_text).
@@ -83,7 +85,8 @@ struct ServerRow {
     std::vector<ServerTeam> teams;
     bool players_listed = false;  // a source told who plays (an empty server too)
     bool players_cut = false;     // the source named more than kMaxRowPlayers or kMaxRowTeams
-    // The server's own words about itself (its sponsor text), cleaned; empty when none.
+    // The server's own words about itself (its sponsor text), cleaned as names are and cut to
+    // kMaxDescriptionText; empty when none. Only a server's own answer tells it.
     std::wstring description;
 };
 

@@ -232,11 +232,17 @@ std::vector<std::pair<std::string, std::string>> query_seeds() {
     }
     crowded.players = {names, bots};
     const std::vector<std::string> seventeen = answer_in_packets(full_server(256, 60), kQueryId, 17);
+    // A sponsor text of the most bytes taken, with an address, control marks and accents to clean.
+    ServerAnswer sponsored;
+    sponsored.keys = {{"hostname", "sponsored"},
+                      {"hostport", "16567"},
+                      {"sponsortext", "Rules at https://club.example/rules \x01" "caf\xE9 " + std::string(982, 's')}};
     return {
         {"sixteen_packets_in_order", datagrams(sixteen)},
         {"sixteen_packets_out_of_order_one_twice", datagrams(shuffled)},
         {"players_past_the_cap", datagrams(answer_packets(crowded, kQueryId, 1385))},
         {"more_than_sixteen_packets", datagrams(seventeen)},
+        {"sponsor_text", datagrams(answer_packets(sponsored, kQueryId, 1385))},
     };
 }
 

@@ -5,7 +5,8 @@
 // whole answer (every index from 0 to the one marked last, each with one content, none
 // over a cap) every order gives the same answer: the same keys, players (each with every
 // field), teams and bots. In any order, what comes out keeps the caps: at most 256 players
-// and 8 teams, each text cleaned and at most 64 characters.
+// and 8 teams, each text cleaned and at most 64 characters, the description cleaned and at
+// most 512.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -90,7 +91,8 @@ Assembled assemble(const std::vector<Packet>& packets, const std::vector<std::si
         FUZZ_CHECK(a.bots >= 0 && a.bots <= a.players && a.players <= static_cast<int>(kMaxAnswerPlayers),
                    std::to_wstring(a.players) + L" players, " + std::to_wstring(a.bots) + L" bots");
         for (const auto& key : a.keys)
-            FUZZ_CHECK(key.first.size() <= kMaxAnswerText && key.second.size() <= kMaxAnswerText,
+            FUZZ_CHECK(key.first.size() <= kMaxAnswerText &&
+                           key.second.size() <= (key.first == "sponsortext" ? kMaxSponsorText : kMaxAnswerText),
                        text_from_utf8(key.first));
         FUZZ_CHECK(a.player_list.size() <= kMaxRowPlayers && a.team_list.size() <= kMaxRowTeams,
                    std::to_wstring(a.player_list.size()) + L" players, " + std::to_wstring(a.team_list.size()) +
@@ -113,6 +115,9 @@ Assembled assemble(const std::vector<Packet>& packets, const std::vector<std::si
                            server.row.teams.size() == a.team_list.size() && server.row.players_cut == a.cut,
                        L"the row lost who plays");
         FUZZ_CHECK(server.row.humans >= 0 && server.row.bots >= 0, std::to_wstring(server.row.humans));
+        FUZZ_CHECK(server.row.description.size() <= kMaxDescriptionText &&
+                       clean_shown_text(server.row.description, kMaxDescriptionText) == server.row.description,
+                   server.row.description);
     }
     return out;
 }

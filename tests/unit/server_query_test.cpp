@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "core/servers/server_query.h"
 
@@ -147,6 +148,46 @@ TEST(ServerQuery, CapsRefuseTheAnswer) {
         fits.add(packet(1, 0, true, server_keys({{"hostname", std::string(256, 'n')}})), false);
         EXPECT_TRUE(fits.answer());
     }
+}
+
+TEST(ServerQuery, TheSponsorTextIsTheRowsDescription) {
+    struct Case {
+        const char* what;
+        std::optional<std::string> sponsor;  // none: the answer has no such key
+        bool answered;
+        std::wstring description;
+    };
+    const std::string latin1_e = "caf\xE9";  // an older server's accent
+    const Case cases[] = {
+        {"no sponsor text", std::nullopt, true, L""},
+        {"plain words", "Visit https://club.example/ for rules", true, L"Visit https://club.example/ for rules"},
+        {"control marks and spaces cleaned as names are", "  \x01" "Fair\x7f" " play\t ", true, L"Fair play"},
+        {"Latin-1 bytes", latin1_e, true, L"caf\u00e9"},
+        {"cut at the row's cap", std::string(kMaxDescriptionText + 40, 'd'), true,
+         std::wstring(kMaxDescriptionText, L'd')},
+        {"the longest sponsor text taken", std::string(kMaxSponsorText, 'e'), true,
+         std::wstring(kMaxDescriptionText, L'e')},
+        {"past it, no answer", std::string(kMaxSponsorText + 1, 'e'), false, L""},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::pair<std::string, std::string>> keys = {{"hostname", "s"}, {"hostport", "16567"}};
+        if (c.sponsor) keys.emplace_back("sponsortext", *c.sponsor);
+        AnswerAssembler parts(3);
+        EXPECT_EQ(parts.add(packet(3, 0, true, server_keys(keys)), false), AnswerAssembler::Outcome::Complete)
+            << c.what;
+        const auto answer = parts.answer();
+        ASSERT_EQ(answer.has_value(), c.answered) << c.what;
+        if (answer) {
+            EXPECT_EQ(row_from_answer(*answer).row.description, c.description) << c.what;
+        }
+    }
+    // Only the sponsor text has the longer room: a name as long is still refused.
+    AnswerAssembler parts(3);
+    parts.add(packet(3, 0, true, server_keys({{"hostname", std::string(kMaxAnswerText + 1, 'n')},
+                                              {"sponsortext", "x"}})),
+              false);
+    EXPECT_TRUE(parts.complete());
+    EXPECT_FALSE(parts.answer());
 }
 
 TEST(ServerQuery, MissingPartOrTruncatedLastPacketIsNoAnswer) {

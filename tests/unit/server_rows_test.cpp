@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/servers/query_round.h"
 #include "core/servers/server_rows.h"
 #include "tests/unit/fakes.h"
@@ -198,6 +200,35 @@ TEST(TakeAnswerValues, AnAnswerWithoutPlayersSectionLeavesWhoPlays) {
     EXPECT_TRUE(row.players.empty());
     EXPECT_TRUE(row.teams.empty());
     EXPECT_FALSE(row.players_cut);
+}
+
+TEST(TakeAnswerValues, TheAnswersDescriptionReplacesTheRowsEvenWhenEmpty) {
+    // A server that took its sponsor text away says so with an answer without one.
+    for (const std::wstring& told : {std::wstring(L"Our rules: https://club.example/"), std::wstring()}) {
+        ServerRow row = told_by(RowRank::List, kFromList, true, L"list").row;
+        row.description = L"last time's words";
+        ServerRow answer = told_by(RowRank::Query, kFromQuery, false, L"query").row;
+        answer.description = told;
+        refresh::take_answer_values(row, answer);
+        EXPECT_EQ(row.description, told);
+    }
+}
+
+TEST(MergeRows, TheDescriptionIsTheServersOwnAnswers) {
+    RankedRow cached = told_by(RowRank::Cache, kFromCache, false, L"cache");
+    cached.row.description = L"cached words";
+    RankedRow listed = told_by(RowRank::List, kFromList, false, L"list");
+    RankedRow answered = told_by(RowRank::Query, kFromQuery, false, L"query");
+    answered.row.description = L"own words";
+    std::vector<RankedRow> all = {cached, listed, answered};
+    std::sort(all.begin(), all.end(), [](const RankedRow& a, const RankedRow& b) { return a.row.name < b.row.name; });
+    do {
+        const auto merged = merge_rows(all);
+        ASSERT_EQ(merged.size(), 1u);
+        EXPECT_EQ(merged[0].description, L"own words");
+    } while (std::next_permutation(all.begin(), all.end(), [](const RankedRow& a, const RankedRow& b) {
+        return a.row.name < b.row.name;
+    }));
 }
 
 }  // namespace
