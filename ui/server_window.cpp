@@ -348,6 +348,19 @@ bool ServerWindow::dialog_message(MSG& msg) {
                 }
                 break;
             }
+            case VK_TAB:
+                // A multiline edit takes every key, Tab too, and hands Tab on only to a dialog's
+                // own manager: the details' text would keep the focus for good.
+                if (GetDlgCtrlID(msg.hwnd) == ids::ServerDetailsText && !control) {
+                    HWND next = GetNextDlgTabItem(hwnd_, msg.hwnd, GetKeyState(VK_SHIFT) < 0);
+                    if (next) {
+                        SetFocus(next);
+                        if (SendMessageW(next, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL)
+                            SendMessageW(next, EM_SETSEL, 0, -1);
+                    }
+                    return true;
+                }
+                break;
             case VK_ESCAPE:
                 if (in_choice && SendMessageW(child(ids::ServerTargetChoice), CB_GETDROPPEDSTATE, 0, 0)) break;
                 DestroyWindow(hwnd_);

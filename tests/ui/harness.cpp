@@ -111,8 +111,6 @@ bool real_click(HWND window, int x, int y) {
     return true;
 }
 
-namespace {
-
 void press_keys_through(const std::function<bool(MSG&)>& dialog_message, const std::vector<WORD>& keys, bool shift) {
     BYTE state[256];
     GetKeyboardState(state);
@@ -135,8 +133,6 @@ void press_keys_through(const std::function<bool(MSG&)>& dialog_message, const s
     state[VK_SHIFT] = shift_before;
     SetKeyboardState(state);
 }
-
-}  // namespace
 
 void press_keys(ui::Form& window, const std::vector<WORD>& keys, bool shift) {
     press_keys_through([&](MSG& msg) { return window.dialog_message(msg); }, keys, shift);

@@ -80,6 +80,10 @@ bool real_click(HWND window, int x, int y);
 // program's message loops handle them: through the window's dialog manager. With `shift`,
 // the Shift key is down meanwhile.
 void press_keys(ui::Form& window, const std::vector<WORD>& keys, bool shift = false);
+// The same through any window's own handling of its keys (`dialog_message`, true when it
+// took the message).
+void press_keys_through(const std::function<bool(MSG&)>& dialog_message, const std::vector<WORD>& keys,
+                        bool shift = false);
 // The same for a dialog shown by the program, whose form the test does not hold.
 void press_keys_in(HWND dialog, const std::vector<WORD>& keys);
 // The identifier of the control that has the focus (0 for none, or the window itself).
@@ -172,6 +176,11 @@ void servers_from_the_main_window_join_with_its_choices();
 void password_dialog_refuses_and_masks();
 void a_refresh_ending_during_the_password_joins_the_chosen_server();
 void the_selection_follows_its_server_across_a_refresh();
+void server_window_shows_the_selected_servers_details();
+void server_window_sorts_the_players();
+void server_window_finds_a_player_and_joins_his_server();
+void server_window_tab_reaches_the_details();
+void server_window_opens_only_web_sites();
 // window_base_test.cpp
 void window_base_finds_its_object_and_stops_exceptions();
 

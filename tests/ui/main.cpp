@@ -8,7 +8,7 @@
 using namespace varnhold::ui_test;
 namespace ui = varnhold::ui;
 
-int wmain() {
+int wmain(int argc, wchar_t** argv) {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     dpi = static_cast<int>(ui::dpi_for_system());
     std::printf("windows at %d DPI\n", dpi);
@@ -54,9 +54,22 @@ int wmain() {
         {"a_refresh_ending_during_the_password_joins_the_chosen_server",
          a_refresh_ending_during_the_password_joins_the_chosen_server},
         {"the_selection_follows_its_server_across_a_refresh", the_selection_follows_its_server_across_a_refresh},
+        {"server_window_shows_the_selected_servers_details", server_window_shows_the_selected_servers_details},
+        {"server_window_sorts_the_players", server_window_sorts_the_players},
+        {"server_window_finds_a_player_and_joins_his_server", server_window_finds_a_player_and_joins_his_server},
+        {"server_window_tab_reaches_the_details", server_window_tab_reaches_the_details},
+        {"server_window_opens_only_web_sites", server_window_opens_only_web_sites},
         {"window_base_finds_its_object_and_stops_exceptions", window_base_finds_its_object_and_stops_exceptions},
     };
+    // Names on the command line run those tests alone, in the same order.
+    const auto chosen = [&](const char* name) {
+        if (argc < 2) return true;
+        for (int i = 1; i < argc; ++i)
+            if (std::wstring(argv[i]) == std::wstring(name, name + std::strlen(name))) return true;
+        return false;
+    };
     for (const auto& t : tests) {
+        if (!chosen(t.name)) continue;
         const int before = checks.failures();
         t.run();
         pump();

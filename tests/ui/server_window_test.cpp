@@ -37,8 +37,9 @@ std::vector<ServerRow> rows() {
 struct Servers {
     Launcher launcher{"en"};
     std::unique_ptr<ui::ServerWindow> window;
+    std::vector<ServerRow> given;
 
-    Servers() {
+    explicit Servers(std::vector<ServerRow> rows_given = rows()) : given(std::move(rows_given)) {
         launcher.create();
         open();
     }
@@ -48,7 +49,7 @@ struct Servers {
                                                     launcher.form->launcher_state(), [] { return LaunchOptions{}; },
                                                     ServerExportRequest{});
         check(window->create(launcher.main(), false), "the server window is made");
-        window->set_rows(rows(), false);
+        window->set_rows(given, false);
         window->show();  // no network here: its refresh has nothing to ask
         pump();
     }
@@ -470,6 +471,234 @@ void the_selection_follows_its_server_across_a_refresh() {
         pump();
         check(selected_port(s) == c.expected,
               std::string(c.what) + ": selected after, port " + std::to_string(selected_port(s).value_or(0)));
+    }
+}
+
+namespace {
+
+ServerPlayer player(const wchar_t* name, int score, int ping, int team, bool bot = false) {
+    ServerPlayer p;
+    p.name = name;
+    p.score = score;
+    p.ping = ping;
+    p.team = team;
+    p.bot = bot;
+    p.deaths = score / 10;
+    return p;
+}
+
+// The four servers with who plays on them: the one shown last in the default order holds
+// the player the search looks for.
+std::vector<ServerRow> rows_with_players() {
+    std::vector<ServerRow> out = rows();
+    for (ServerRow& r : out) r.players_listed = true;
+    ServerRow& alpha = out[0];
+    alpha.map_size = 64;
+    alpha.players = {player(L"Zed", 10, 80, 1), player(L"anna", 30, 20, 2), player(L"Bob", 20, 50, 1, true)};
+    alpha.players[0].tag = L"[ZZ]";
+    alpha.teams = {ServerTeam{L"MEC", 120}, ServerTeam{L"USMC", 80}};
+    alpha.bots = 1;
+    alpha.description = L"Fair play. Rules at https://club.example/rules.";
+    out[1].players = {player(L"Wolfram", 5, 60, 2)};
+    ServerRow& charlie = out[2];
+    charlie.humans = 1;
+    charlie.players = {player(L"SniperWolf", 44, 35, 1), player(L"WolfBot", 3, 0, 2, true)};
+    charlie.teams = {ServerTeam{L"PLA", 7}, ServerTeam{L"USMC", 9}};
+    out[3].players = {player(L"Delta One", 1, 90, 1)};
+    out[3].description = L"Files at ftp://files.example/ and www.club.example";
+    return out;
+}
+
+// The players list's cells of one column, top to bottom.
+std::wstring column_cells(HWND list, int column) {
+    std::wstring out;
+    const auto count = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) out += (i ? L", " : L"") + list_text(list, i, column);
+    return out;
+}
+
+void press_in(Servers& s, const std::vector<WORD>& keys, bool shift = false) {
+    press_keys_through([&](MSG& msg) { return s.window->dialog_message(msg); }, keys, shift);
+}
+
+bool contains(const std::wstring& text, const std::wstring& part) { return text.find(part) != std::wstring::npos; }
+
+}  // namespace
+
+// The selected server's players, teams, map and words below the list, the first row's from
+// the start; another row selected, its own.
+void server_window_shows_the_selected_servers_details() {
+    Servers s(rows_with_players());
+    HWND players = s.control(ids::ServerPlayerList);
+    const LONG_PTR style = GetWindowLongPtrW(players, GWL_STYLE);
+    check((style & LVS_REPORT) && IsWindowVisible(players), "the players are a list view in report view, shown");
+    equal("the first row's players from the start (Delta Full)", std::wstring(L"Delta One"), column_cells(players, 0));
+    select_port(s, 16567);
+    pump();
+    equal("the selected server's players, best score first, a bot marked", std::wstring(L"anna, Bob (bot), Zed"),
+          column_cells(players, 0));
+    equal("their tags", std::wstring(L", , [ZZ]"), column_cells(players, 1));
+    equal("their scores", std::wstring(L"30, 20, 10"), column_cells(players, 2));
+    equal("their teams by name", std::wstring(L"USMC, MEC, MEC"), column_cells(players, 6));
+    const std::wstring details = text_of(s.control(ids::ServerDetailsText));
+    for (const wchar_t* part : {L"Map: kashan_desert", L"Mode: gpm_cq", L"Map size: 64", L"MEC: 120 points",
+                                L"USMC: 80 points", L"Fair play. Rules at https://club.example/rules."})
+        check(contains(details, part), "the details tell " + testing::utf8(part) + ": " + testing::utf8(details));
+    select_port(s, 16569);
+    pump();
+    equal("another server selected: its players", std::wstring(L"SniperWolf, WolfBot (bot)"), column_cells(players, 0));
+    const std::wstring other = text_of(s.control(ids::ServerDetailsText));
+    check(contains(other, L"Map: fallujah_west") && contains(other, L"PLA: 7 points") &&
+              !contains(other, L"MEC") && !contains(other, L"Fair play"),
+          "and its own details, none of the last one's: " + testing::utf8(other));
+}
+
+// A click on a players' header sorts by that column, a second reverses it, as the servers'.
+void server_window_sorts_the_players() {
+    Servers s(rows_with_players());
+    HWND players = s.control(ids::ServerPlayerList);
+    select_port(s, 16567);
+    pump();
+    click_header(players, 0);
+    equal("by name, from A in any case", std::wstring(L"anna, Bob (bot), Zed"), column_cells(players, 0));
+    click_header(players, 0);
+    equal("by name reversed", std::wstring(L"Zed, Bob (bot), anna"), column_cells(players, 0));
+    click_header(players, 5);
+    equal("by ping, fastest first", std::wstring(L"20, 50, 80"), column_cells(players, 5));
+    click_header(players, 5);
+    equal("by ping reversed", std::wstring(L"80, 50, 20"), column_cells(players, 5));
+    equal("the names move with their pings", std::wstring(L"Zed, Bob (bot), anna"), column_cells(players, 0));
+    select_port(s, 16569);
+    pump();
+    equal("another server's players in the order chosen", std::wstring(L"35, 0"), column_cells(players, 5));
+}
+
+// The Players choice finds a player by a part of his name typed in another case; Enter
+// selects his server in the list of all servers, and Join joins it.
+void server_window_finds_a_player_and_joins_his_server() {
+    Servers s(rows_with_players());
+    select_port(s, 16567);
+    pump();
+    SendMessageW(s.control(ids::ServerPlayersTab), BM_CLICK, 0, 0);
+    pump();
+    HWND found = s.control(ids::ServerFoundList);
+    check(found && IsWindowVisible(found) && !IsWindowVisible(s.control(ids::ServerList)),
+          "the players found stand where the servers were");
+    if (!found) return;
+    SetFocus(s.control(ids::ServerSearch));
+    SetWindowTextW(s.control(ids::ServerSearch), L"sNIPERw");
+    pump();
+    equal("one player found, not the bot of the same name", 1LL,
+          static_cast<long long>(SendMessageW(found, LVM_GETITEMCOUNT, 0, 0)));
+    equal("his name", std::wstring(L"SniperWolf"), list_text(found, 0, 0));
+    equal("his server", std::wstring(L"Charlie Empty"), list_text(found, 0, 2));
+    equal("his score", std::wstring(L"44"), list_text(found, 0, 3));
+    SetWindowTextW(s.control(ids::ServerSearch), L"WOLF");
+    pump();
+    equal("a shorter part finds both players, by name", std::wstring(L"SniperWolf, Wolfram"), column_cells(found, 0));
+    SetWindowTextW(s.control(ids::ServerSearch), L"sniperWOLF");
+    pump();
+    press_in(s, {VK_RETURN});
+    pump();
+    check(IsWindowVisible(s.control(ids::ServerList)) && !IsWindowVisible(found) &&
+              is_checked(s.control(ids::ServerAllTab)),
+          "Enter goes back to the list of all servers");
+    equal("with every server in it", 4LL, static_cast<long long>(s.window->shown_count()));
+    check(selected_port(s) == 16569,
+          "his server selected: port " + std::to_string(selected_port(s).value_or(0)));
+    check(s.launcher.world.system.shell_calls.empty(), "Enter on a player found joins nothing yet");
+    SendMessageW(s.control(ids::ServerJoin), BM_CLICK, 0, 0);
+    pump();
+    const auto& calls = s.launcher.world.system.shell_calls;
+    check(calls.size() == 1, "Join starts the game once");
+    if (calls.size() == 1)
+        check(contains(calls[0].parameters, L"+joinServer 1.2.3.4 +port 16569"),
+              "Join joins his server: " + testing::utf8(calls[0].parameters));
+
+    // A double-click on a player found does as Enter does.
+    SendMessageW(s.control(ids::ServerPlayersTab), BM_CLICK, 0, 0);
+    SetWindowTextW(s.control(ids::ServerSearch), L"wolfr");
+    pump();
+    RECT r{};
+    ListView_GetItemRect(found, 0, &r, LVIR_LABEL);
+    const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    SendMessageW(found, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageW(found, WM_LBUTTONUP, 0, at);
+    SendMessageW(found, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+    SendMessageW(found, WM_LBUTTONUP, 0, at);
+    pump();
+    check(IsWindowVisible(s.control(ids::ServerList)) && selected_port(s) == 16568,
+          "a double-click selects his server: port " + std::to_string(selected_port(s).value_or(0)));
+}
+
+// Tab goes from the servers to their players and on to the details' text; the arrows move
+// through the players.
+void server_window_tab_reaches_the_details() {
+    Servers s(rows_with_players());
+    select_port(s, 16567);
+    pump();
+    SetFocus(s.control(ids::ServerList));
+    press_in(s, {VK_TAB});
+    equal("Tab from the servers: their players", static_cast<long long>(ids::ServerPlayerList),
+          static_cast<long long>(focused_id()));
+    HWND players = s.control(ids::ServerPlayerList);
+    press_in(s, {VK_DOWN, VK_DOWN});
+    const int at = ListView_GetNextItem(players, -1, LVNI_SELECTED);
+    check(at >= 1, "the arrows move through the players: at " + std::to_string(at));
+    equal("the servers keep their selection", 16567LL, static_cast<long long>(selected_port(s).value_or(0)));
+    press_in(s, {VK_TAB});
+    equal("Tab again: the details' text", static_cast<long long>(ids::ServerDetailsText),
+          static_cast<long long>(focused_id()));
+    press_in(s, {VK_TAB});
+    equal("Tab out of the text: the site button", static_cast<long long>(ids::ServerOpenSite),
+          static_cast<long long>(focused_id()));
+    press_in(s, {VK_TAB}, true);
+    equal("Shift+Tab back into the text", static_cast<long long>(ids::ServerDetailsText),
+          static_cast<long long>(focused_id()));
+    press_in(s, {VK_TAB}, true);
+    equal("Shift+Tab back to the players", static_cast<long long>(ids::ServerPlayerList),
+          static_cast<long long>(focused_id()));
+    press_in(s, {VK_TAB}, true);
+    equal("and to the servers", static_cast<long long>(ids::ServerList), static_cast<long long>(focused_id()));
+}
+
+// The site button opens only an http:// or https:// address found in the server's words,
+// and nothing else, however it is pressed.
+void server_window_opens_only_web_sites() {
+    struct Case {
+        const char* what;
+        std::wstring description;
+        const wchar_t* opened;  // nullptr: the button stays disabled and nothing opens
+    } const cases[] = {
+        {"no words", L"", nullptr},
+        {"an ftp address and a bare host", L"Files at ftp://files.example/ and www.club.example", nullptr},
+        {"a file address", L"file://C:/Windows/system32/calc.exe", nullptr},
+        {"a script", L"javascript:alert(1)", nullptr},
+        {"a web address ending a sentence", L"Rules at HTTPS://club.example/rules.", L"HTTPS://club.example/rules"},
+    };
+    for (const Case& c : cases) {
+        std::vector<ServerRow> given = rows_with_players();
+        given[0].description = c.description;
+        Servers s(given);
+        select_port(s, 16567);
+        pump();
+        HWND site = s.control(ids::ServerOpenSite);
+        check((IsWindowEnabled(site) != FALSE) == (c.opened != nullptr),
+              std::string(c.what) + ": the button is " + (IsWindowEnabled(site) ? "enabled" : "disabled"));
+        SendMessageW(site, BM_CLICK, 0, 0);
+        // A press that reached the window whatever the button's state.
+        SendMessageW(s.window->hwnd(), WM_COMMAND, MAKEWPARAM(ids::ServerOpenSite, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(site));
+        pump();
+        const auto& calls = s.launcher.world.system.shell_calls;
+        if (!c.opened) {
+            check(calls.empty(), std::string(c.what) + ": nothing opens");
+            continue;
+        }
+        check(!calls.empty(), std::string(c.what) + ": the press opens it");
+        for (const auto& call : calls)
+            check(call.file == c.opened && call.parameters.empty(),
+                  std::string(c.what) + ": opens the address alone: " + testing::utf8(call.file));
     }
 }
 
