@@ -494,7 +494,7 @@ std::vector<ServerRow> rows_with_players() {
     for (ServerRow& r : out) r.players_listed = true;
     ServerRow& alpha = out[0];
     alpha.map_size = 64;
-    alpha.players = {player(L"Zed", 10, 80, 1), player(L"anna", 30, 20, 2), player(L"Bob", 20, 50, 1, true)};
+    alpha.players = {player(L"Zed", 20, 20, 1), player(L"anna", 10, 50, 2), player(L"Bob", 30, 80, 1, true)};
     alpha.players[0].tag = L"[ZZ]";
     alpha.teams = {ServerTeam{L"MEC", 120}, ServerTeam{L"USMC", 80}};
     alpha.bots = 1;
@@ -535,11 +535,11 @@ void server_window_shows_the_selected_servers_details() {
     equal("the first row's players from the start (Delta Full)", std::wstring(L"Delta One"), column_cells(players, 0));
     select_port(s, 16567);
     pump();
-    equal("the selected server's players, best score first, a bot marked", std::wstring(L"anna, Bob (bot), Zed"),
+    equal("the selected server's players, best score first, a bot marked", std::wstring(L"Bob (bot), Zed, anna"),
           column_cells(players, 0));
-    equal("their tags", std::wstring(L", , [ZZ]"), column_cells(players, 1));
+    equal("their tags", std::wstring(L", [ZZ], "), column_cells(players, 1));
     equal("their scores", std::wstring(L"30, 20, 10"), column_cells(players, 2));
-    equal("their teams by name", std::wstring(L"USMC, MEC, MEC"), column_cells(players, 6));
+    equal("their teams by name", std::wstring(L"MEC, MEC, USMC"), column_cells(players, 6));
     const std::wstring details = text_of(s.control(ids::ServerDetailsText));
     for (const wchar_t* part : {L"Map: kashan_desert", L"Mode: gpm_cq", L"Map size: 64", L"MEC: 120 points",
                                 L"USMC: 80 points", L"Fair play. Rules at https://club.example/rules."})
@@ -565,9 +565,10 @@ void server_window_sorts_the_players() {
     equal("by name reversed", std::wstring(L"Zed, Bob (bot), anna"), column_cells(players, 0));
     click_header(players, 5);
     equal("by ping, fastest first", std::wstring(L"20, 50, 80"), column_cells(players, 5));
+    equal("the names move with their pings", std::wstring(L"Zed, anna, Bob (bot)"), column_cells(players, 0));
     click_header(players, 5);
     equal("by ping reversed", std::wstring(L"80, 50, 20"), column_cells(players, 5));
-    equal("the names move with their pings", std::wstring(L"Zed, Bob (bot), anna"), column_cells(players, 0));
+    equal("and back", std::wstring(L"Bob (bot), anna, Zed"), column_cells(players, 0));
     select_port(s, 16569);
     pump();
     equal("another server's players in the order chosen", std::wstring(L"35, 0"), column_cells(players, 5));
