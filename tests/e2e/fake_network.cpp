@@ -611,7 +611,7 @@ std::string json_text(const std::string& text) {
 FakePlayer fake_player(const FakeServer& s, int i) {
     FakePlayer p;
     p.bot = i >= s.humans;
-    p.name = (p.bot ? "Bot" : "Player") + std::to_string(i);
+    p.name = (p.bot ? std::string("Bot") : s.player_name) + std::to_string(i);
     static const char* const kTags[] = {"", "[A]", "=TAG="};
     p.tag = kTags[i % 3];
     p.score = 10 * i - 5;

@@ -42,6 +42,7 @@ struct FakeServer {
     };
     Answer answer = Answer::Whole;
     std::uint16_t query_port = 0;  // given when the fakes start
+    std::string player_name = "Player";  // its humans' names: this, then their number
 };
 
 // The game servers: one UDP socket each on 127.0.0.1, served by one thread.

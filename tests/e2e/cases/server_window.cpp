@@ -511,4 +511,65 @@ E2E_CASE(server_window, desktop_shortcut) {
     close_main_window(c, *s.launcher, s.main);
 }
 
+// The Players choice, with the real mouse and keys: a part of a player's name typed in
+// another case finds him and his server; Enter selects that server among all servers, and
+// Enter again joins it. His server is not the one selected before.
+E2E_CASE(server_window, player_found_joins_with_enter) {
+    lay_out_player(c);
+    std::vector<FakeServer> all = {server("Alpha Kashan", "pr", 16567, 12, false),
+                                   server("Delta Muttrah", "pr", 16570, 3, false)};
+    all[1].player_name = "Sniper";  // the answer names him "[A] Sniper1"
+    FakeGameServers game_servers(all, kFakeLifetimeMs);
+    FakeHttpServer list([&all](const std::string& path, int) {
+                            if (path.rfind("/v2/bf2/servers?", 0) != 0) return HttpAnswer{404, "{}"};
+                            return HttpAnswer{200, list_page(all, "", false)};
+                        },
+                        kFakeLifetimeMs);
+    Launcher launcher(c.paths.launcher, L"--servers pr --list-url http://127.0.0.1:" + std::to_wstring(list.port()) +
+                                            L"/v2/bf2/ --master none");
+    HWND window = server_window(c, launcher, 2);
+    HWND servers = control(window, kServerList);
+    // The answers' players, not the list's: the window has the servers' own names for them.
+    const bool answered = wait_until(kWindowWait, [&] { return !list_cell(servers, 1, kPingColumn).empty(); });
+    c.check.require(answered, L"both servers answered their queries");
+    c.check.equal(L"the fullest server is selected first", std::wstring(L"Alpha Kashan"),
+                  list_cell(servers, static_cast<int>(SendMessageW(servers, LVM_GETNEXTITEM,
+                                                                     static_cast<WPARAM>(-1), LVNI_SELECTED)),
+                            kNameColumn));
+    bring_to_front(window);
+    c.check.require(click_control(control(window, ids::ServerPlayersTab)), L"a click on the Players choice");
+    HWND found = nullptr;
+    c.check.require(wait_until(5000, [&] {
+                        found = control(window, ids::ServerFoundList);
+                        return found && IsWindowVisible(found) && !IsWindowVisible(servers);
+                    }),
+                    L"the players found show where the servers were");
+    press_with(VK_CONTROL, 'F');
+    c.check.require(wait_until(2000, [&] { return focus_within(control(window, kSearchBox)); }),
+                    L"Ctrl+F puts the focus in the search box");
+    type_keys(L"sNIPER1");
+    const bool one = wait_until(5000, [&] {
+        return SendMessageW(found, LVM_GETITEMCOUNT, 0, 0) == 1 && list_cell(found, 0, 0) == L"[A] Sniper1";
+    });
+    c.check.require(one, L"typing a part of his name in another case finds him alone",
+                    std::to_wstring(SendMessageW(found, LVM_GETITEMCOUNT, 0, 0)) + L" found, the first: " +
+                        list_cell(found, 0, 0));
+    c.check.equal(L"with his server", std::wstring(L"Delta Muttrah"), list_cell(found, 0, 2));
+    press(VK_RETURN);
+    const auto selected_name = [&] {
+        const auto at = SendMessageW(servers, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED);
+        return at < 0 ? std::wstring(L"(none)") : list_cell(servers, static_cast<int>(at), kNameColumn);
+    };
+    const bool back = wait_until(5000, [&] {
+        return IsWindowVisible(servers) && rows_of(window) == 2 && selected_name() == L"Delta Muttrah";
+    });
+    c.check.require(back, L"Enter selects his server among all servers",
+                    std::to_wstring(rows_of(window)) + L" rows, selected: " + selected_name());
+    c.check.that(read_stub_log(c.stub_log()).empty(), L"choosing the player starts nothing yet");
+    c.check.require(wait_until(2000, [&] { return focus_within(servers); }), L"the focus is on the servers");
+    press(VK_RETURN);
+    expect_game_started(c, launcher, L"Enter on the found player's server", L"pr.exe",
+                        L" +modPath mods/pr +restart 1 +fullscreen 1 +joinServer 127.0.0.1 +port 16570'");
+}
+
 }  // namespace varnhold::e2e
