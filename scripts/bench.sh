@@ -55,7 +55,8 @@ wine_env_run "$state" "$bin/tests/bench/bench.exe" "$(winepath_w "$bin/app/Varnh
   "$(winepath_w "$bin/tests/bench/bare_window_loads.exe")" "$server_args" \
   "$(winepath_w "$bin/tests/bench/server_floor.exe")"
 rows_left=$({ grep -o '"queryPort"' "$settings_dir/servers-cache.json" || true; } | wc -l)
-echo "(the server window's last good list held $rows_left of its $server_rows rows after the runs)"
+players_left=$({ grep -o '"aibot"' "$settings_dir/servers-cache.json" || true; } | wc -l)
+echo "(the server window's last good list held $rows_left of its $server_rows rows and $players_left players after the runs)"
 printf '| size of Varnhold.exe, shipped 32-bit build (KiB) | %d | - | - |\n' \
   $(( $(stat -c %s build/win32/app/Varnhold.exe 2>/dev/null || echo 0) / 1024 ))
 
