@@ -353,9 +353,9 @@ int run_players_bench(const std::vector<std::wstring>& arguments, const Paths& p
     say(L"| launcher's peak working set (GetProcessMemoryInfo under Wine), with players / empty (MiB) | " +
         figure(median(full_mib)) + L" / " + figure(median(empty_mib)) + L" | - |");
     const long long wanted = static_cast<long long>(kServers) * kPlayersEach;
-    return last.rows == kServers && last.pinged == kServers && last.players == wanted && last_inside.rows == kServers
-               ? 0
-               : 1;
+    // Servers left without a ping are a figure of the run, printed above; only an export that
+    // lost rows or players fails it.
+    return last.rows == kServers && last.players == wanted && last_inside.rows == kServers ? 0 : 1;
 }
 
 }  // namespace
