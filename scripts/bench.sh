@@ -3,7 +3,7 @@
 # Varnhold.exe under Wine and a virtual display, each figure a median over several runs, set
 # against a bare window program built the same way; then where the start-up goes, from the
 # bare window loading what Varnhold loads; last, the server list's refresh of 300 fake servers
-# and its refresh against slow sources.
+# and its refresh against slow sources, and with 64 players on each server.
 # Usage: bash scripts/bench.sh [runs]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -39,33 +39,24 @@ folder='C:\BenchGame'
   printf '\x02en'
 } >"$settings_dir/settings.ini"
 
-# The server window's last good list: 300 rows in the form Varnhold keeps it, so that window
-# opens with a list of a realistic length. Its refresh goes to a closed port on 127.0.0.1 and
-# no master, so nothing leaves the machine and the refresh fails at once.
+# The server window's last good list: 300 rows with their players, in the form Varnhold
+# reads it, so that window opens with a list of a realistic length and its first row's
+# players; written by the window's floor (tests/bench/server_floor.cpp), which shows the same
+# rows. Its refresh goes to a closed port on 127.0.0.1 and no master, so nothing leaves the
+# machine and the refresh fails at once.
 server_rows=300
-{
-  printf '{"servers":['
-  for ((i = 0; i < server_rows; ++i)); do
-    case $((i % 3)) in 0) variant=pr map=muttrah_city_2 ;; 1) variant=fh2 map=omaha_beach ;; *) variant=bf2 map=strike_at_karkand ;; esac
-    ((i == 0)) || printf ','
-    printf '{"ip":"10.%d.%d.%d","port":%d,"queryPort":%d,"name":"Bench server %d | %s 24/7","mapName":"%s",' \
-      $((i / 65536 % 256)) $((i / 256 % 256)) $((i % 256 + 1)) $((16567 + i % 5)) $((29900 + i % 5)) "$i" "$variant" "$map"
-    printf '"mapSize":%d,"gameType":"gpm_cq","gameVariant":"%s","humans":%d,"bots":%d,"numPlayers":%d,' \
-      $((16 << (i % 3))) "$variant" $((i % 50)) $((i % 7)) $((i % 50 + i % 7))
-    printf '"maxPlayers":64,"reservedSlots":%d,"password":%s,"ranked":%s}' \
-      $((i % 4)) "$( ((i % 11)) && echo false || echo true)" "$( ((i % 5)) && echo false || echo true)"
-  done
-  printf '],"hasMore":false}'
-} >"$settings_dir/servers-cache.json"
+wine_env_run "$state" "$bin/tests/bench/server_floor.exe" --write-cache "$(winepath_w "$settings_dir/servers-cache.json")"
 server_args='--servers --list-url http://127.0.0.1:1/ --master none'
 
 echo "Varnhold benchmark: $(basename "$bin") build under $("$WINE_LOADER" --version), display $DISPLAY 1680x1050, $runs runs"
 echo "machine: $(nproc) cores, load average $(cut -d" " -f1-3 /proc/loadavg) (1, 5, 15 min) at the start"
 wine_env_run "$state" "$bin/tests/bench/bench.exe" "$(winepath_w "$bin/app/Varnhold.exe")" \
   "$(winepath_w "$bin/tests/bench/bare_window.exe")" 'C:\BenchGame' 'C:\BenchGame\varnhold_stub.log' "$runs" \
-  "$(winepath_w "$bin/tests/bench/bare_window_loads.exe")" "$server_args"
+  "$(winepath_w "$bin/tests/bench/bare_window_loads.exe")" "$server_args" \
+  "$(winepath_w "$bin/tests/bench/server_floor.exe")"
 rows_left=$({ grep -o '"queryPort"' "$settings_dir/servers-cache.json" || true; } | wc -l)
-echo "(the server window's last good list held $rows_left of its $server_rows rows after the runs)"
+players_left=$({ grep -o '"aibot"' "$settings_dir/servers-cache.json" || true; } | wc -l)
+echo "(the server window's last good list held $rows_left of its $server_rows rows and $players_left players after the runs)"
 printf '| size of Varnhold.exe, shipped 32-bit build (KiB) | %d | - | - |\n' \
   $(( $(stat -c %s build/win32/app/Varnhold.exe 2>/dev/null || echo 0) / 1024 ))
 
@@ -74,6 +65,12 @@ printf '| size of Varnhold.exe, shipped 32-bit build (KiB) | %d | - | - |\n' \
 echo
 wine_env_run "$state" "$bin/tests/e2e/e2e_driver.exe" --exe "$(winepath_w "$bin/app/Varnhold.exe")" \
   bench-servers "$runs"
+
+# The same refresh with 64 players on every server, each player named, tagged, scored, in the
+# list's pages and in each server's own answer; the launcher's peak working set with them.
+echo
+wine_env_run "$state" "$bin/tests/e2e/e2e_driver.exe" --exe "$(winepath_w "$bin/app/Varnhold.exe")" \
+  bench-servers-players "$runs"
 
 # The refresh against slow sources: a list API of 3 slow pages, five masters that answer
 # late and keep their connections open, one that never answers (about 2.5 s a run;

@@ -1,10 +1,12 @@
 // Measures Varnhold.exe under the conditions a player meets and prints a table:
 //   bench.exe <Varnhold.exe> <bare_window.exe> <game folder> <stub log> <runs> [<bare_window_loads.exe>
-//             [<server window arguments>]]
+//             [<server window arguments> [<server_floor.exe>]]]
 // With bare_window_loads.exe it also prints where the start-up goes; with the server window's
-// arguments, that window's first complete frame beside the main window's.
+// arguments, that window's first complete frame beside the main window's, and with
+// server_floor.exe beside its own floor.
 // The settings file must already name the game folder with a language, so no dialog shows.
 #include <windows.h>
+#include <commctrl.h>
 #include <psapi.h>
 
 #include <algorithm>
@@ -12,6 +14,8 @@
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include "ui/control_ids.h"
 
 namespace {
 
@@ -90,9 +94,20 @@ bool nothing_left_to_paint(HWND w) {
     return !unpainted;
 }
 
-// Time from process creation to its first complete frame; also the peak working set then.
+// Whether the list view `id` of `w` holds rows: the server window fills its players' list
+// once the messages waiting are handled, after its first paint, and its first frame is the
+// one with them.
+bool list_filled(HWND w, int id) {
+    if (!id) return true;
+    HWND list = GetDlgItem(w, id);
+    DWORD_PTR count = 0;
+    return list && SendMessageTimeoutW(list, LVM_GETITEMCOUNT, 0, 0, SMTO_BLOCK, 5000, &count) && count > 0;
+}
+
+// Time from process creation to its first complete frame (with the list view `filled_list`
+// holding rows, when not 0); also the peak working set then.
 bool measure_start(const std::wstring& exe, const wchar_t* args, const wchar_t* cls, double& ms,
-                   double& peak_mb, HWND* keep) {
+                   double& peak_mb, HWND* keep, int filled_list = 0) {
     Started s;
     if (!start(exe, args, s)) return false;
     HWND w = nullptr;
@@ -103,10 +118,10 @@ bool measure_start(const std::wstring& exe, const wchar_t* args, const wchar_t* 
     // window is confirmed by a message round trip: the reply comes once the program is back
     // in its message loop, after the paint that was under way.
     for (;;) {
-        while (!nothing_left_to_paint(w) && now_ms() < deadline) Sleep(1);
+        while (!(list_filled(w, filled_list) && nothing_left_to_paint(w)) && now_ms() < deadline) Sleep(1);
         DWORD_PTR result;
         SendMessageTimeoutW(w, WM_NULL, 0, 0, SMTO_BLOCK, 5000, &result);
-        if (nothing_left_to_paint(w) || now_ms() >= deadline) break;
+        if ((list_filled(w, filled_list) && nothing_left_to_paint(w)) || now_ms() >= deadline) break;
     }
     ms = now_ms() - s.created_at;
     if (ms >= 30000) return false;
@@ -169,8 +184,9 @@ int wmain(int argc, wchar_t** argv) {
     const int runs = std::max(1, _wtoi(argv[5]));
     const std::wstring loads = argc > 6 ? argv[6] : L"";
     const std::wstring server_args = argc > 7 ? argv[7] : L"";
+    const std::wstring server_floor = argc > 8 ? argv[8] : L"";
 
-    std::vector<double> t_app, t_bare, m_app, m_bare, t_launch, t_servers, m_servers;
+    std::vector<double> t_app, t_bare, m_app, m_bare, t_launch, t_servers, m_servers, t_floor, m_floor;
     std::vector<std::vector<double>> t_variant(kVariantCount), m_variant(kVariantCount);
     // Interleaved, so that a busy moment of the machine falls on every program alike.
     for (int i = 0; i < runs; ++i) {
@@ -182,9 +198,15 @@ int wmain(int argc, wchar_t** argv) {
         t_app.push_back(ms);
         m_app.push_back(mb);
         if (!server_args.empty()) {
-            if (!measure_start(exe, server_args.c_str(), L"VarnholdServers", ms, mb, nullptr)) return 1;
+            if (!measure_start(exe, server_args.c_str(), L"VarnholdServers", ms, mb, nullptr, varnhold::ids::ServerPlayerList))
+                return 1;
             t_servers.push_back(ms);
             m_servers.push_back(mb);
+        }
+        if (!server_floor.empty()) {
+            if (!measure_start(server_floor, nullptr, L"ServerFloor", ms, mb, nullptr, varnhold::ids::ServerPlayerList)) return 1;
+            t_floor.push_back(ms);
+            m_floor.push_back(mb);
         }
         for (std::size_t v = 0; v < kVariantCount && !loads.empty(); ++v) {
             if (!measure_start(loads, kVariants[v].args, L"BareWindow", ms, mb, nullptr)) return 1;
@@ -240,6 +262,19 @@ int wmain(int argc, wchar_t** argv) {
                      ta, fs / ta);
         std::wprintf(L"| peak working set (MiB) | %.1f | %.1f | %.2f |\n", median(m_servers), ma,
                      median(m_servers) / ma);
+    }
+    if (!server_args.empty() && !server_floor.empty()) {
+        const double ss = median(t_servers), fs = fastest(t_servers);
+        const double sf = median(t_floor), ff = fastest(t_floor), ms = median(m_servers), mf = median(m_floor);
+        std::wprintf(L"\nThe server window against its floor (a plain window with the same standard controls, "
+                     L"columns and rows, the first row's players shown), the same runs; the limit is 1.1\n\n");
+        std::wprintf(L"| figure | server window | floor (server_floor) | ratio |\n");
+        std::wprintf(L"|---|---|---|---|\n");
+        std::wprintf(L"| start-up to first complete frame with the details, median of %d (ms) | %.1f | %.1f | %.2f |\n",
+                     runs, ss, sf, ss / sf);
+        std::wprintf(L"| start-up to first complete frame with the details, fastest of %d (ms) | %.1f | %.1f | %.2f |\n",
+                     runs, fs, ff, fs / ff);
+        std::wprintf(L"| peak working set (MiB) | %.1f | %.1f | %.2f |\n", ms, mf, ms / mf);
     }
     if (loads.empty()) return 0;
     std::wprintf(L"\nWhere the start-up goes: the floor loading what Varnhold loads, one more thing a row\n\n");

@@ -13,6 +13,7 @@
 //   e2e_driver.exe [--exe PATH] bench-servers [runs]      the server list's benchmark (figures only)
 //   e2e_driver.exe [--exe PATH] bench-servers-limits [runs] [page ms] [masters] [silent masters]
 //                                                         every source at once (figures only)
+//   e2e_driver.exe [--exe PATH] bench-servers-players [runs]  300 servers of 64 players each (figures only)
 //   e2e_driver.exe [--exe PATH] picture-servers <file.ppm> the server window on fakes, as a picture
 //
 // Paths given in Unix form (/work/...) are taken as Wine's Z: drive. Without --exe and
@@ -113,7 +114,7 @@ int wmain(int argc, wchar_t** argv) {
     if (rest.empty()) {
         say(L"usage: e2e_driver.exe [--exe PATH] [--stub PATH] <case> | --list | layout <folder> | "
             L"register <folder> | demo-click | bench-servers [runs] | bench-servers-limits [runs] [page ms] "
-            L"[masters] [silent masters] | picture-servers <file.ppm>");
+            L"[masters] [silent masters] | bench-servers-players [runs] | picture-servers <file.ppm>");
         return 2;
     }
     const std::wstring& command = rest[0];

@@ -191,14 +191,15 @@ std::string packet(std::uint32_t id, int index, bool last, const std::string& pa
     return out + payload;
 }
 
-std::vector<std::string> answer_packets(const FakeServer& s, std::uint32_t id) {
+// `payloads`: packed_payloads(s), made once for every request: packing a full server's
+// players takes long enough to hold up the answers of the servers asked after it.
+std::vector<std::string> answer_packets(const FakeServer& s, const std::vector<std::string>& payloads, std::uint32_t id) {
     const int players = s.humans + s.bots;
     switch (s.answer) {
         case FakeServer::Answer::Whole:
         case FakeServer::Answer::WrongSender:
         case FakeServer::Answer::WrongId: {
             const std::uint32_t answered = s.answer == FakeServer::Answer::WrongId ? id ^ 0x00010000u : id;
-            const std::vector<std::string> payloads = packed_payloads(s);
             std::vector<std::string> out;
             for (std::size_t i = 0; i < payloads.size(); ++i)
                 out.push_back(packet(answered, static_cast<int>(i), i + 1 == payloads.size(), payloads[i]));
@@ -228,6 +229,7 @@ std::vector<std::string> answer_packets(const FakeServer& s, std::uint32_t id) {
 struct FakeGameServers::State {
     Worker worker;
     std::vector<FakeServer> servers;
+    std::vector<std::vector<std::string>> payloads;  // each server's, packed_payloads
     std::vector<SOCKET> sockets;
     SOCKET stranger = INVALID_SOCKET;  // the wrong sender's socket
     int requests = 0;
@@ -288,7 +290,7 @@ struct FakeGameServers::State {
                 std::uint32_t id = 0;
                 for (int k = 3; k < 7; ++k) id = (id << 8) | static_cast<unsigned char>(buffer[k]);
                 due.push_back({now_ms() + static_cast<std::uint64_t>(servers[i].delay_ms), i, from,
-                               answer_packets(servers[i], id)});
+                               answer_packets(servers[i], payloads[i], id)});
             }
         }
     }
@@ -303,6 +305,7 @@ FakeGameServers::FakeGameServers(std::vector<FakeServer>& servers, DWORD lifetim
     }
     state_->stranger = bound_socket(SOCK_DGRAM);
     state_->servers = servers;
+    for (const FakeServer& s : servers) state_->payloads.push_back(packed_payloads(s));
     state_->started_ms = now_ms();
     start_thread(state_, lifetime_ms, State::run);
 }

@@ -39,6 +39,7 @@ struct Run {
     double peak_mib = 0;
     int rows = 0;
     int pinged = 0;
+    long long players = 0;  // in the export, on every row
     int slowest_ping = 0;
     double late_ms = 0;  // mean of ping less the server's delay
     double queries_ms = 0;  // from the first query the servers got to the launcher's exit
@@ -83,6 +84,7 @@ Run run_once(const Paths& paths, const std::wstring& arguments, FakeGameServers&
     double late = 0;
     for (const auto& row : json["servers"].GetArray()) {
         ++run.rows;
+        if (row.HasMember("players") && row["players"].IsArray()) run.players += row["players"].Size();
         if (!row.HasMember("ping") || !row["ping"].IsInt() || !row.HasMember("queryPort")) continue;
         const int ping = row["ping"].GetInt();
         ++run.pinged;
@@ -255,10 +257,112 @@ int run_limits_bench(const std::vector<std::wstring>& arguments, const Paths& pa
     return rows == kServers && pinged == kServers ? 0 : 1;
 }
 
+// "bench-servers-players [runs]": the 300 servers of "bench-servers", each full with 64
+// players (56 people, named, most with a clan tag, with scores, kills, deaths and pings, and
+// 8 bots), listed with their players by the list API in 3 pages and telling them again in
+// their own answers; alternating with the same servers empty, so that the players' share of
+// the time and of the launcher's peak working set shows. Timed as the limits bench is: the
+// launcher's --servers --export from start to exit, with its peak working set, and one
+// refresh in this process.
+int run_players_bench(const std::vector<std::wstring>& arguments, const Paths& paths) {
+    const int runs = arguments.size() > 1 ? std::max(1, _wtoi(arguments[1].c_str())) : 5;
+    constexpr int kPlayersEach = 64;
+    constexpr int kBotsEach = 8;
+    make_folders(kExportFolder);
+    const auto make_servers = [](int humans, int bots, std::uint16_t first_port) {
+        std::vector<FakeServer> servers(kServers);
+        for (int i = 0; i < kServers; ++i) {
+            FakeServer& s = servers[static_cast<std::size_t>(i)];
+            s.name = "Players " + std::to_string(i);
+            s.variant = i % 3 == 0 ? "pr" : i % 3 == 1 ? "fh2" : "bf2";
+            s.game_port = static_cast<std::uint16_t>(first_port + i);
+            s.humans = humans;
+            s.bots = bots;
+            s.max_players = kPlayersEach;
+            s.delay_ms = i * kSlowestMs / (kServers - 1);
+        }
+        return servers;
+    };
+    std::vector<FakeServer> full = make_servers(kPlayersEach - kBotsEach, kBotsEach, 22000);
+    std::vector<FakeServer> empty = make_servers(0, 0, 23000);
+    FakeGameServers full_servers(full, kFakeLifetimeMs);
+    FakeGameServers empty_servers(empty, kFakeLifetimeMs);
+    const auto pages = [](const std::vector<FakeServer>& servers) {
+        return [&servers](const std::string& path, int) {
+            const std::size_t cursor = path.find("cursor=");
+            const int page = cursor == std::string::npos ? 0 : path[cursor + 7] - '0';
+            if (page < 0 || page > 2) return HttpAnswer{400, "{}"};
+            const std::vector<FakeServer> rows(servers.begin() + page * 100, servers.begin() + (page + 1) * 100);
+            return HttpAnswer{200, list_page(rows, page < 2 ? std::to_string(page + 1) : "", page < 2)};
+        };
+    };
+    FakeHttpServer full_list(pages(full), kFakeLifetimeMs);
+    FakeHttpServer empty_list(pages(empty), kFakeLifetimeMs);
+    const auto url = [](const FakeHttpServer& list) { return "http://127.0.0.1:" + std::to_string(list.port()) + "/"; };
+    const auto arguments_for = [&](const FakeHttpServer& list) {
+        const std::string u = url(list);
+        return L"--servers --export " + std::wstring(kExportFile) + L" --master none --list-url " +
+               std::wstring(u.begin(), u.end());
+    };
+    RefreshSettings settings;
+    settings.list_url = url(full_list);
+    settings.user_agent = "Varnhold/bench";
+    settings.masters.clear();
+
+    say(L"Server list with players: " + std::to_wstring(kServers) + L" fake game servers on 127.0.0.1, " +
+        std::to_wstring(kPlayersEach) + L" players each (" + std::to_wstring(kBotsEach) +
+        L" of them bots), answering after 0 to " + std::to_wstring(kSlowestMs) +
+        L" ms, listed with their players by a fake list API in 3 pages, no master; " + std::to_wstring(runs) +
+        L" runs, alternating with the same servers empty");
+    std::vector<double> full_ms, empty_ms, full_mib, empty_mib, inside_ms, first_ms;
+    Run last;
+    InProcess last_inside;
+    for (int i = 0; i < runs; ++i) {
+        const Run none = run_once(paths, arguments_for(empty_list), empty_servers, empty);
+        const Run with = run_once(paths, arguments_for(full_list), full_servers, full);
+        const InProcess inside = refresh_in_process(settings);
+        empty_ms.push_back(none.ms);
+        empty_mib.push_back(none.peak_mib);
+        full_ms.push_back(with.ms);
+        full_mib.push_back(with.peak_mib);
+        inside_ms.push_back(inside.total_ms);
+        first_ms.push_back(inside.first_pinged_ms);
+        say(L"run " + std::to_wstring(i + 1) + L": empty servers " + figure(none.ms) + L" ms, " +
+            figure(none.peak_mib) + L" MiB; with players " + figure(with.ms) + L" ms, " + figure(with.peak_mib) +
+            L" MiB (exit " + std::to_wstring(with.code) + L", " + std::to_wstring(with.rows) + L" rows, " +
+            std::to_wstring(with.pinged) + L" with a ping, " + std::to_wstring(with.players) +
+            L" players in the export); in this process " + figure(inside.total_ms) + L" ms, first rows with pings after " +
+            figure(inside.first_pinged_ms) + L" ms, " + std::to_wstring(inside.rows) + L" rows, " +
+            std::to_wstring(inside.pinged) + L" with a ping");
+        last = with;
+        last_inside = inside;
+    }
+    say(L"| figure | median | fastest |");
+    say(L"|---|---|---|");
+    say(L"| --servers --export, 300 servers x 64 players, process start to exit (ms) | " + figure(median(full_ms)) +
+        L" | " + figure(fastest(full_ms)) + L" |");
+    say(L"| --servers --export, the same servers empty, process start to exit (ms) | " + figure(median(empty_ms)) +
+        L" | " + figure(fastest(empty_ms)) + L" |");
+    say(L"| one refresh in this process, 300 servers x 64 players (ms) | " + figure(median(inside_ms)) + L" | " +
+        figure(fastest(inside_ms)) + L" |");
+    say(L"| in this process, to the first rows with pings (ms) | " + figure(median(first_ms)) + L" | " +
+        figure(fastest(first_ms)) + L" |");
+    // The slowest live chain: the list's pages, which answer at once here, then the slowest server.
+    say(L"| limit for the refresh's end: the slowest server's delay + " + std::to_wstring(kEndAllowanceMs) +
+        L" ms | " + std::to_wstring(kSlowestMs + kEndAllowanceMs) + L" | - |");
+    say(L"| launcher's peak working set (GetProcessMemoryInfo under Wine), with players / empty (MiB) | " +
+        figure(median(full_mib)) + L" / " + figure(median(empty_mib)) + L" | - |");
+    const long long wanted = static_cast<long long>(kServers) * kPlayersEach;
+    // Servers left without a ping are a figure of the run, printed above; only an export that
+    // lost rows or players fails it.
+    return last.rows == kServers && last.players == wanted && last_inside.rows == kServers ? 0 : 1;
+}
+
 }  // namespace
 
 std::optional<int> run_servers_bench(const std::vector<std::wstring>& arguments, const Paths& paths) {
     if (!arguments.empty() && arguments[0] == L"bench-servers-limits") return run_limits_bench(arguments, paths);
+    if (!arguments.empty() && arguments[0] == L"bench-servers-players") return run_players_bench(arguments, paths);
     if (arguments.empty() || arguments[0] != L"bench-servers") return std::nullopt;
     const int runs = arguments.size() > 1 ? std::max(1, _wtoi(arguments[1].c_str())) : 7;
     make_folders(kExportFolder);

@@ -2,7 +2,8 @@
 // The server list's benchmark (scripts/bench.sh): the refresh of 300 fake game servers that
 // answer after 0 to 150 ms, timed against a refresh of none, and the launcher's peak working
 // set; and, as "bench-servers-limits", every source at once: a slow list, masters, one that
-// never answers. It prints figures and asserts nothing.
+// never answers; and, as "bench-servers-players", the 300 servers with 64 players each. It
+// prints figures and asserts nothing.
 #include <optional>
 #include <string>
 #include <vector>
