@@ -172,6 +172,9 @@ void servers_from_the_main_window_join_with_its_choices();
 void password_dialog_refuses_and_masks();
 void a_refresh_ending_during_the_password_joins_the_chosen_server();
 void the_selection_follows_its_server_across_a_refresh();
+void players_menu_adds_and_removes_a_friend();
+void friends_choice_lists_their_servers();
+void a_friend_coming_online_flashes_the_window();
 // window_base_test.cpp
 void window_base_finds_its_object_and_stops_exceptions();
 

@@ -54,6 +54,9 @@ int wmain() {
         {"a_refresh_ending_during_the_password_joins_the_chosen_server",
          a_refresh_ending_during_the_password_joins_the_chosen_server},
         {"the_selection_follows_its_server_across_a_refresh", the_selection_follows_its_server_across_a_refresh},
+        {"players_menu_adds_and_removes_a_friend", players_menu_adds_and_removes_a_friend},
+        {"friends_choice_lists_their_servers", friends_choice_lists_their_servers},
+        {"a_friend_coming_online_flashes_the_window", a_friend_coming_online_flashes_the_window},
         {"window_base_finds_its_object_and_stops_exceptions", window_base_finds_its_object_and_stops_exceptions},
     };
     for (const auto& t : tests) {
