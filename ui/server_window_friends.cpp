@@ -104,18 +104,9 @@ void ServerWindow::friends_pass_ended(bool from_cache) {
         friends_before_ = now;
         live_pass_seen_ = true;
     }
-    if (!news.named.empty()) {
-        friends_named_ = news.named;
-    } else {
-        // The news stays while those it names still play; it goes with the last of them.
-        std::vector<Friend> still;
-        for (const Friend& named : friends_named_) {
-            bool online = false;
-            for (const Friend& f : now) online = online || same_friend(f, named);
-            if (online) still.push_back(named);
-        }
-        friends_named_ = std::move(still);
-    }
+    // The news stays until other news: its words name only those of it still playing, and
+    // go with the last of them.
+    if (!news.named.empty()) friends_named_ = news.named;
     friends_news_ = friends_playing_text(friends_named_, with_friends_, rows_, friends_, lang_);
     update_status();
     if (news.flash && hwnd_) platform_.flash_window(hwnd_);
