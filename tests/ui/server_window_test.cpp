@@ -519,6 +519,8 @@ void open_with_friends(Servers& s, const std::optional<std::string>& friends, in
 // The players list's menu on the selected server's player `name`, from the keyboard
 // (Shift+F10 and the menu key come as WM_CONTEXTMENU without a point): its items, and the
 // first taken when `take` (else closed).
+std::vector<std::wstring> menu_items(HWND players, LPARAM at, bool take);
+
 std::vector<std::wstring> player_menu(Servers& s, std::uint16_t port, const std::wstring& name, bool take) {
     select_port(s, port);
     pump();
@@ -529,6 +531,12 @@ std::vector<std::wstring> player_menu(Servers& s, std::uint16_t port, const std:
                                   LVIS_SELECTED | LVIS_FOCUSED);
     SetFocus(players);
     pump();
+    return menu_items(players, -1, take);
+}
+
+// The items of the menu a WM_CONTEXTMENU at `at` (screen coordinates; -1 from the keyboard)
+// opens on the players list, the first taken when `take`.
+std::vector<std::wstring> menu_items(HWND players, LPARAM at, bool take) {
     std::vector<std::wstring> items;
     when_shown(
         L"#32768",
@@ -546,7 +554,7 @@ std::vector<std::wstring> player_menu(Servers& s, std::uint16_t port, const std:
             PostMessageW(menu_window, WM_KEYDOWN, VK_DOWN, 0);
             PostMessageW(menu_window, WM_KEYDOWN, VK_RETURN, 0);
         },
-        [&] { SendMessageW(players, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(players), -1); });
+        [&] { SendMessageW(players, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(players), at); });
     pump();
     return items;
 }
@@ -568,6 +576,24 @@ void players_menu_adds_and_removes_a_friend() {
     checks.equal_bytes("taken out of friends.txt", kFriendsHeader, s.launcher.world.files.bytes(kFriendsPath));
     check(s.window->friends().empty(), "and out of the window's friends");
     check(player_menu(s, 16567, L"Bob", false).empty(), "a bot has no menu");
+    // A right click names the player under the pointer, and a click below the rows none.
+    HWND players = s.control(ids::ServerPlayerList);
+    int anna = 0;
+    for (std::size_t i = 0; i < s.window->shown_player_count(); ++i)
+        if (s.window->shown_player(i).name == L"Anna") anna = static_cast<int>(i);
+    RECT first{};
+    ListView_GetItemRect(players, anna, &first, LVIR_LABEL);
+    // Anna selected: the click below the rows must not take her.
+    ListView_SetItemState(players, anna, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    const auto screen_at = [&](int x, int y) {
+        POINT p{x, y};
+        ClientToScreen(players, &p);
+        return MAKELPARAM(p.x, p.y);
+    };
+    check(!menu_items(players, screen_at(first.left + 4, (first.top + first.bottom) / 2), false).empty(),
+          "a right click on a player opens the menu");
+    check(menu_items(players, screen_at(first.left + 4, client_rect(players).height - 4), false).empty(),
+          "a right click below the rows opens none");
     check(flashes == 0, "no flash for friends added or removed");
 
     // The file cannot be replaced: the player hears of it, with the file, and it stays.
