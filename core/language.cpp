@@ -213,13 +213,18 @@ constexpr TextRow kTexts[] = {
      L"try again.",
      L"\"%1\" \u00e8 pieno: contiene quanti amici Varnhold conserva (al massimo %2). Togline prima uno, poi "
      L"riprova."},
+    {TextId::FriendAdd, L"&Add friend", L"&Aggiungi amico"},
+    {TextId::FriendRemove, L"&Remove friend", L"&Rimuovi amico"},
+    {TextId::ServerFriendsTab, L"Friends", L"Amici"},
+    {TextId::FriendsColumn, L"Friends", L"Amici"},
+    {TextId::FriendPlayingOn, L"%1 is playing on %2", L"%1 sta giocando su %2"},
 };
 
 constexpr bool rows_in_order() {
     int i = 0;
     for (const TextRow& row : kTexts)
         if (static_cast<int>(row.id) != i++) return false;
-    return i == static_cast<int>(TextId::FriendsFileFull) + 1;
+    return i == static_cast<int>(TextId::FriendPlayingOn) + 1;
 }
 static_assert(rows_in_order(), "one row per TextId, in its order");
 

@@ -135,6 +135,13 @@ enum class TextId {
     FriendNotAdded,
     FriendNotRemoved,
     FriendsFileFull,
+    // The players list's menu, the Friends choice and its column, and a friend seen playing
+    // (%1 the friend's name, %2 the server's).
+    FriendAdd,
+    FriendRemove,
+    ServerFriendsTab,
+    FriendsColumn,
+    FriendPlayingOn,
 };
 
 const wchar_t* text(TextId id, Lang lang);

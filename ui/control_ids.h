@@ -79,6 +79,10 @@ inline constexpr int ServerDetailsText = 4018;
 inline constexpr int ServerOpenSite = 4019;
 // Every player found, in the list's place while the Players choice is on (made when first chosen).
 inline constexpr int ServerFoundList = 4020;
+// The servers where friends play, a choice beside Players; and the players list's menu.
+inline constexpr int ServerFriendsTab = 4021;
+inline constexpr int PlayerMenuAddFriend = 4022;
+inline constexpr int PlayerMenuRemoveFriend = 4023;
 
 // Server password dialog.
 inline constexpr int PasswordPrompt = 4101;

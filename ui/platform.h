@@ -17,6 +17,10 @@ namespace varnhold::ui {
 
 class ScopedOwner;
 
+// Flashes `window`'s caption and taskbar button a few times, and on until it is brought
+// forward when it is in the background.
+void flash_in_taskbar(HWND window);
+
 class Platform {
 public:
     // `set_owner` tells the ports which window owns what they show (null: none).
@@ -25,6 +29,9 @@ public:
     Ports& ports;
     // The network, for the server list; null where there is none (the window tests).
     NetworkPorts* network = nullptr;
+    // Draws the player's eye to a window (a friend came online): flash_in_taskbar; the
+    // window tests count the calls instead, since a flash leaves nothing to read back.
+    std::function<void(HWND)> flash_window = flash_in_taskbar;
 
 private:
     friend class ScopedOwner;

@@ -100,13 +100,16 @@ bool ServerWindow::create(HWND owner, bool quits_on_close) {
                                  std::pair{ids::ServerNotInstalled, filters_.show_not_installed},
                                  std::pair{ids::ServerAllTab, filters_.tab == ServerTab::All},
                                  std::pair{ids::ServerFavouritesTab, filters_.tab == ServerTab::Favourites},
-                                 std::pair{ids::ServerHistoryTab, filters_.tab == ServerTab::History}})
+                                 std::pair{ids::ServerHistoryTab, filters_.tab == ServerTab::History},
+                                 std::pair{ids::ServerFriendsTab, filters_.tab == ServerTab::Friends}})
         if (on) CheckDlgButton(hwnd_, id, BST_CHECKED);
+    show_friends_column(filters_.tab == ServerTab::Friends);
     apply_texts();
     // The last good list at once, until the refresh brings a live one.
     if (!state_.settings_folder.empty()) {
         tabs_.favourites = read_favourites(platform_.ports.files, state_.settings_folder);
         tabs_.history = read_history(platform_.ports.files, state_.settings_folder);
+        friends_ = read_friends(platform_.ports.files, state_.settings_folder);
         std::string problem;
         std::vector<ServerRow> cached = read_server_cache(platform_.ports.files, state_.settings_folder, &problem);
         // As a refresh gives its rows theirs: a tile's filter and Join need them.
@@ -143,6 +146,7 @@ void ServerWindow::create_controls() {
         {WC_BUTTONW, BS_AUTORADIOBUTTON, 0, ids::ServerFavouritesTab},
         {WC_BUTTONW, BS_AUTORADIOBUTTON, 0, ids::ServerHistoryTab},
         {WC_BUTTONW, BS_AUTORADIOBUTTON, 0, ids::ServerPlayersTab},
+        {WC_BUTTONW, BS_AUTORADIOBUTTON, 0, ids::ServerFriendsTab},
         {WC_BUTTONW, WS_TABSTOP | WS_GROUP | BS_AUTOCHECKBOX, 0, ids::ServerHideEmpty},
         {WC_BUTTONW, WS_TABSTOP | WS_GROUP | BS_AUTOCHECKBOX, 0, ids::ServerHideFull},
         {WC_BUTTONW, WS_TABSTOP | WS_GROUP | BS_AUTOCHECKBOX, 0, ids::ServerHidePassword},
@@ -218,6 +222,7 @@ const wchar_t* ServerWindow::initial_text(int id) const {
         case ids::ServerFavouritesTab: return text(TextId::ServerFavourites, lang_);
         case ids::ServerHistoryTab: return text(TextId::ServerHistory, lang_);
         case ids::ServerPlayersTab: return text(TextId::ServerPlayersTab, lang_);
+        case ids::ServerFriendsTab: return text(TextId::ServerFriendsTab, lang_);
         case ids::ServerOpenSite: return text(TextId::ServerOpenSite, lang_);
         case ids::ServerJoin: return text(TextId::ServerJoin, lang_);
         case ids::ServerRefresh: return text(TextId::ServerRefresh, lang_);
@@ -294,6 +299,7 @@ void ServerWindow::command(int id, int code) {
         case ids::ServerFavouritesTab:
         case ids::ServerHistoryTab:
         case ids::ServerPlayersTab:
+        case ids::ServerFriendsTab:
         case ids::ServerHideEmpty:
         case ids::ServerHideFull:
         case ids::ServerHidePassword:
@@ -392,6 +398,11 @@ LRESULT ServerWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
         }
         case WM_COMMAND: command(LOWORD(wparam), HIWORD(wparam)); return 0;
         case WM_NOTIFY: return notify(*reinterpret_cast<NMHDR*>(lparam));
+        case WM_CONTEXTMENU:
+            // A right click on a player, the menu key or Shift+F10 in the players list.
+            if (reinterpret_cast<HWND>(wparam) != child(ids::ServerPlayerList)) break;
+            player_menu({GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)});
+            return 0;
         case WM_DRAWITEM: {
             const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lparam);
             if (item.CtlType != ODT_BUTTON || item.CtlID != static_cast<UINT>(ids::ServerStar)) break;

@@ -15,6 +15,7 @@
 
 #include "core/game/launch.h"
 #include "core/game/launcher_state.h"
+#include "core/servers/friends.h"
 #include "core/servers/server_export.h"
 #include "core/servers/players_view.h"
 #include "core/servers/server_list.h"
@@ -69,6 +70,9 @@ public:
     bool finding_players() const { return finding_players_; }
     std::size_t found_count() const { return found_.size(); }
     void choose_found_player();
+    // The friends (friends.txt as last read or written) and the servers where they play.
+    const std::vector<Friend>& friends() const { return friends_; }
+    std::size_t servers_with_friends_count() const { return with_friends_.size(); }
 
 private:
     friend class WindowBase<ServerWindow>;
@@ -130,6 +134,20 @@ private:
     void drag_split(int y);
     void join_row(std::size_t row);
 
+    // The friends: the players list's menu, the Friends choice and its column, and the news
+    // of a friend come online (server_window_friends.cpp).
+    // The menu of the selected player, at the screen point `at`; (-1, -1) from the keyboard:
+    // below the selected row.
+    void player_menu(POINT at);
+    void change_friend(bool add);
+    // The servers where friends play in rows_, and the Friends choice's addresses.
+    void find_friends();
+    // A refresh or a ping pass, or the cache, gave the rows: names (and flashes for) the
+    // friends who came online.
+    void friends_pass_ended(bool from_cache);
+    void show_friends_column(bool on);
+    std::wstring friends_cell(std::size_t row) const;
+
     // The player's own files: passwords, favourites (server_window_join.cpp).
     // A box naming the settings folder's `file` and why `lead` was not done.
     void tell_file_problem(TextId lead, FileChangeProblem problem, const wchar_t* file, std::size_t entries);
@@ -181,6 +199,17 @@ private:
     bool dragging_split_ = false;
     bool finding_players_ = false;
     std::vector<FoundPlayer> found_;  // into rows_
+
+    std::vector<Friend> friends_;
+    std::vector<ServerWithFriends> with_friends_;  // into rows_
+    std::vector<int> with_friends_at_;             // for each of rows_, its index in with_friends_, or -1
+    // The friends online at the end of the last live pass, and whether there was one.
+    std::vector<Friend> friends_before_;
+    bool live_pass_seen_ = false;
+    // The friends the status line names, and its words for them.
+    std::vector<Friend> friends_named_;
+    std::wstring friends_news_;
+    bool friends_column_ = false;
 };
 
 }  // namespace varnhold::ui

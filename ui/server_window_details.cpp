@@ -206,7 +206,7 @@ void ServerWindow::choose_found_player() {
     // Back to all servers with no search: the player's name would hide their server.
     updating_ = true;
     SetDlgItemTextW(hwnd_, ids::ServerSearch, L"");
-    for (const int id : {ids::ServerFavouritesTab, ids::ServerHistoryTab, ids::ServerPlayersTab})
+    for (const int id : {ids::ServerFavouritesTab, ids::ServerHistoryTab, ids::ServerPlayersTab, ids::ServerFriendsTab})
         CheckDlgButton(hwnd_, id, BST_UNCHECKED);
     CheckDlgButton(hwnd_, ids::ServerAllTab, BST_CHECKED);
     updating_ = false;

@@ -10,7 +10,7 @@
 
 namespace varnhold::ui {
 
-inline constexpr int kServerWindowControls = 20;
+inline constexpr int kServerWindowControls = 21;
 
 struct PlacedControl {
     int id;  // as in control_ids.h
@@ -24,7 +24,7 @@ inline constexpr Size kServerWindowFirstSize{840, 560};
 // The least outer size a drag of its edges leaves it, at 96 DPI (scaled as the controls are):
 // the top row of search, target and choices whole inside it, and room for some rows of
 // servers and of players.
-inline constexpr Size kServerWindowLeastSize{790, 360};
+inline constexpr Size kServerWindowLeastSize{804, 360};
 
 // The details' share of the height the list and they have, in thousandths: the first time,
 // and the least and most a drag of the split leaves (as the window's settings keep it).

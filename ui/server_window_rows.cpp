@@ -27,12 +27,14 @@ bool is_checked(HWND button) { return SendMessageW(button, BM_GETCHECK, 0, 0) ==
 
 void ServerWindow::set_rows(std::vector<ServerRow> rows, bool from_cache) {
     show_rows(std::move(rows), from_cache, Scroll::ToSelection);
+    friends_pass_ended(from_cache);
 }
 
 void ServerWindow::show_rows(std::vector<ServerRow> rows, bool from_cache, Scroll scroll) {
     // The selection is read off the rows it was made in, before they go.
     const std::optional<ServerAddress> selected = selected_address();
     rows_ = std::move(rows);
+    find_friends();
     status_.found = rows_.size();
     status_.from_cache = from_cache;
     update_provider_choice();
@@ -84,7 +86,9 @@ void ServerWindow::read_filters() {
     filters_.show_not_installed = is_checked(child(ids::ServerNotInstalled));
     filters_.tab = is_checked(child(ids::ServerFavouritesTab)) ? ServerTab::Favourites
                    : is_checked(child(ids::ServerHistoryTab)) ? ServerTab::History
+                   : is_checked(child(ids::ServerFriendsTab)) ? ServerTab::Friends
                                                                : ServerTab::All;
+    show_friends_column(filters_.tab == ServerTab::Friends);
     const auto provider = SendMessageW(child(ids::ServerProviderChoice), CB_GETCURSEL, 0, 0);
     provider_chosen_ = provider >= 1 && static_cast<std::size_t>(provider) <= provider_choices_.size()
                            ? provider_choices_[static_cast<std::size_t>(provider) - 1]
@@ -135,7 +139,10 @@ void ServerWindow::update_list(const std::optional<ServerAddress>& selected, Scr
 
 void ServerWindow::update_status() {
     status_.shown = shown_.size();
-    SetDlgItemTextW(hwnd_, ids::ServerStatus, status_line(status_, lang_).c_str());
+    // The news of the friends first: a long line loses its end, not them.
+    const std::wstring line = status_line(status_, lang_);
+    SetDlgItemTextW(hwnd_, ids::ServerStatus,
+                    (friends_news_.empty() ? line : friends_news_ + L" \u00b7 " + line).c_str());
     // The star shows whether the selected server is a favourite.
     const int i = selected_index();
     bool favourite = false;
@@ -213,7 +220,9 @@ void ServerWindow::requery_ended(RefreshJob& done) {
                 continue;
             rows_[i] = std::move(done.requeried[k]);
         }
+        find_friends();
         update_list();
+        friends_pass_ended(false);
     }
     if (refresh_after_requery_) {
         refresh_after_requery_ = false;
@@ -240,6 +249,7 @@ void ServerWindow::refresh_ended(std::uintptr_t job) {
     if (done->result.any_source_answered || !done->result.rows.empty()) {
         providers_ = std::move(done->result.providers);
         show_rows(std::move(done->result.rows), false, Scroll::Keep);
+        friends_pass_ended(false);
     } else {
         update_status();
     }
@@ -279,18 +289,26 @@ LRESULT ServerWindow::notify(NMHDR& header) {
         case LVN_GETDISPINFOW: {
             auto& info = reinterpret_cast<NMLVDISPINFOW&>(header);
             const auto item = static_cast<std::size_t>(info.item.iItem);
-            if ((info.item.mask & LVIF_TEXT) && item < shown_.size() && info.item.cchTextMax > 0) {
+            if ((info.item.mask & LVIF_TEXT) && item < shown_.size() && info.item.cchTextMax > 0 &&
+                info.item.iSubItem >= 0) {
+                // The friends' column comes after the list's own while the Friends choice shows.
                 const std::wstring cell =
-                    cell_text(rows_[shown_[item]], static_cast<ServerColumn>(info.item.iSubItem), lang_, &providers_);
+                    static_cast<std::size_t>(info.item.iSubItem) >= kServerColumnCount
+                        ? friends_cell(shown_[item])
+                        : cell_text(rows_[shown_[item]], static_cast<ServerColumn>(info.item.iSubItem), lang_,
+                                    &providers_);
                 const std::size_t n = std::min(cell.size(), static_cast<std::size_t>(info.item.cchTextMax - 1));
                 std::copy_n(cell.begin(), n, info.item.pszText);
                 info.item.pszText[n] = L'\0';
             }
             return 0;
         }
-        case LVN_COLUMNCLICK:
-            click_header(static_cast<ServerColumn>(reinterpret_cast<NMLISTVIEW&>(header).iSubItem));
+        case LVN_COLUMNCLICK: {
+            const int column = reinterpret_cast<NMLISTVIEW&>(header).iSubItem;
+            if (column >= 0 && static_cast<std::size_t>(column) < kServerColumnCount)
+                click_header(static_cast<ServerColumn>(column));
             return 0;
+        }
         case LVN_ITEMACTIVATE: join_selected(); return 0;
         case LVN_ITEMCHANGED:
             update_status();

@@ -68,6 +68,7 @@ std::uint64_t row_key(const ServerRow& row) { return (static_cast<std::uint64_t>
 struct TabKeys {
     std::vector<std::uint64_t> favourites;
     std::vector<std::uint64_t> history;
+    std::vector<std::uint64_t> friends;
 };
 
 std::vector<std::uint64_t> sorted_keys(const std::vector<ServerAddress>& addresses) {
@@ -78,7 +79,9 @@ std::vector<std::uint64_t> sorted_keys(const std::vector<ServerAddress>& address
     return keys;
 }
 
-TabKeys tab_keys(const ServerTabs& tabs) { return TabKeys{sorted_keys(tabs.favourites), sorted_keys(tabs.history)}; }
+TabKeys tab_keys(const ServerTabs& tabs) {
+    return TabKeys{sorted_keys(tabs.favourites), sorted_keys(tabs.history), sorted_keys(tabs.friends)};
+}
 
 bool listed(const ServerRow& row, const std::vector<std::uint64_t>& keys) {
     return row.ip != 0 && row.port != 0 && std::binary_search(keys.begin(), keys.end(), row_key(row));
@@ -91,6 +94,7 @@ bool in_tab(const ServerRow& row, ServerTab tab, const TabKeys& keys) {
         // covers addresses given by name; the addresses cover a star set since.
         case ServerTab::Favourites: return (row.sources & kFromFavourite) || listed(row, keys.favourites);
         case ServerTab::History: return (row.sources & kFromHistory) || listed(row, keys.history);
+        case ServerTab::Friends: return listed(row, keys.friends);
     }
     return true;
 }

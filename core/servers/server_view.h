@@ -21,8 +21,8 @@ enum class ServerColumn { Lock, Name, Map, Mode, Players, Ping, Mod, Provider };
 constexpr std::size_t kServerColumnCount = 8;
 
 // Which servers the list holds before the filters: every one, or those whose address is
-// among the favourites or the history.
-enum class ServerTab { All, Favourites, History };
+// among the favourites, the history or the servers where friends play.
+enum class ServerTab { All, Favourites, History, Friends };
 
 struct ServerFilters {
     std::wstring search;             // a part of the name or the map, any case; empty: every row
@@ -49,10 +49,12 @@ ServerSort default_server_sort();
 // fastest).
 ServerSort sort_after_click(const ServerSort& current, ServerColumn clicked);
 
-// The addresses of the tabs, as read from favourites.txt and history.txt.
+// The addresses of the tabs, as read from favourites.txt and history.txt, and the friends' servers.
 struct ServerTabs {
     std::vector<ServerAddress> favourites;
     std::vector<ServerAddress> history;
+    // The servers where friends play now (servers_with_friends), as the window last found them.
+    std::vector<ServerAddress> friends;
 };
 
 // "1.2.3.4" and the game port; an address with port 0 when the game port is unknown.

@@ -29,10 +29,11 @@ struct TabName {
     ServerTab tab;
     const char* name;
 };
-constexpr std::array<TabName, 3> kTabNames = {{
+constexpr std::array<TabName, 4> kTabNames = {{
     {ServerTab::All, "all"},
     {ServerTab::Favourites, "favourites"},
     {ServerTab::History, "history"},
+    {ServerTab::Friends, "friends"},
 }};
 
 constexpr const char* kAllTargets = "all";

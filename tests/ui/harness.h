@@ -181,6 +181,9 @@ void server_window_sorts_the_players();
 void server_window_finds_a_player_and_joins_his_server();
 void server_window_tab_reaches_the_details();
 void server_window_opens_only_web_sites();
+void players_menu_adds_and_removes_a_friend();
+void friends_choice_lists_their_servers();
+void a_friend_coming_online_flashes_the_window();
 // window_base_test.cpp
 void window_base_finds_its_object_and_stops_exceptions();
 

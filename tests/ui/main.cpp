@@ -59,6 +59,9 @@ int wmain(int argc, wchar_t** argv) {
         {"server_window_finds_a_player_and_joins_his_server", server_window_finds_a_player_and_joins_his_server},
         {"server_window_tab_reaches_the_details", server_window_tab_reaches_the_details},
         {"server_window_opens_only_web_sites", server_window_opens_only_web_sites},
+        {"players_menu_adds_and_removes_a_friend", players_menu_adds_and_removes_a_friend},
+        {"friends_choice_lists_their_servers", friends_choice_lists_their_servers},
+        {"a_friend_coming_online_flashes_the_window", a_friend_coming_online_flashes_the_window},
         {"window_base_finds_its_object_and_stops_exceptions", window_base_finds_its_object_and_stops_exceptions},
     };
     // Names on the command line run those tests alone, in the same order.

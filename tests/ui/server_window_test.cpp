@@ -43,13 +43,14 @@ struct Servers {
         launcher.create();
         open();
     }
-    // A new window in the same world: it finds the files the last one left.
-    void open() {
+    // A new window in the same world: it finds the files the last one left. `first`: the
+    // rows of its first refresh, the ones given at the start when none.
+    void open(std::optional<std::vector<ServerRow>> first = std::nullopt) {
         window = std::make_unique<ui::ServerWindow>(GetModuleHandleW(nullptr), *launcher.platform,
                                                     launcher.form->launcher_state(), [] { return LaunchOptions{}; },
                                                     ServerExportRequest{});
         check(window->create(launcher.main(), false), "the server window is made");
-        window->set_rows(given, false);
+        window->set_rows(first ? std::move(*first) : given, false);
         window->show();  // no network here: its refresh has nothing to ask
         pump();
     }
@@ -701,6 +702,202 @@ void server_window_opens_only_web_sites() {
             check(call.file == c.opened && call.parameters.empty(),
                   std::string(c.what) + ": opens the address alone: " + testing::utf8(call.file));
     }
+}
+
+// ---------------------------------------------------------------------------------------
+// Friends
+
+namespace {
+
+const std::wstring kFriendsPath = testing::kSettingsDir + L"\\friends.txt";
+const std::string kFriendsHeader = "# Friends, one a line: NAME, or NAME<TAB>PID<TAB>PROVIDER\r\n";
+
+ServerPlayer named(const wchar_t* name, std::optional<std::wstring> tag = std::nullopt, bool bot = false) {
+    ServerPlayer p;
+    p.name = name;
+    p.tag = std::move(tag);
+    p.bot = bot;
+    return p;
+}
+
+// rows() with players on them: `bob_on` the port Bob plays on (0: nowhere).
+std::vector<ServerRow> rows_with_friends(std::uint16_t bob_on = 16568) {
+    std::vector<ServerRow> out = rows();
+    for (ServerRow& r : out) {
+        if (r.port == 16567) r.players = {named(L"Anna", L"[XX]"), named(L"Stranger"), named(L"Bob", std::nullopt, true)};
+        if (r.port == 16569) r.players = {named(L"Someone")};
+        if (r.port == bob_on) r.players.push_back(named(L"Bob"));
+    }
+    return out;
+}
+
+// Opens a new window in the same world with `friends` as friends.txt (none: no file), its
+// flashes counted, and the rows of a first refresh.
+void open_with_friends(Servers& s, const std::optional<std::string>& friends, int& flashes,
+                       std::vector<ServerRow> first) {
+    if (friends)
+        s.launcher.world.files.put_file(kFriendsPath, *friends);
+    else
+        s.launcher.world.files.remove_file(kFriendsPath);
+    s.launcher.platform->flash_window = [&flashes, &s](HWND window) {
+        if (s.window && window == s.window->hwnd()) ++flashes;
+    };
+    s.open(std::move(first));
+}
+
+// The players list's menu on the selected server's player `name`, from the keyboard
+// (Shift+F10 and the menu key come as WM_CONTEXTMENU without a point): its items, and the
+// first taken when `take` (else closed).
+std::vector<std::wstring> menu_items(HWND players, LPARAM at, bool take);
+
+std::vector<std::wstring> player_menu(Servers& s, std::uint16_t port, const std::wstring& name, bool take) {
+    select_port(s, port);
+    pump();
+    HWND players = s.control(ids::ServerPlayerList);
+    for (std::size_t i = 0; i < s.window->shown_player_count(); ++i)
+        if (s.window->shown_player(i).name == name)
+            ListView_SetItemState(players, static_cast<int>(i), LVIS_SELECTED | LVIS_FOCUSED,
+                                  LVIS_SELECTED | LVIS_FOCUSED);
+    SetFocus(players);
+    pump();
+    return menu_items(players, -1, take);
+}
+
+// The items of the menu a WM_CONTEXTMENU at `at` (screen coordinates; -1 from the keyboard)
+// opens on the players list, the first taken when `take`.
+std::vector<std::wstring> menu_items(HWND players, LPARAM at, bool take) {
+    std::vector<std::wstring> items;
+    when_shown(
+        L"#32768",
+        [&](HWND menu_window) {
+            HMENU menu = reinterpret_cast<HMENU>(SendMessageW(menu_window, MN_GETHMENU, 0, 0));
+            for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+                wchar_t text[100] = L"";
+                GetMenuStringW(menu, static_cast<UINT>(i), text, 100, MF_BYPOSITION);
+                items.push_back(text);
+            }
+            if (!take) {
+                EndMenu();
+                return;
+            }
+            PostMessageW(menu_window, WM_KEYDOWN, VK_DOWN, 0);
+            PostMessageW(menu_window, WM_KEYDOWN, VK_RETURN, 0);
+        },
+        [&] { SendMessageW(players, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(players), at); });
+    pump();
+    return items;
+}
+
+}  // namespace
+
+// The players list's menu makes the player a friend, in friends.txt, and takes them out
+// again; a file that cannot be written is told, naming it, and nothing changes.
+void players_menu_adds_and_removes_a_friend() {
+    Servers s;
+    int flashes = 0;
+    open_with_friends(s, std::nullopt, flashes, rows_with_friends());
+    equal("a player who is no friend: Add", std::wstring(L"&Add friend"),
+          joined(player_menu(s, 16567, L"Anna", true)));
+    checks.equal_bytes("friends.txt holds the name without the tag", kFriendsHeader + "Anna\r\n",
+                       s.launcher.world.files.bytes(kFriendsPath));
+    equal("the window knows the friend", 1LL, static_cast<long long>(s.window->friends().size()));
+    equal("a friend: Remove", std::wstring(L"&Remove friend"), joined(player_menu(s, 16567, L"Anna", true)));
+    checks.equal_bytes("taken out of friends.txt", kFriendsHeader, s.launcher.world.files.bytes(kFriendsPath));
+    check(s.window->friends().empty(), "and out of the window's friends");
+    check(player_menu(s, 16567, L"Bob", false).empty(), "a bot has no menu");
+    // A right click names the player under the pointer, and a click below the rows none.
+    HWND players = s.control(ids::ServerPlayerList);
+    int anna = 0;
+    for (std::size_t i = 0; i < s.window->shown_player_count(); ++i)
+        if (s.window->shown_player(i).name == L"Anna") anna = static_cast<int>(i);
+    RECT first{};
+    ListView_GetItemRect(players, anna, &first, LVIR_LABEL);
+    // Anna selected: the click below the rows must not take her.
+    ListView_SetItemState(players, anna, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    const auto screen_at = [&](int x, int y) {
+        POINT p{x, y};
+        ClientToScreen(players, &p);
+        return MAKELPARAM(p.x, p.y);
+    };
+    check(!menu_items(players, screen_at(first.left + 4, (first.top + first.bottom) / 2), false).empty(),
+          "a right click on a player opens the menu");
+    check(menu_items(players, screen_at(first.left + 4, client_rect(players).height - 4), false).empty(),
+          "a right click below the rows opens none");
+    check(flashes == 0, "no flash for friends added or removed");
+
+    // The file cannot be replaced: the player hears of it, with the file, and it stays.
+    s.launcher.world.files.fail(testing::FileOp::Replace, kFriendsPath, 5);
+    const std::size_t told = s.launcher.world.dialogs.messages.size();
+    player_menu(s, 16567, L"Stranger", true);
+    const auto& messages = s.launcher.world.dialogs.messages;
+    check(messages.size() == told + 1, "one message");
+    if (messages.size() == told + 1)
+        check(messages.back().text.find(L"The friend was not added.") != std::wstring::npos &&
+                  messages.back().text.find(kFriendsPath) != std::wstring::npos,
+              "it says what was not done, naming the file: " + testing::utf8(messages.back().text));
+    checks.equal_bytes("friends.txt as it was", kFriendsHeader, s.launcher.world.files.bytes(kFriendsPath));
+    check(s.window->friends().empty(), "no friend the file does not hold");
+}
+
+// The Friends choice lists the servers where friends play, their names in a column of its
+// own, and the first rows after opening name the friends online without a flash.
+void friends_choice_lists_their_servers() {
+    Servers s;
+    int flashes = 0;
+    open_with_friends(s, "Anna\r\nBob\r\nDora\r\n", flashes, rows_with_friends());
+    SendMessageW(s.control(ids::ServerFriendsTab), BM_CLICK, 0, 0);
+    pump();
+    equal("the servers where friends play", std::wstring(L"Bravo Locked, Alpha Kashan"), joined(s.names()));
+    HWND list = s.control(ids::ServerList);
+    HWND header = reinterpret_cast<HWND>(SendMessageW(list, LVM_GETHEADER, 0, 0));
+    equal("a column more", 9LL, static_cast<long long>(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0)));
+    equal("Bob on Bravo", std::wstring(L"Bob"), list_text(list, 0, 8));
+    equal("Anna on Alpha, with her tag; the bot of Bob's name is no friend", std::wstring(L"[XX] Anna"),
+          list_text(list, 1, 8));
+    const std::wstring status = text_of(s.control(ids::ServerStatus));
+    check(status.find(L"[XX] Anna is playing on Alpha Kashan") != std::wstring::npos &&
+              status.find(L"Bob is playing on Bravo Locked") != std::wstring::npos,
+          "the status line names the friends online: " + testing::utf8(status));
+    check(flashes == 0, "the first rows after opening flash nothing");
+    SendMessageW(s.control(ids::ServerAllTab), BM_CLICK, 0, 0);
+    pump();
+    equal("every server again", 4LL, static_cast<long long>(s.window->shown_count()));
+    equal("without the friends' column", 8LL, static_cast<long long>(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0)));
+}
+
+// A friend on no server in the last rows and on one in a refresh's flashes the window, and
+// the status line names them while they play.
+void a_friend_coming_online_flashes_the_window() {
+    Servers s;
+    int flashes = 0;
+    open_with_friends(s, "Bob\r\n", flashes, rows_with_friends(0));
+    struct Step {
+        const char* what;
+        std::uint16_t bob_on;
+        int flashes;
+        bool named;
+    };
+    const Step steps[] = {
+        {"Bob comes online", 16568, 1, true},
+        {"still there: no news", 16568, 1, true},
+        {"on another server: still online", 16570, 1, true},
+        {"gone", 0, 1, false},
+        {"back", 16569, 2, true},
+    };
+    for (const Step& step : steps) {
+        s.window->set_rows(rows_with_friends(step.bob_on), false);
+        pump();
+        equal(std::string(step.what) + ": flashes", static_cast<long long>(step.flashes),
+              static_cast<long long>(flashes));
+        const std::wstring status = text_of(s.control(ids::ServerStatus));
+        check((status.find(L"Bob is playing on") != std::wstring::npos) == step.named,
+              std::string(step.what) + ": the status line " + testing::utf8(status));
+    }
+    // A player made a friend while playing did not come online.
+    player_menu(s, 16567, L"Anna", true);
+    s.window->set_rows(rows_with_friends(16569), false);
+    pump();
+    equal("a friend added while playing flashes nothing", 2LL, static_cast<long long>(flashes));
 }
 
 }  // namespace varnhold::ui_test

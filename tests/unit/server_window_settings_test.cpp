@@ -69,7 +69,7 @@ TEST(ServerWindowSettings, MissingDamagedOrUnknownValuesTakeTheirDefaults) {
     const Case cases[] = {
         {"empty", ""},
         {"unknown keys and values",
-         "sort=speed\ndescending=yes\nhide_empty=2\ntarget=bf3\ntab=friends\ncolour=blue\nwidth=abc\nheight=-5\n"},
+         "sort=speed\ndescending=yes\nhide_empty=2\ntarget=bf3\ntab=buddies\ncolour=blue\nwidth=abc\nheight=-5\n"},
         {"sizes out of range", "width=50\nheight=99999999\n"},
         {"one side only", "width=800\n"},
         {"no equals sign", "sort\nhide_full\n"},
@@ -89,6 +89,11 @@ TEST(ServerWindowSettings, MissingDamagedOrUnknownValuesTakeTheirDefaults) {
     EXPECT_EQ(mixed.sort.column, ServerColumn::Name);
     EXPECT_FALSE(mixed.filters.target.has_value());
     EXPECT_TRUE(mixed.filters.hide_full);
+    // The Friends choice is one of the tabs the window comes back to.
+    EXPECT_EQ(read_server_window_settings_text("tab=friends\r\n").filters.tab, ServerTab::Friends);
+    ServerWindowSettings friends_tab;
+    friends_tab.filters.tab = ServerTab::Friends;
+    EXPECT_EQ(read_server_window_settings_text(server_window_settings_text(friends_tab)).filters.tab, ServerTab::Friends);
 }
 
 // The details' share is one more line; a file written before it had one reads as it did,

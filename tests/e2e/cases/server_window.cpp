@@ -9,6 +9,7 @@
 #include <shlobj.h>
 #include <shobjidl.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -570,6 +571,76 @@ E2E_CASE(server_window, player_found_joins_with_enter) {
     press(VK_RETURN);
     expect_game_started(c, launcher, L"Enter on the found player's server", L"pr.exe",
                         L" +modPath mods/pr +restart 1 +fullscreen 1 +joinServer 127.0.0.1 +port 16570'");
+}
+
+namespace {
+
+constexpr int kPlayerList = 4017;
+
+// Presses F5 until `condition` holds: a refresh comes at most every ten seconds.
+bool refresh_until(HWND window, const std::function<bool()>& condition) {
+    for (int i = 0; i < 20; ++i) {
+        bring_to_front(window);
+        press(VK_F5);
+        if (wait_until(2000, condition)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+// A player made a friend from the players list (Shift+F10), then on no server after a
+// refresh, then on another server after the next: the status line names him there.
+E2E_CASE(server_window, friend_seen_on_another_server) {
+    lay_out_player(c);
+    std::vector<FakeServer> all = {server("Alpha Kashan", "pr", 16567, 12, false),
+                                   server("Bravo Locked", "pr", 16568, 4, true),
+                                   server("Delta New", "pr", 16570, 8, false)};
+    FakeGameServers game_servers{all, kFakeLifetimeMs};
+    // The list's answers, one a refresh: Alpha and Bravo, Bravo alone, Bravo and Delta.
+    volatile LONG pages = 0;
+    FakeHttpServer list{[&](const std::string& path, int) {
+                            if (path.rfind("/v2/bf2/servers?", 0) != 0) return HttpAnswer{404, "{}"};
+                            const LONG page = InterlockedIncrement(&pages);
+                            const std::vector<FakeServer> listed =
+                                page == 1 ? std::vector<FakeServer>{all[0], all[1]}
+                                : page == 2 ? std::vector<FakeServer>{all[1]}
+                                            : std::vector<FakeServer>{all[1], all[2]};
+                            return HttpAnswer{200, list_page(listed, "", false)};
+                        },
+                        kFakeLifetimeMs};
+    Launcher launcher(c.paths.launcher, L"--servers pr --list-url http://127.0.0.1:" + std::to_wstring(list.port()) +
+                                            L"/v2/bf2/ --master none");
+    HWND window = server_window(c, launcher, 2);
+    // Alpha, the fullest, is selected; Player6 plays there and on no other server listed.
+    HWND players = control(window, kPlayerList);
+    int at = -1;
+    wait_until(5000, [&] {
+        const int n = static_cast<int>(SendMessageW(players, LVM_GETITEMCOUNT, 0, 0));
+        for (int i = 0; i < n && at < 0; ++i)
+            if (list_cell(players, i, 0) == L"Player6") at = i;
+        return at >= 0;
+    });
+    c.check.require(at >= 0, L"Alpha's players show Player6");
+    bring_to_front(window);
+    press(VK_TAB);
+    c.check.require(wait_until(2000, [&] { return focus_within(players); }), L"Tab reaches the players list");
+    press(VK_HOME);
+    for (int i = 0; i < at; ++i) press(VK_DOWN);
+    press_with(VK_SHIFT, VK_F10);
+    c.check.require(wait_until(3000, menu_shown), L"Shift+F10 opens the player's menu");
+    press('A');
+    const std::wstring friends = settings_dir() + L"\\friends.txt";
+    const bool added = wait_until(3000, [&] { return file_or_missing(friends).find("\r\nPlayer6\r\n") != std::string::npos; });
+    c.check.require(added, L"Add friend writes him into friends.txt", from_utf8(file_or_missing(friends)));
+
+    c.check.require(refresh_until(window, [&] { return rows_of(window) == 1; }), L"a refresh lists Bravo alone");
+    c.check.that(status_of(window).find(L"Player6") == std::wstring::npos, L"nobody is named while he is away",
+                 status_of(window));
+    const bool named = refresh_until(window, [&] {
+        return rows_of(window) == 2 && status_of(window).find(L"Player6 is playing on Delta New") != std::wstring::npos;
+    });
+    c.check.that(named, L"the next refresh finds him on Delta, and the status line says so", status_of(window));
 }
 
 }  // namespace varnhold::e2e

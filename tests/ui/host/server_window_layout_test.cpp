@@ -27,7 +27,7 @@ const Setting kSettings[] = {
     {"first size, 192 DPI", {1648, 1042}, 192},
     {"maximized on 1920x1080", {1920, 1017}, 96},
     {"maximized on 1366x768 at 120 DPI", {1366, 705}, 120},
-    {"narrow and low, 96 DPI", {774, 321}, 96},
+    {"narrow and low, 96 DPI", {788, 321}, 96},
 };
 
 std::string describe(const Setting& s) {
@@ -70,7 +70,7 @@ TEST(ServerWindowPlaces, EveryControlOnceAndNoOther) {
                                  ids::ServerList,          ids::ServerStatus,       ids::ServerJoin,
                                  ids::ServerRefresh,       ids::ServerStar,         ids::ServerPlayersTab,
                                  ids::ServerPlayerList,    ids::ServerDetailsText,  ids::ServerOpenSite,
-                                 ids::ServerFoundList};
+                                 ids::ServerFoundList,     ids::ServerFriendsTab};
     std::vector<int> placed;
     for (const PlacedControl& p : server_window_places({824, 521}, 96)) placed.push_back(p.id);
     std::sort(expected.begin(), expected.end());
@@ -204,7 +204,7 @@ TEST(ServerWindowPlaces, ADragOfTheSplitStaysWithinTheLeastAndMostShares) {
 }
 
 TEST(ServerWindowPlaces, TwiceTheDensityTwiceEveryMeasure) {
-    for (const Size client : {Size{824, 521}, Size{774, 321}, Size{1283, 911}}) {
+    for (const Size client : {Size{824, 521}, Size{788, 321}, Size{1283, 911}}) {
         const auto at_96 = server_window_places(client, 96);
         const auto at_192 = server_window_places({2 * client.width, 2 * client.height}, 192);
         for (std::size_t i = 0; i < at_96.size(); ++i) {
