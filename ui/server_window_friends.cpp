@@ -45,7 +45,8 @@ void ServerWindow::player_menu(POINT at) {
         at = {r.left, r.bottom};
         ClientToScreen(players, &at);
     }
-    const ServerPlayer& player = details_players_[details_order_[static_cast<std::size_t>(item)]];
+    // A copy: the menu runs its own message loop, in which a refresh may replace the details.
+    const ServerPlayer player = details_players_[details_order_[static_cast<std::size_t>(item)]];
     if (player.bot) return;  // no one's friend
     // The row the details were made of, for its providers: gone after a refresh, its players
     // are matched by name alone, as on a row no master listed.
@@ -63,13 +64,11 @@ void ServerWindow::player_menu(POINT at) {
         TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, at.x, at.y, 0, hwnd_, nullptr));
     DestroyMenu(menu);
     if (chosen != ids::PlayerMenuAddFriend && chosen != ids::PlayerMenuRemoveFriend) return;
-    // A copy: the row's players may be replaced while a message box runs.
-    const ServerPlayer chosen_player = player;
     FileChangeProblem problem = FileChangeProblem::None;
     const bool add = chosen == ids::PlayerMenuAddFriend;
     std::optional<std::vector<Friend>> written =
-        add ? add_friend(platform_.ports.files, state_.settings_folder, chosen_player, providers, &problem)
-            : remove_friend(platform_.ports.files, state_.settings_folder, chosen_player, providers, &problem);
+        add ? add_friend(platform_.ports.files, state_.settings_folder, player, providers, &problem)
+            : remove_friend(platform_.ports.files, state_.settings_folder, player, providers, &problem);
     if (!written) {
         tell_file_problem(add ? TextId::FriendNotAdded : TextId::FriendNotRemoved, problem, kFriendsFile, kMaxFriends);
         return;

@@ -788,6 +788,31 @@ std::vector<std::wstring> menu_items(HWND players, LPARAM at, bool take) {
     return items;
 }
 
+// The menu on `name` of the server at `port`, the first item taken, with a refresh ending
+// while it is open that gives the server `later` rows.
+void player_menu_across_a_refresh(Servers& s, std::uint16_t port, const std::wstring& name,
+                                  const std::vector<ServerRow>& later) {
+    select_port(s, port);
+    pump();
+    HWND players = s.control(ids::ServerPlayerList);
+    for (std::size_t i = 0; i < s.window->shown_player_count(); ++i)
+        if (s.window->shown_player(i).name == name)
+            ListView_SetItemState(players, static_cast<int>(i), LVIS_SELECTED | LVIS_FOCUSED,
+                                  LVIS_SELECTED | LVIS_FOCUSED);
+    SetFocus(players);
+    pump();
+    when_shown(
+        L"#32768",
+        [&](HWND menu_window) {
+            s.window->set_rows(later, false);
+            pump();  // the details follow the new rows, under the open menu
+            PostMessageW(menu_window, WM_KEYDOWN, VK_DOWN, 0);
+            PostMessageW(menu_window, WM_KEYDOWN, VK_RETURN, 0);
+        },
+        [&] { SendMessageW(players, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(players), -1); });
+    pump();
+}
+
 }  // namespace
 
 // The players list's menu makes the player a friend, in friends.txt, and takes them out
@@ -824,6 +849,23 @@ void players_menu_adds_and_removes_a_friend() {
     check(menu_items(players, screen_at(first.left + 4, client_rect(players).height - 4), false).empty(),
           "a right click below the rows opens none");
     check(flashes == 0, "no flash for friends added or removed");
+
+    // A refresh ending while the menu is open, the same server now with others on it: the
+    // one the menu was opened on is the friend.
+    std::vector<ServerRow> later = rows_with_friends();
+    for (ServerRow& r : later)
+        if (r.port == 16567) r.players = {named(L"Other"), named(L"Newcomer"), named(L"Third")};
+    player_menu_across_a_refresh(s, 16567, L"Stranger", later);
+    checks.equal_bytes("the player the menu was opened on is added, not who took his place", kFriendsHeader + "Stranger\r\n",
+                       s.launcher.world.files.bytes(kFriendsPath));
+    bool stranger_shown = false;
+    for (std::size_t i = 0; i < s.window->shown_player_count(); ++i)
+        stranger_shown = stranger_shown || s.window->shown_player(i).name == L"Stranger";
+    check(s.window->shown_player_count() == 3 && !stranger_shown, "the details show the server's new players");
+    s.window->set_rows(rows_with_friends(), false);
+    pump();
+    player_menu(s, 16567, L"Stranger", true);
+    checks.equal_bytes("and taken out again", kFriendsHeader, s.launcher.world.files.bytes(kFriendsPath));
 
     // The file cannot be replaced: the player hears of it, with the file, and it stays.
     s.launcher.world.files.fail(testing::FileOp::Replace, kFriendsPath, 5);
