@@ -153,6 +153,9 @@ std::wstring text_from_server_bytes(const std::string& bytes) {
 }
 
 std::string utf8_from_text(const std::wstring& text) {
+    bool ascii = true;
+    for (wchar_t c : text) ascii = ascii && static_cast<std::uint32_t>(c) < 0x80;
+    if (ascii) return std::string(text.begin(), text.end());
     std::string out;
     out.reserve(text.size());
     for (char32_t c : code_points(text)) {

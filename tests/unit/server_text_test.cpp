@@ -98,6 +98,9 @@ TEST(Utf8, ServerBytesFallBackToLatin1) {
     // Plain ASCII is the same text either way, controls and all: they are cleaned later.
     EXPECT_EQ(text_from_server_bytes(std::string("a\x01 b\x7F\0c", 7)), std::wstring(L"a\x01 b\x7F\0c", 7));
     EXPECT_EQ(text_from_server_bytes(""), L"");
+    // Plain ASCII back to bytes as it is; the first character past it is encoded.
+    EXPECT_EQ(utf8_from_text(std::wstring(L"a\x01\0\x7F", 4)), std::string("a\x01\0\x7F", 4));
+    EXPECT_EQ(utf8_from_text(L"\x7F\x80"), "\x7F\xC2\x80");
 }
 
 TEST(DottedIpv4, ReadsOnlyWhatTheLinkRuleTakes) {
