@@ -39,10 +39,9 @@ folder='C:\BenchGame'
   printf '\x02en'
 } >"$settings_dir/settings.ini"
 
-# The server window's last good list: 300 rows with their players, in the form Varnhold
-# reads it, so that window opens with a list of a realistic length and its first row's
-# players; written by the window's floor (tests/bench/server_floor.cpp), which shows the same
-# rows. Its refresh goes to a closed port on 127.0.0.1 and no master, so nothing leaves the
+# The server window's last good list: 300 rows as Varnhold writes it (its own writer, which
+# keeps no players), so that window opens with a list of a realistic length; written by the
+# window's floor (tests/bench/server_floor.cpp), which shows the same rows read back. Its refresh goes to a closed port on 127.0.0.1 and no master, so nothing leaves the
 # machine and the refresh fails at once.
 server_rows=300
 wine_env_run "$state" "$bin/tests/bench/server_floor.exe" --write-cache "$(winepath_w "$settings_dir/servers-cache.json")"

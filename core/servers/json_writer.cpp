@@ -1,5 +1,7 @@
 #include "core/servers/json_writer.h"
 
+#include <charconv>
+
 namespace varnhold {
 
 void JsonWriter::before_value() {
@@ -24,35 +26,41 @@ void JsonWriter::close(char bracket) {
     if (!has_items_.empty()) has_items_.pop_back();
 }
 
-void JsonWriter::key(const std::string& name) {
+void JsonWriter::key(std::string_view name) {
     string(name);
     out_ += ':';
     after_key_ = true;
 }
 
-void JsonWriter::string(const std::string& utf8) {
+void JsonWriter::string(std::string_view utf8) {
     static const char kHex[] = "0123456789abcdef";
     before_value();
     out_ += '"';
-    for (char ch : utf8) {
-        const auto c = static_cast<unsigned char>(ch);
+    // Runs that need no escape go in whole.
+    std::size_t plain_from = 0;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        if (c != '"' && c != '\\' && c >= 0x20) continue;
+        out_.append(utf8, plain_from, i - plain_from);
+        plain_from = i + 1;
         if (c == '"' || c == '\\') {
             out_ += '\\';
-            out_ += ch;
-        } else if (c < 0x20) {
+            out_ += static_cast<char>(c);
+        } else {
             out_ += "\\u00";
             out_ += kHex[c >> 4];
             out_ += kHex[c & 15];
-        } else {
-            out_ += ch;
         }
     }
+    out_.append(utf8, plain_from, utf8.size() - plain_from);
     out_ += '"';
 }
 
 void JsonWriter::integer(std::int64_t value) {
     before_value();
-    out_ += std::to_string(value);
+    char digits[24];
+    const auto written = std::to_chars(digits, digits + sizeof digits, value);
+    out_.append(digits, written.ptr);
 }
 
 void JsonWriter::boolean(bool value) {

@@ -5,6 +5,7 @@
 // sanitizers rightly stop. Pure.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace varnhold {
@@ -16,10 +17,10 @@ public:
     void start_array() { open('['); }
     void end_array() { close(']'); }
     // An object's key; the value written next belongs to it.
-    void key(const std::string& name);
+    void key(std::string_view name);
     // `utf8` must be valid UTF-8 (utf8_from_text makes it so); quotes, backslashes and
     // control characters are escaped.
-    void string(const std::string& utf8);
+    void string(std::string_view utf8);
     void integer(std::int64_t value);
     void boolean(bool value);
     void null();

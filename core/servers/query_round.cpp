@@ -24,9 +24,9 @@ void take_answer_values(ServerRow& row, const ServerRow& answer) {
     }
 }
 
-MergedRows merge_with_answers(const std::vector<RankedRow>& rows, const QueryRound& round) {
+MergedRows merge_with_answers(std::vector<RankedRow> rows, const QueryRound& round) {
     MergedRows out;
-    out.rows = merge_ranked_rows(rows);
+    out.rows = merge_ranked_rows(std::move(rows));
     if (out.rows.size() > kMaxServerRows) {
         out.rows.resize(kMaxServerRows);
         out.capped = true;
@@ -60,7 +60,7 @@ MergedRows merge_with_answers(const std::vector<RankedRow>& rows, const QueryRou
         if (!answered.port) answered.port = row.port;
     }
     for (RankedRow& item : answered_rows) out.rows.push_back(std::move(item));
-    out.rows = merge_ranked_rows(out.rows);
+    out.rows = merge_ranked_rows(std::move(out.rows));
     // Answers on guessed ports may add as many rows again: the list written from these rows
     // must be one its own reader takes.
     if (out.rows.size() > kMaxServerRows) {

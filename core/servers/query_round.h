@@ -113,8 +113,8 @@ private:
                 finish(ask);
             } else if (outcome == AnswerAssembler::Outcome::Complete) {
                 finish(ask);
-                if (const auto answer = ask.parts[k].answer()) {
-                    ask.answer = row_from_answer(*answer);
+                if (auto answer = ask.parts[k].answer()) {
+                    ask.answer = row_from_answer(std::move(*answer));
                     const std::uint64_t sent = ask.sent_ms[k];
                     const std::uint64_t got = *ask.first_packet_ms[k];
                     ask.ping_ms = static_cast<int>(std::min<std::uint64_t>(got > sent ? got - sent : 0, 60000));
@@ -155,6 +155,6 @@ struct MergedRows {
 // answers that came so far: the same for a snapshot as for the end. A server's own word on
 // its game port wins over a list's; an answer to a guessed query port that names another
 // game port is that other server, a row of its own.
-MergedRows merge_with_answers(const std::vector<RankedRow>& rows, const QueryRound& round);
+MergedRows merge_with_answers(std::vector<RankedRow> rows, const QueryRound& round);
 
 }  // namespace varnhold::refresh

@@ -369,7 +369,14 @@ std::vector<ServerRow> RefreshRun::finished_rows(MergedRows merged, std::vector<
         // The last good list keeps only rows it can find again by their game address: live
         // rows without a game port (a master's, none of whose servers answered) must not
         // replace it with an empty one.
-        if (live && row.port && (row.sources & (kFromList | kFromMaster | kFromQuery))) live->push_back(row);
+        if (live && row.port && (row.sources & (kFromList | kFromMaster | kFromQuery))) {
+            // The last good list keeps no players (server_cache_json): they are not copied.
+            std::vector<ServerPlayer> players = std::move(row.players);
+            std::vector<ServerTeam> teams = std::move(row.teams);
+            live->push_back(row);
+            row.players = std::move(players);
+            row.teams = std::move(teams);
+        }
         if (only && !same_target(row.target, *only)) continue;
         rows.push_back(std::move(row));
     }

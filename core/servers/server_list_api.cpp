@@ -145,7 +145,7 @@ public:
         if (at.role == Role::Player) {
             if (at.key == "name") player_.name = player_text(value);
             else if (at.key == "tag") player_.tag = player_text(value);
-            else if (at.key == "teamLabel") team_label_ = player_text(value);
+            else if (at.key == "teamLabel") team_label_ = value;
         }
         // The list names a team by its label; the last good list writes it back the same way.
         if (at.role == Role::Team && (at.key == "label" || at.key == "name")) team_.name = player_text(value);
@@ -215,8 +215,9 @@ private:
     void keep_player() {
         if (team_label_) {
             const auto same_team = [this](const Label& label) { return label.team == player_.team; };
+            // Cleaned only for the first player of a team: the others' labels are not kept.
             if (std::none_of(labels_.begin(), labels_.end(), same_team)) {
-                if (labels_.size() < kMaxRowTeams) labels_.push_back(Label{player_.team, *team_label_});
+                if (labels_.size() < kMaxRowTeams) labels_.push_back(Label{player_.team, player_text(*team_label_)});
                 else labels_cut_ = true;
             }
         }
@@ -327,7 +328,7 @@ private:
         std::wstring name;
     };
     ServerPlayer player_;
-    std::optional<std::wstring> team_label_;
+    std::optional<std::string> team_label_;  // as the list wrote it
     ServerTeam team_;
     bool teams_given_ = false;
     bool teams_cut_ = false;

@@ -1,6 +1,7 @@
 #include "core/servers/server_query.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "core/servers/server_text.h"
 #include "core/text.h"
@@ -25,21 +26,54 @@ std::uint32_t id_at(const std::string& packet) {
     return id;
 }
 
+// The fields of a player a row keeps, in the order the answer's reader looks them up.
+enum PlayerField : std::size_t { kName, kScore, kPing, kTeam, kDeaths, kPid, kBotFlag, kPlayerFields };
+
+std::optional<PlayerField> kept_player_field(std::string_view field) {
+    static const char* const kFields[kPlayerFields] = {"player_", "score_", "ping_", "team_", "deaths_", "pid_", "AIBot_"};
+    for (std::size_t f = 0; f < kPlayerFields; ++f)
+        if (field == kFields[f]) return static_cast<PlayerField>(f);
+    return std::nullopt;
+}
+
+// One field's values by entry, below a cap: the first value an entry is given is the one
+// kept, whatever packet repeats it.
+class EntryValues {
+public:
+    void put(int entry, std::string_view value) {
+        const auto at = static_cast<std::size_t>(entry);
+        if (at >= values_.size()) values_.resize(at + 1);
+        if (!values_[at]) values_[at].emplace(value);
+    }
+    const std::string* find(int entry) const {
+        const auto at = static_cast<std::size_t>(entry);
+        return at < values_.size() && values_[at] ? &*values_[at] : nullptr;
+    }
+    std::size_t count() const {
+        std::size_t n = 0;
+        for (const auto& value : values_) n += value ? 1 : 0;
+        return n;
+    }
+    // Entries that have a value, lowest first.
+    template <typename Visit>
+    void each(Visit visit) const {
+        for (std::size_t at = 0; at < values_.size(); ++at)
+            if (values_[at]) visit(static_cast<int>(at), *values_[at]);
+    }
+
+private:
+    std::vector<std::optional<std::string>> values_;
+};
+
 // The values of the players' and teams' fields gathered from every packet, by field and
 // entry: only the fields a row keeps, and only the entries within its caps.
 struct EntryFields {
-    std::map<std::string, std::map<int, std::string>> players;
-    std::map<std::string, std::map<int, std::string>> teams;
+    EntryValues players[kPlayerFields];
+    EntryValues team_names;
+    EntryValues team_scores;
     bool players_past_cap = false;
     bool teams_past_cap = false;
 };
-
-bool kept_player_field(const std::string& field) {
-    static const char* const kFields[] = {"player_", "score_", "ping_", "team_", "deaths_", "pid_", "AIBot_"};
-    for (const char* kept : kFields)
-        if (field == kept) return true;
-    return false;
-}
 
 // One packet's payload read into the answer. False when a text breaks the cap.
 class PartReader {
@@ -60,14 +94,15 @@ public:
     }
 
 private:
-    // The next NUL-ended text; nullopt at the packet's end (a text cut by the split).
-    std::optional<std::string> text(std::size_t limit = kMaxAnswerText) {
+    // The next NUL-ended text, a view into the packet; nullopt at the packet's end (a text cut
+    // by the split).
+    std::optional<std::string_view> text(std::size_t limit = kMaxAnswerText) {
         const std::size_t end = bytes_.find('\0', at_);
         if (end == std::string::npos) {
             at_ = bytes_.size();
             return std::nullopt;
         }
-        std::string out = bytes_.substr(at_, end - at_);
+        const std::string_view out(bytes_.data() + at_, end - at_);
         at_ = end + 1;
         if (out.size() > limit) too_long_ = true;
         return out;
@@ -80,7 +115,7 @@ private:
             const auto value = text(*key == "sponsortext" ? kMaxSponsorText : kMaxAnswerText);
             if (too_long_) return false;
             if (!value) return true;
-            answer_.keys.emplace(*key, *value);
+            answer_.keys.emplace(std::string(*key), std::string(*value));
         }
     }
     bool read_fields(std::uint8_t section) {
@@ -92,6 +127,12 @@ private:
             // Where this packet's values of the field start: a list split over packets
             // resumes at the entry the earlier packet did not reach.
             int index = static_cast<std::uint8_t>(bytes_[at_++]);
+            const bool names = section == kPlayerSection && *field == "player_";
+            const std::optional<PlayerField> kept =
+                section == kPlayerSection ? kept_player_field(*field) : std::nullopt;
+            EntryValues* team_values = nullptr;
+            if (section == kTeamSection && *field == "team_t") team_values = &fields_.team_names;
+            if (section == kTeamSection && *field == "score_t") team_values = &fields_.team_scores;
             for (;;) {
                 const auto value = text();
                 if (too_long_) return false;
@@ -99,15 +140,15 @@ private:
                 if (section == kPlayerSection) {
                     answer_.players_listed = true;
                     if (index >= static_cast<int>(kMaxAnswerPlayers)) {
-                        if (*field == "player_") fields_.players_past_cap = true;
-                    } else if (kept_player_field(*field)) {
-                        fields_.players[*field].emplace(index, *value);
+                        if (names) fields_.players_past_cap = true;
+                    } else if (kept) {
+                        fields_.players[*kept].put(index, *value);
                     }
-                } else if (*field == "team_t" || *field == "score_t") {
+                } else if (team_values) {
                     if (index >= static_cast<int>(kMaxRowTeams)) {
-                        if (*field == "team_t") fields_.teams_past_cap = true;
+                        if (team_values == &fields_.team_names) fields_.teams_past_cap = true;
                     } else {
-                        fields_.teams[*field].emplace(index, *value);
+                        team_values->put(index, *value);
                     }
                 }
                 ++index;
@@ -131,23 +172,22 @@ int number_of(const std::map<std::string, std::string>& keys, const char* key, i
 }
 
 // A whole number the game writes with printf: an optional '-', then 1 to `max_digits` digits.
-std::optional<long long> signed_value(const std::string& text, std::size_t max_digits) {
+std::optional<long long> signed_value(std::string_view text, std::size_t max_digits) {
     const bool negative = !text.empty() && text[0] == '-';
-    const std::string digits = negative ? text.substr(1) : text;
-    if (digits.empty() || digits.size() > max_digits || !all_ascii_digits(digits)) return std::nullopt;
+    const std::string_view digits = negative ? text.substr(1) : text;
+    if (digits.empty() || digits.size() > max_digits) return std::nullopt;
     long long value = 0;
-    for (char c : digits) value = value * 10 + (c - '0');
+    for (char c : digits) {
+        if (!is_ascii_digit(c)) return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
     return negative ? -value : value;
 }
 
-// The entry's value of `field`; `fallback` when the field or entry is missing or no number.
-long long entry_number(const std::map<std::string, std::map<int, std::string>>& fields, const char* field,
-                       int entry, std::size_t max_digits, long long fallback = 0) {
-    const auto values = fields.find(field);
-    if (values == fields.end()) return fallback;
-    const auto value = values->second.find(entry);
-    if (value == values->second.end()) return fallback;
-    return signed_value(value->second, max_digits).value_or(fallback);
+// The entry's value of a field; `fallback` when the entry is missing or no number.
+long long entry_number(const EntryValues& values, int entry, std::size_t max_digits, long long fallback = 0) {
+    const std::string* value = values.find(entry);
+    return value ? signed_value(*value, max_digits).value_or(fallback) : fallback;
 }
 
 std::wstring entry_text(const std::string& bytes) {
@@ -158,37 +198,29 @@ std::wstring entry_text(const std::string& bytes) {
 // name as one text, clan tag and all: it is kept whole and the tag left unknown, as are the
 // kills, which the query does not count.
 void take_entries(const EntryFields& fields, QueryAnswer& answer) {
-    const auto names = fields.players.find("player_");
-    if (names != fields.players.end()) {
-        answer.player_list.reserve(names->second.size());
-        const auto flags = fields.players.find("AIBot_");
-        for (const auto& name : names->second) {
-            const int entry = name.first;
-            ServerPlayer player;
-            player.name = entry_text(name.second);
-            player.score = static_cast<int>(entry_number(fields.players, "score_", entry, 9));
-            player.deaths = static_cast<int>(entry_number(fields.players, "deaths_", entry, 9));
-            player.ping = static_cast<int>(entry_number(fields.players, "ping_", entry, 9));
-            player.team = static_cast<int>(entry_number(fields.players, "team_", entry, 9));
-            // An account's number is above zero; anything else is no account.
-            player.pid = std::max(0LL, entry_number(fields.players, "pid_", entry, 18));
-            if (flags != fields.players.end()) {
-                const auto flag = flags->second.find(entry);
-                player.bot = flag != flags->second.end() && flag->second == "1";
-            }
-            if (player.bot) ++answer.bots;
-            answer.player_list.push_back(std::move(player));
-        }
-    }
+    const EntryValues& names = fields.players[kName];
+    answer.player_list.reserve(names.count());
+    names.each([&](int entry, const std::string& name) {
+        ServerPlayer player;
+        player.name = entry_text(name);
+        player.score = static_cast<int>(entry_number(fields.players[kScore], entry, 9));
+        player.deaths = static_cast<int>(entry_number(fields.players[kDeaths], entry, 9));
+        player.ping = static_cast<int>(entry_number(fields.players[kPing], entry, 9));
+        player.team = static_cast<int>(entry_number(fields.players[kTeam], entry, 9));
+        // An account's number is above zero; anything else is no account.
+        player.pid = std::max(0LL, entry_number(fields.players[kPid], entry, 18));
+        const std::string* flag = fields.players[kBotFlag].find(entry);
+        player.bot = flag && *flag == "1";
+        if (player.bot) ++answer.bots;
+        answer.player_list.push_back(std::move(player));
+    });
     answer.players = static_cast<int>(answer.player_list.size());
-    const auto team_names = fields.teams.find("team_t");
-    if (team_names != fields.teams.end())
-        for (const auto& name : team_names->second) {
-            ServerTeam team;
-            team.name = entry_text(name.second);
-            team.score = static_cast<int>(entry_number(fields.teams, "score_t", name.first, 9));
-            answer.team_list.push_back(std::move(team));
-        }
+    fields.team_names.each([&](int entry, const std::string& name) {
+        ServerTeam team;
+        team.name = entry_text(name);
+        team.score = static_cast<int>(entry_number(fields.team_scores, entry, 9));
+        answer.team_list.push_back(std::move(team));
+    });
     answer.cut = fields.players_past_cap || fields.teams_past_cap;
 }
 
@@ -250,7 +282,7 @@ std::optional<QueryAnswer> AnswerAssembler::answer() const {
     return answer;
 }
 
-AnsweredServer row_from_answer(const QueryAnswer& answer) {
+AnsweredServer row_from_answer(QueryAnswer answer) {
     AnsweredServer out;
     ServerRow& row = out.row;
     const auto& keys = answer.keys;
@@ -268,8 +300,8 @@ AnsweredServer row_from_answer(const QueryAnswer& answer) {
     if (answer.players_listed) {
         row.bots = answer.bots;
         row.humans = answer.players - answer.bots;
-        row.players = answer.player_list;
-        row.teams = answer.team_list;
+        row.players = std::move(answer.player_list);
+        row.teams = std::move(answer.team_list);
         row.players_listed = true;
         row.players_cut = answer.cut;
     } else {

@@ -71,6 +71,6 @@ struct AnsweredServer {
     ServerRow row;
     std::optional<std::uint16_t> game_port;
 };
-AnsweredServer row_from_answer(const QueryAnswer& answer);
+AnsweredServer row_from_answer(QueryAnswer answer);
 
 }  // namespace varnhold

@@ -92,24 +92,30 @@ bool joinable_ipv4(std::uint32_t ip) {
     return true;
 }
 
-std::vector<RankedRow> merge_ranked_rows(const std::vector<RankedRow>& rows) {
+std::vector<RankedRow> merge_ranked_rows(std::vector<RankedRow> rows) {
     std::vector<RankedRow> merged;
+    merged.reserve(rows.size());
     std::unordered_map<std::uint64_t, std::size_t> by_game;   // rows with a game port
     std::unordered_map<std::uint64_t, std::size_t> by_query;  // every row with a query port
     // By merged row: the rank of the source whose players it holds, none while none told.
     // Who plays comes from the best source that told it, whatever the order the rows come
     // in: an answer without a players section leaves the list's players in place.
     std::vector<std::optional<RowRank>> players_told;
-    const auto absorb = [](RankedRow& into, std::optional<RowRank>& told, const RankedRow& from) {
+    // Each row is taken once, so its values and players are moved, never copied: a full
+    // server's players are most of a row.
+    const auto absorb = [](RankedRow& into, std::optional<RowRank>& told, RankedRow& from) {
         ServerRow known;
         move_players(known, into.row);
+        ServerRow offered;
+        move_players(offered, from.row);
         const std::uint8_t sources = into.row.sources | from.row.sources;
         const std::uint16_t providers = into.row.providers | from.row.providers;
         std::optional<int> ping = into.row.ping_ms ? into.row.ping_ms : from.row.ping_ms;
+        if (from.row.ping_ms && from.rank == RowRank::Query) ping = from.row.ping_ms;
         if (from.rank > into.rank) {
             const std::uint16_t port = into.row.port ? into.row.port : from.row.port;
             const std::uint16_t query_port = from.row.query_port ? from.row.query_port : into.row.query_port;
-            into.row = from.row;
+            into.row = std::move(from.row);
             into.rank = from.rank;
             if (!into.row.port) into.row.port = port;
             into.row.query_port = query_port;
@@ -117,39 +123,37 @@ std::vector<RankedRow> merge_ranked_rows(const std::vector<RankedRow>& rows) {
             if (!into.row.port) into.row.port = from.row.port;
             if (!into.row.query_port) into.row.query_port = from.row.query_port;
         }
-        if (from.row.players_listed && (!told || from.rank > *told)) {
-            into.row.players = from.row.players;
-            into.row.teams = from.row.teams;
-            into.row.players_listed = true;
-            into.row.players_cut = from.row.players_cut;
+        if (offered.players_listed && (!told || from.rank > *told)) {
+            move_players(into.row, offered);
             told = from.rank;
         } else {
             move_players(into.row, known);
         }
-        if (from.row.ping_ms && from.rank == RowRank::Query) ping = from.row.ping_ms;
         into.row.sources = sources;
         into.row.providers = providers;
         into.row.ping_ms = ping;
     };
-    const auto add = [&](const RankedRow& item) {
-        merged.push_back(item);
-        players_told.push_back(item.row.players_listed ? std::optional<RowRank>(item.rank) : std::nullopt);
+    const auto add = [&](RankedRow& item) {
+        merged.push_back(std::move(item));
+        const RankedRow& added = merged.back();
+        players_told.push_back(added.row.players_listed ? std::optional<RowRank>(added.rank) : std::nullopt);
         const std::size_t at = merged.size() - 1;
-        if (item.row.port) by_game.emplace(game_key(item.row), at);
-        if (item.row.query_port) by_query.emplace(query_key(item.row), at);
+        if (added.row.port) by_game.emplace(game_key(added.row), at);
+        if (added.row.query_port) by_query.emplace(query_key(added.row), at);
     };
     // Rows with a game port first, so that one without finds the row its query port belongs to.
-    for (const RankedRow& item : rows) {
+    for (RankedRow& item : rows) {
         if (!item.row.port) continue;
         const auto found = by_game.find(game_key(item.row));
         if (found == by_game.end()) {
             add(item);
             continue;
         }
-        absorb(merged[found->second], players_told[found->second], item);
-        if (item.row.query_port) by_query.emplace(query_key(item.row), found->second);
+        const std::size_t at = found->second;
+        if (item.row.query_port) by_query.emplace(query_key(item.row), at);
+        absorb(merged[at], players_told[at], item);
     }
-    for (const RankedRow& item : rows) {
+    for (RankedRow& item : rows) {
         if (item.row.port) continue;
         const auto found = item.row.query_port ? by_query.find(query_key(item.row)) : by_query.end();
         if (found == by_query.end()) {
@@ -161,9 +165,9 @@ std::vector<RankedRow> merge_ranked_rows(const std::vector<RankedRow>& rows) {
     return merged;
 }
 
-std::vector<ServerRow> merge_rows(const std::vector<RankedRow>& rows) {
+std::vector<ServerRow> merge_rows(std::vector<RankedRow> rows) {
     std::vector<ServerRow> out;
-    for (RankedRow& item : merge_ranked_rows(rows)) out.push_back(std::move(item.row));
+    for (RankedRow& item : merge_ranked_rows(std::move(rows))) out.push_back(std::move(item.row));
     return out;
 }
 

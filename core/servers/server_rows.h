@@ -51,7 +51,7 @@ struct RankedRow {
 // leaves the list's); `sources` and `providers` gather every source's bits; a ping is kept
 // from whichever has it. Rows with a game port come first, each where its address first
 // appeared.
-std::vector<RankedRow> merge_ranked_rows(const std::vector<RankedRow>& rows);
-std::vector<ServerRow> merge_rows(const std::vector<RankedRow>& rows);
+std::vector<RankedRow> merge_ranked_rows(std::vector<RankedRow> rows);
+std::vector<ServerRow> merge_rows(std::vector<RankedRow> rows);
 
 }  // namespace varnhold

@@ -121,11 +121,28 @@ bool is_space(char32_t c) {
            c == 0x205F || c == 0x3000;
 }
 
+bool all_ascii(const std::string& bytes) {
+    for (char b : bytes)
+        if (static_cast<unsigned char>(b) >= 0x80) return false;
+    return true;
+}
+
+bool all_printable_ascii(const std::wstring& text) {
+    for (wchar_t c : text)
+        if (c < 0x20 || c > 0x7E) return false;
+    return true;
+}
+
 }  // namespace
 
-std::wstring text_from_utf8(const std::string& bytes) { return wide_from_code_points(decode_utf8(bytes, nullptr)); }
+std::wstring text_from_utf8(const std::string& bytes) {
+    if (all_ascii(bytes)) return std::wstring(bytes.begin(), bytes.end());
+    return wide_from_code_points(decode_utf8(bytes, nullptr));
+}
 
 std::wstring text_from_server_bytes(const std::string& bytes) {
+    // Most names are plain ASCII, the same in both readings below: widened as they are.
+    if (all_ascii(bytes)) return std::wstring(bytes.begin(), bytes.end());
     bool valid = false;
     const std::u32string codes = decode_utf8(bytes, &valid);
     if (valid) return wide_from_code_points(codes);
@@ -136,6 +153,9 @@ std::wstring text_from_server_bytes(const std::string& bytes) {
 }
 
 std::string utf8_from_text(const std::wstring& text) {
+    bool ascii = true;
+    for (wchar_t c : text) ascii = ascii && static_cast<std::uint32_t>(c) < 0x80;
+    if (ascii) return std::string(text.begin(), text.end());
     std::string out;
     out.reserve(text.size());
     for (char32_t c : code_points(text)) {
@@ -159,6 +179,15 @@ std::string utf8_from_text(const std::wstring& text) {
 }
 
 std::wstring clean_shown_text(const std::wstring& text, std::size_t limit) {
+    if (all_printable_ascii(text)) {
+        // Nothing hidden and no space but U+0020: only the trim and the cut apply.
+        std::size_t first = 0;
+        while (first < text.size() && text[first] == L' ') ++first;
+        std::size_t end = text.size();
+        if (end - first > limit) end = first + limit;
+        while (end > first && text[end - 1] == L' ') --end;
+        return text.substr(first, end - first);
+    }
     std::u32string kept;
     for (char32_t c : code_points(text))
         if (!is_hidden_mark(c)) kept += c;

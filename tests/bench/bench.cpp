@@ -94,20 +94,21 @@ bool nothing_left_to_paint(HWND w) {
     return !unpainted;
 }
 
-// Whether the list view `id` of `w` holds rows: the server window fills its players' list
+// Whether the text control `id` of `w` holds text: the server window fills its details (the
+// first row's text, and the players the last good list gives, none as Varnhold writes it)
 // once the messages waiting are handled, after its first paint, and its first frame is the
 // one with them.
-bool list_filled(HWND w, int id) {
+bool text_filled(HWND w, int id) {
     if (!id) return true;
-    HWND list = GetDlgItem(w, id);
-    DWORD_PTR count = 0;
-    return list && SendMessageTimeoutW(list, LVM_GETITEMCOUNT, 0, 0, SMTO_BLOCK, 5000, &count) && count > 0;
+    HWND text = GetDlgItem(w, id);
+    DWORD_PTR length = 0;
+    return text && SendMessageTimeoutW(text, WM_GETTEXTLENGTH, 0, 0, SMTO_BLOCK, 5000, &length) && length > 0;
 }
 
-// Time from process creation to its first complete frame (with the list view `filled_list`
-// holding rows, when not 0); also the peak working set then.
+// Time from process creation to its first complete frame (with the text control `filled`
+// holding text, when not 0); also the peak working set then.
 bool measure_start(const std::wstring& exe, const wchar_t* args, const wchar_t* cls, double& ms,
-                   double& peak_mb, HWND* keep, int filled_list = 0) {
+                   double& peak_mb, HWND* keep, int filled = 0) {
     Started s;
     if (!start(exe, args, s)) return false;
     HWND w = nullptr;
@@ -118,10 +119,10 @@ bool measure_start(const std::wstring& exe, const wchar_t* args, const wchar_t* 
     // window is confirmed by a message round trip: the reply comes once the program is back
     // in its message loop, after the paint that was under way.
     for (;;) {
-        while (!(list_filled(w, filled_list) && nothing_left_to_paint(w)) && now_ms() < deadline) Sleep(1);
+        while (!(text_filled(w, filled) && nothing_left_to_paint(w)) && now_ms() < deadline) Sleep(1);
         DWORD_PTR result;
         SendMessageTimeoutW(w, WM_NULL, 0, 0, SMTO_BLOCK, 5000, &result);
-        if ((list_filled(w, filled_list) && nothing_left_to_paint(w)) || now_ms() >= deadline) break;
+        if ((text_filled(w, filled) && nothing_left_to_paint(w)) || now_ms() >= deadline) break;
     }
     ms = now_ms() - s.created_at;
     if (ms >= 30000) return false;
@@ -198,13 +199,13 @@ int wmain(int argc, wchar_t** argv) {
         t_app.push_back(ms);
         m_app.push_back(mb);
         if (!server_args.empty()) {
-            if (!measure_start(exe, server_args.c_str(), L"VarnholdServers", ms, mb, nullptr, varnhold::ids::ServerPlayerList))
+            if (!measure_start(exe, server_args.c_str(), L"VarnholdServers", ms, mb, nullptr, varnhold::ids::ServerDetailsText))
                 return 1;
             t_servers.push_back(ms);
             m_servers.push_back(mb);
         }
         if (!server_floor.empty()) {
-            if (!measure_start(server_floor, nullptr, L"ServerFloor", ms, mb, nullptr, varnhold::ids::ServerPlayerList)) return 1;
+            if (!measure_start(server_floor, nullptr, L"ServerFloor", ms, mb, nullptr, varnhold::ids::ServerDetailsText)) return 1;
             t_floor.push_back(ms);
             m_floor.push_back(mb);
         }

@@ -1,14 +1,14 @@
 // The floor for the server window's first frame: a program built like Varnhold.exe that
 // opens a plain window holding the same standard controls at the same places, with the same
-// texts, columns and rows (the bench's last good list, its first row selected and that row's
-// players shown), and waits to be closed. Everything it shows is worked out before its
+// texts, columns and rows (the bench's last good list as Varnhold writes and reads it, its
+// first row selected and shown with what that list tells of it), and waits to be closed. Everything it shows is worked out before its
 // window is made, so that it pays for the controls and their drawing only.
 //
 //   server_floor.exe                      the window
-//   server_floor.exe --write-cache PATH   writes the bench's last good list, in the form
-//                                         Varnhold reads it, for the server window to open with
+//   server_floor.exe --write-cache PATH   writes the bench's last good list with Varnhold's own
+//                                         writer, for the server window to open with
 //
-// Its rows and the list's come from bench_rows() alone, so the two hold the same rows.
+// Its rows are the list's, read back from the same bytes, so the two hold the same rows.
 #include <windows.h>
 
 #include <commctrl.h>
@@ -20,11 +20,12 @@
 #include <vector>
 
 #include "core/language.h"
-#include "core/servers/json_writer.h"
 #include "core/servers/players_view.h"
 #include "core/servers/server_details.h"
+#include "core/servers/server_files.h"
+#include "core/servers/server_list_api.h"
 #include "core/servers/server_row.h"
-#include "core/servers/server_text.h"
+#include "core/servers/server_rows.h"
 #include "core/servers/server_view.h"
 #include "ui/control_ids.h"
 #include "ui/dpi.h"
@@ -83,83 +84,24 @@ std::vector<ServerRow> bench_rows() {
     return rows;
 }
 
-// The rows as the community list gives them, which is how Varnhold reads its last good list.
-std::string cache_json(const std::vector<ServerRow>& rows) {
-    JsonWriter out;
-    out.start_object();
-    out.key("servers");
-    out.start_array();
-    for (const ServerRow& r : rows) {
-        out.start_object();
-        out.key("ip");
-        out.string(dotted_ipv4(r.ip));
-        out.key("port");
-        out.integer(r.port);
-        out.key("queryPort");
-        out.integer(r.query_port);
-        out.key("name");
-        out.string(utf8_from_text(r.name));
-        out.key("mapName");
-        out.string(utf8_from_text(r.map));
-        out.key("mapSize");
-        out.integer(r.map_size);
-        out.key("gameType");
-        out.string(utf8_from_text(r.game_type));
-        out.key("gameVariant");
-        out.string(utf8_from_text(r.variant));
-        out.key("humans");
-        out.integer(r.humans);
-        out.key("bots");
-        out.integer(r.bots);
-        out.key("numPlayers");
-        out.integer(r.humans + r.bots);
-        out.key("maxPlayers");
-        out.integer(r.max_players);
-        out.key("reservedSlots");
-        out.integer(r.reserved);
-        out.key("password");
-        out.boolean(r.password);
-        out.key("ranked");
-        out.boolean(r.ranked);
-        out.key("players");
-        out.start_array();
-        for (const ServerPlayer& p : r.players) {
-            out.start_object();
-            out.key("pid");
-            out.integer(p.pid);
-            out.key("name");
-            out.string(utf8_from_text(p.name));
-            out.key("tag");
-            if (p.tag) out.string(utf8_from_text(*p.tag));
-            else out.null();
-            out.key("score");
-            out.integer(p.score);
-            out.key("kills");
-            out.integer(p.kills.value_or(0));
-            out.key("deaths");
-            out.integer(p.deaths);
-            out.key("ping");
-            out.integer(p.ping);
-            out.key("team");
-            out.integer(p.team);
-            out.key("teamLabel");
-            out.string(utf8_from_text(r.teams[static_cast<std::size_t>(p.team - 1)].name));
-            out.key("aibot");
-            out.boolean(p.bot);
-            out.end_object();
-        }
-        out.end_array();
-        out.end_object();
+// The last good list as Varnhold writes it (server_cache_json: no players, for a list that old
+// no longer tells who plays), and its rows as Varnhold reads them back: what the server
+// window opens with.
+std::string cache_bytes() { return server_cache_json(bench_rows()); }
+
+std::vector<ServerRow> cached_rows() {
+    const std::vector<ServerRow> made = bench_rows();
+    std::vector<ServerRow> rows = read_list_page(cache_bytes(), kMaxServerRows).rows;
+    // The window finds each variant's target in the game folder, which here holds them all.
+    for (std::size_t i = 0; i < rows.size() && i < made.size(); ++i) {
+        rows[i].sources = kFromCache;
+        rows[i].target = made[i].target;
     }
-    out.end_array();
-    out.key("hasMore");
-    out.boolean(false);
-    out.end_object();
-    return out.text();
+    return rows;
 }
 
 int write_cache(const wchar_t* path) {
-    const std::string bytes = cache_json(bench_rows());
+    const std::string bytes = cache_bytes();
     HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return 1;
     DWORD written = 0;
@@ -270,7 +212,7 @@ int WINAPI wWinMain(HINSTANCE inst, HINSTANCE, PWSTR, int show) {
         return write_cache(path.c_str());
     }
 
-    Shown shown = shown_of(bench_rows());
+    Shown shown = shown_of(cached_rows());
     g_shown = &shown;
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
     InitCommonControlsEx(&controls);

@@ -287,17 +287,28 @@ int run_players_bench(const std::vector<std::wstring>& arguments, const Paths& p
     std::vector<FakeServer> empty = make_servers(0, 0, 23000);
     FakeGameServers full_servers(full, kFakeLifetimeMs);
     FakeGameServers empty_servers(empty, kFakeLifetimeMs);
-    const auto pages = [](const std::vector<FakeServer>& servers) {
-        return [&servers](const std::string& path, int) {
+    // The pages written once, before the runs: writing 64 players' pages at each request took
+    // the fake long enough to be counted as the launcher's time.
+    const auto written_pages = [](const std::vector<FakeServer>& servers) {
+        std::vector<std::string> pages;
+        for (int page = 0; page < 3; ++page) {
+            const std::vector<FakeServer> rows(servers.begin() + page * 100, servers.begin() + (page + 1) * 100);
+            pages.push_back(list_page(rows, page < 2 ? std::to_string(page + 1) : "", page < 2));
+        }
+        return pages;
+    };
+    const auto pages = [](const std::vector<std::string>& written) {
+        return [&written](const std::string& path, int) {
             const std::size_t cursor = path.find("cursor=");
             const int page = cursor == std::string::npos ? 0 : path[cursor + 7] - '0';
             if (page < 0 || page > 2) return HttpAnswer{400, "{}"};
-            const std::vector<FakeServer> rows(servers.begin() + page * 100, servers.begin() + (page + 1) * 100);
-            return HttpAnswer{200, list_page(rows, page < 2 ? std::to_string(page + 1) : "", page < 2)};
+            return HttpAnswer{200, written[static_cast<std::size_t>(page)]};
         };
     };
-    FakeHttpServer full_list(pages(full), kFakeLifetimeMs);
-    FakeHttpServer empty_list(pages(empty), kFakeLifetimeMs);
+    const std::vector<std::string> full_pages = written_pages(full);
+    const std::vector<std::string> empty_pages = written_pages(empty);
+    FakeHttpServer full_list(pages(full_pages), kFakeLifetimeMs);
+    FakeHttpServer empty_list(pages(empty_pages), kFakeLifetimeMs);
     const auto url = [](const FakeHttpServer& list) { return "http://127.0.0.1:" + std::to_string(list.port()) + "/"; };
     const auto arguments_for = [&](const FakeHttpServer& list) {
         const std::string u = url(list);

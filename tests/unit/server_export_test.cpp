@@ -6,12 +6,48 @@
 
 #include "core/command_line/command_line.h"
 #include "core/game/game_folder.h"
+#include "core/servers/json_writer.h"
 #include "core/servers/server_export.h"
 #include "tests/unit/fakes.h"
 #include "tests/unit/network_fakes.h"
 
 namespace varnhold {
 namespace {
+
+// The writer copies the runs between escapes whole: escapes at the edges, side by side and
+// alone, and numbers at their ends.
+TEST(JsonWriter, EscapesQuotesBackslashesAndControlsWhereverTheyStand) {
+    const struct {
+        std::string in;
+        std::string out;
+    } cases[] = {
+        {"", "\"\""},
+        {"plain", "\"plain\""},
+        {"\"", "\"\\\"\""},
+        {"a\\b", "\"a\\\\b\""},
+        {"\"\\", "\"\\\"\\\\\""},
+        {"x\n", "\"x\\u000a\""},
+        {std::string("\x1f" "\0" "z", 3), "\"\\u001f\\u0000z\""},
+        {"caf\xC3\xA9 \x7F", "\"caf\xC3\xA9 \x7F\""},
+    };
+    for (const auto& c : cases) {
+        JsonWriter out;
+        out.start_array();
+        out.string(c.in);
+        out.end_array();
+        EXPECT_EQ(out.text(), "[" + c.out + "]") << c.in;
+    }
+    JsonWriter numbers;
+    numbers.start_object();
+    numbers.key("a\"");
+    numbers.integer(INT64_MIN);
+    numbers.key("b");
+    numbers.integer(0);
+    numbers.key("c");
+    numbers.integer(INT64_MAX);
+    numbers.end_object();
+    EXPECT_EQ(numbers.text(), "{\"a\\\"\":-9223372036854775808,\"b\":0,\"c\":9223372036854775807}");
+}
 
 using testing::FakeWorld;
 using testing::make_record;

@@ -317,6 +317,30 @@ TEST(ServerQueryPlayers, MissingOrGarbledValuesAreZeroNotGuessed) {
     EXPECT_TRUE(row.teams.empty());
 }
 
+// A packet that gives an entry again (a server resuming a field at an entry it already sent)
+// does not replace it: the first value an entry is given is the one kept, in players and teams.
+TEST(ServerQueryPlayers, AnEntryGivenTwiceKeepsItsFirstValue) {
+    AnswerAssembler parts(8);
+    const std::string first = std::string(1, '\x01') + field("player_", 0, {"a", "b"}, false) +
+                              std::string(1, '\0') + field("score_", 0, {"1", "2"}, false) + std::string(2, '\0');
+    const std::string again = std::string(1, '\x01') + field("player_", 1, {"B", "c"}, false) +
+                              std::string(1, '\0') + field("score_", 1, {"20", "3"}, false) + std::string(2, '\0') +
+                              std::string(1, '\x02') + field("team_t", 0, {"MEC", "US"}, false) + std::string(1, '\0') +
+                              field("team_t", 0, {"X"}, false) + std::string(1, '\0') +
+                              field("score_t", 0, {"5", "6"}, false) + std::string(2, '\0');
+    parts.add(packet(8, 0, false, kKeys + first), false);
+    parts.add(packet(8, 1, true, again), false);
+    const ServerRow row = row_from_answer(*parts.answer()).row;
+    ASSERT_EQ(row.players.size(), 3u);
+    EXPECT_EQ(row.players[1].name, L"b");
+    EXPECT_EQ(row.players[1].score, 2);
+    EXPECT_EQ(row.players[2].name, L"c");
+    EXPECT_EQ(row.players[2].score, 3);
+    ASSERT_EQ(row.teams.size(), 2u);
+    EXPECT_EQ(row.teams[0].name, L"MEC");
+    EXPECT_EQ(row.teams[1].score, 6);
+}
+
 TEST(ServerQueryPlayers, CapsKeepTheFirstPlayersTeamsAndCharacters) {
     struct Case {
         int players, teams;

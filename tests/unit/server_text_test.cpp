@@ -32,6 +32,20 @@ TEST(CleanShownText, DropsControlsAndDirectionMarksTrimsAndCuts) {
     EXPECT_EQ(clean_shown_text(clean_shown_text(L"ab  cd", 3)), clean_shown_text(L"ab  cd", 3));
 }
 
+// Plain ASCII text takes a shorter way than text with other characters: both must trim and
+// cut alike. A zero-width space in front, which cleaning drops, sends the same text the other way.
+TEST(CleanShownText, PlainAsciiTrimsAndCutsAsAnyOtherText) {
+    const std::wstring texts[] = {L"", L" ", L"   ", L"ab", L"  ab  cd  ", L"a b", L" x", L"x ", L"[A] Player7"};
+    for (const std::wstring& text : texts)
+        for (std::size_t limit = 0; limit <= text.size() + 1; ++limit)
+            EXPECT_EQ(clean_shown_text(text, limit), clean_shown_text(L"\x200B" + text, limit))
+                << "text \"" << std::string(text.begin(), text.end()) << "\" limit " << limit;
+    EXPECT_EQ(clean_shown_text(L"  ab  cd  ", 4), L"ab");
+    EXPECT_EQ(clean_shown_text(L"  ab  cd  ", 5), L"ab  c");
+    // The edges of plain text: a control or DEL is hidden, '~' is shown.
+    EXPECT_EQ(clean_shown_text(L"a\x1F" L"b\x7F" L"c~"), L"abc~");
+}
+
 // Characters that draw nothing: a name of them looks blank, and one inside a name makes it
 // look like another server's.
 TEST(CleanShownText, DropsEveryCharacterThatDrawsNothing) {
@@ -81,6 +95,12 @@ TEST(Utf8, BrokenSequencesBecomeReplacementAndRoundTripHolds) {
 TEST(Utf8, ServerBytesFallBackToLatin1) {
     EXPECT_EQ(text_from_server_bytes("Caf\xE9"), L"Caf\xE9");
     EXPECT_EQ(text_from_server_bytes("Caf\xC3\xA9"), L"Caf\xE9");
+    // Plain ASCII is the same text either way, controls and all: they are cleaned later.
+    EXPECT_EQ(text_from_server_bytes(std::string("a\x01 b\x7F\0c", 7)), std::wstring(L"a\x01 b\x7F\0c", 7));
+    EXPECT_EQ(text_from_server_bytes(""), L"");
+    // Plain ASCII back to bytes as it is; the first character past it is encoded.
+    EXPECT_EQ(utf8_from_text(std::wstring(L"a\x01\0\x7F", 4)), std::string("a\x01\0\x7F", 4));
+    EXPECT_EQ(utf8_from_text(L"\x7F\x80"), "\x7F\xC2\x80");
 }
 
 TEST(DottedIpv4, ReadsOnlyWhatTheLinkRuleTakes) {
