@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(page.read || (page.rows.empty() && page.cursor.empty()), L"a refused page gives nothing");
     FUZZ_CHECK(page.cursor.size() <= kMaxCursorBytes, std::to_wstring(page.cursor.size()));
     if (page.has_more)
-        FUZZ_CHECK(next_list_page_url("https://api.bflist.io/v2/bf2/", page.cursor, page.last_address).size() <= 4096,
+        FUZZ_CHECK(next_list_page_url("https://list.example/v2/bf2/", page.cursor, page.last_address).size() <= 4096,
                    text_from_utf8(page.cursor));
     for (const ServerRow& row : page.rows) {
         FUZZ_CHECK(row.port != 0 && joinable_ipv4(row.ip), text_from_utf8(dotted_ipv4(row.ip)));

@@ -156,7 +156,7 @@ TEST(ListApi, TextsAreCappedInBytesAndTheCursorToWhatAnAddressCanCarry) {
     for (std::size_t i = 0; i < kMaxCursorBytes / 2; ++i) longest += "\xC3\xA9";
     const ListPage fits = with_cursor(longest);
     ASSERT_TRUE(fits.read) << fits.error;
-    EXPECT_LE(next_list_page_url("https://api.bflist.io/v2/bf2/", fits.cursor, "255.255.255.255:65535").size(), 1024u);
+    EXPECT_LE(next_list_page_url("https://list.example/v2/bf2/", fits.cursor, "255.255.255.255:65535").size(), 1024u);
     const ListPage over = with_cursor(longest + "x");
     EXPECT_FALSE(over.read);
     EXPECT_NE(over.error.find("cursor"), std::string::npos) << over.error;

@@ -335,9 +335,9 @@ TEST(ServerStatusLine, CountsSourcesAndTime) {
 }
 
 TEST(ServerStatusLine, ARefreshSaysWhichSourcesItIsStillAsking) {
-    const std::vector<MasterAddress> masters = {{"battlefield2.master.bf2hub.com", 28910},
+    const std::vector<MasterAddress> masters = {{"hub.example", 28910},
                                                 {"slow.example", 28910},
-                                                {"battlefield2.master.openspy.net", 28910}};
+                                                {"spy.example", 28910}};
     const std::vector<std::string> providers = {"BF2Hub", "slow.example", "OpenSpy"};
     struct Case {
         std::vector<std::string> asking;
@@ -345,10 +345,10 @@ TEST(ServerStatusLine, ARefreshSaysWhichSourcesItIsStillAsking) {
         std::vector<std::wstring> shown;
     };
     const Case cases[] = {
-        {{"list", "master:battlefield2.master.openspy.net", "names", "queries"},
+        {{"list", "master:spy.example", "names", "queries"},
          Lang::English,
          {L"list", L"OpenSpy", L"names", L"pings"}},
-        {{"master:slow.example", "master:battlefield2.master.bf2hub.com"}, Lang::Italian, {L"slow.example", L"BF2Hub"}},
+        {{"master:slow.example", "master:hub.example"}, Lang::Italian, {L"slow.example", L"BF2Hub"}},
         // A master not among the refresh's is shown by its host; what is not a source, not at all.
         {{"master:other.example", "cache", "master:"}, Lang::English, {L"other.example"}},
         {{}, Lang::English, {}},
