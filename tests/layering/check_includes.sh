@@ -3,7 +3,7 @@
 # shared handle owners (common/), never the real ports (win32/) or the program (app/) that
 # builds them; the real ports see no window; the core, common/ and the picture decoder
 # (image/) see nothing of the folders above them. Inside the core, each room sees only the
-# rooms below it: core/ itself (ports, errors, texts), then game/, join/, servers/ and
+# rooms below it: core/ itself (ports, errors, texts), then game/, join/, servers/, watch/ and
 # command_line/ on top. Each include that
 # runs the wrong way is named, and so is a CMakeLists.txt that links or reaches into such a
 # folder.
@@ -17,10 +17,11 @@ rules=(
   "ui:win32 app"
   "win32:ui app"
   "core:ui win32 app common"
-  "core/.:core/game core/join core/servers core/command_line"
-  "core/game:core/join core/servers core/command_line"
-  "core/join:core/servers core/command_line"
-  "core/servers:core/command_line"
+  "core/.:core/game core/join core/servers core/watch core/command_line"
+  "core/game:core/join core/servers core/watch core/command_line"
+  "core/join:core/servers core/watch core/command_line"
+  "core/servers:core/watch core/command_line"
+  "core/watch:core/command_line"
   "common:ui win32 app core"
   "image:ui win32 app core common"
 )
@@ -94,7 +95,7 @@ self_test() {
   local tree status=0 out
   tree=$(mktemp -d)
   trap 'rm -rf "$tree"' RETURN
-  mkdir -p "$tree"/{ui,core,common,win32,app,image} "$tree"/core/{game,join,servers,command_line}
+  mkdir -p "$tree"/{ui,core,common,win32,app,image} "$tree"/core/{game,join,servers,watch,command_line}
   printf '#include "ports.h"\n' > "$tree/core/launch.cpp"
   : > "$tree/core/ports.h"
   printf '#include "core/ports.h"\n#include "core/game/launch.h"\n' > "$tree/core/servers/server_list.cpp"
@@ -124,6 +125,13 @@ self_test() {
     fi
     rm -f "$tree/$place"
   done
+  # The watch sits above the server list and below the command line.
+  printf '#include "core/command_line/command_line.h"\n' > "$tree/core/watch/slot_watch.cpp"
+  if out=$(check_tree "$tree"); then
+    echo "not caught: core/watch/ including core/command_line/"
+    status=1
+  fi
+  rm -f "$tree/core/watch/slot_watch.cpp"
   printf '#include "ui/form.h"\n' > "$tree/win32/network.cpp"
   if out=$(check_tree "$tree"); then
     echo "not caught: win32/ including ui/"

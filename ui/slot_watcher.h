@@ -1,0 +1,76 @@
+#pragma once
+// The process's watch of full servers: one at a time, holding every server watched (the
+// first with room wins), carried out by WatchRun on a thread of its own. It tells the windows
+// through a message, and shows a notification-area icon while it runs, so a watch goes on
+// with every window closed. Nothing of it is made or loaded before the first watch: the
+// notification-area call is looked up then, so the exe's imports stay as they were.
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/command_line/watch_join.h"
+#include "core/watch/slot_watch.h"
+#include "ui/platform.h"
+
+namespace varnhold::ui {
+
+// Posted to the observer window when the watch's status changed (wparam, lparam: 0).
+constexpr UINT kWatchChanged = WM_APP + 60;
+
+// A copy of the watch's state, for the status line and the tooltip.
+struct WatchStatus {
+    bool running = false;  // a watch is on (asking, verifying or waiting for the game)
+    WatchPhase phase = WatchPhase::Watching;
+    WatchEnd end = WatchEnd::None;
+    struct Server {
+        WatchedServer server;
+        WatchedServerState state;
+    };
+    std::vector<Server> servers;
+    std::optional<std::size_t> started_server;
+    int joined_after_seconds = 0;
+    std::uint64_t watching_for_ms = 0;
+    std::wstring friend_name;  // a friend's watch: whom
+};
+
+class SlotWatcher {
+public:
+    SlotWatcher(HINSTANCE instance, Platform& platform);
+    ~SlotWatcher();  // cancels the watch and waits for its thread
+    SlotWatcher(const SlotWatcher&) = delete;
+    SlotWatcher& operator=(const SlotWatcher&) = delete;
+
+    // Starts a watch of `server` with its armed join, or adds it to the watch running (whose
+    // settings then stay). False, with a box shown, when it could not be.
+    bool watch(ArmedJoin join, const WatchedServer& server, const WatchSettings& settings);
+    // A friend's watch: the servers where `friend_name` plays now, each with its armed join;
+    // replace_friend_servers() follows the friend after each read of the community list.
+    bool watch_friend(const std::wstring& friend_name, std::vector<std::pair<ArmedJoin, WatchedServer>> servers,
+                      const WatchSettings& settings);
+    void replace_friend_servers(std::vector<std::pair<ArmedJoin, WatchedServer>> servers);
+    void cancel();
+    bool running() const;
+    WatchStatus status() const;
+
+    // `window` is posted kWatchChanged on every change; null: none. One observer.
+    void set_observer(HWND window);
+    // Called once the watch has ended (on the thread of the windows): the program's message
+    // loop ends there when no window is open.
+    void on_ended(std::function<void()> ended);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// The process's one watcher, made at the first call.
+SlotWatcher& slot_watcher(HINSTANCE instance, Platform& platform);
+// Null until the first watch.
+SlotWatcher* existing_slot_watcher();
+
+}  // namespace varnhold::ui
