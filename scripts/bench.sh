@@ -4,10 +4,13 @@
 # against a bare window program built the same way; then where the start-up goes, from the
 # bare window loading what Varnhold loads; last, the server list's refresh of 300 fake servers
 # and its refresh against slow sources, and with 64 players on each server.
-# Usage: bash scripts/bench.sh [runs]
+# Usage: bash scripts/bench.sh [runs] [server-window]
+#   server-window: only the server window's first frame against its floor (about a minute)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-9}
+only=${2:-}
+case "$only" in '' | server-window) ;; *) echo "usage: bash scripts/bench.sh [runs] [server-window]" >&2; exit 2 ;; esac
 
 . scripts/build_for_wine.sh
 build_for_wine --quiet
@@ -47,6 +50,13 @@ server_rows=300
 wine_env_run "$state" "$bin/tests/bench/server_floor.exe" --write-cache "$(winepath_w "$settings_dir/servers-cache.json")"
 server_args='--servers --list-url http://127.0.0.1:1/ --master none'
 
+if [ "$only" = server-window ]; then
+  echo "Varnhold benchmark, the server window alone: $(basename "$bin") build under $("$WINE_LOADER" --version), display $DISPLAY 1680x1050, $runs runs"
+  echo "machine: $(nproc --all) cores, load average $(cut -d" " -f1-3 /proc/loadavg) (1, 5, 15 min) at the start"
+  wine_env_run "$state" "$bin/tests/bench/bench.exe" --server-window "$(winepath_w "$bin/app/Varnhold.exe")" \
+    "$server_args" "$(winepath_w "$bin/tests/bench/server_floor.exe")" "$runs"
+  exit 0
+fi
 echo "Varnhold benchmark: $(basename "$bin") build under $("$WINE_LOADER" --version), display $DISPLAY 1680x1050, $runs runs"
 echo "machine: $(nproc) cores, load average $(cut -d" " -f1-3 /proc/loadavg) (1, 5, 15 min) at the start"
 wine_env_run "$state" "$bin/tests/bench/bench.exe" "$(winepath_w "$bin/app/Varnhold.exe")" \

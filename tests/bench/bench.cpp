@@ -1,6 +1,8 @@
 // Measures Varnhold.exe under the conditions a player meets and prints a table:
 //   bench.exe <Varnhold.exe> <bare_window.exe> <game folder> <stub log> <runs> [<bare_window_loads.exe>
 //             [<server window arguments> [<server_floor.exe>]]]
+//   bench.exe --server-window <Varnhold.exe> <server window arguments> <server_floor.exe> <runs>
+//             the server window against its floor alone
 // With bare_window_loads.exe it also prints where the start-up goes; with the server window's
 // arguments, that window's first complete frame beside the main window's, and with
 // server_floor.exe beside its own floor.
@@ -175,7 +177,39 @@ constexpr std::size_t kVariantCount = sizeof kVariants / sizeof kVariants[0];
 
 }  // namespace
 
+// The server window's first frame against its floor's, and nothing else: a change to that
+// window is measured in a minute, not in the whole bench's four.
+int server_window_only(const std::wstring& exe, const std::wstring& server_args, const std::wstring& server_floor,
+                       int runs) {
+    std::vector<double> t_servers, m_servers, t_floor, m_floor;
+    for (int i = 0; i < runs; ++i) {
+        double ms, mb;
+        if (!measure_start(exe, server_args.c_str(), L"VarnholdServers", ms, mb, nullptr,
+                           varnhold::ids::ServerDetailsText))
+            return 1;
+        t_servers.push_back(ms);
+        m_servers.push_back(mb);
+        if (!measure_start(server_floor, nullptr, L"ServerFloor", ms, mb, nullptr, varnhold::ids::ServerDetailsText))
+            return 1;
+        t_floor.push_back(ms);
+        m_floor.push_back(mb);
+    }
+    const double ss = median(t_servers), fs = fastest(t_servers);
+    const double sf = median(t_floor), ff = fastest(t_floor), ms = median(m_servers), mf = median(m_floor);
+    std::wprintf(L"The server window (%ls) against its floor, alternating; the limit is 1.1\n\n", server_args.c_str());
+    std::wprintf(L"| figure | server window | floor (server_floor) | ratio |\n");
+    std::wprintf(L"|---|---|---|---|\n");
+    std::wprintf(L"| start-up to first complete frame with the details, median of %d (ms) | %.1f | %.1f | %.2f |\n",
+                 runs, ss, sf, ss / sf);
+    std::wprintf(L"| start-up to first complete frame with the details, fastest of %d (ms) | %.1f | %.1f | %.2f |\n",
+                 runs, fs, ff, fs / ff);
+    std::wprintf(L"| peak working set (MiB) | %.1f | %.1f | %.2f |\n", ms, mf, ms / mf);
+    return 0;
+}
+
 int wmain(int argc, wchar_t** argv) {
+    if (argc == 6 && std::wstring(argv[1]) == L"--server-window")
+        return server_window_only(argv[2], argv[3], argv[4], std::max(1, _wtoi(argv[5])));
     if (argc < 6) {
         std::fwprintf(stderr,
                       L"usage: bench <Varnhold.exe> <bare.exe> <game folder> <stub log> <runs> [<bare_loads.exe>]\n");
