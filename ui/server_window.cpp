@@ -26,6 +26,9 @@ namespace {
 
 constexpr UINT_PTR kPingTimer = 1;
 constexpr UINT kPingEveryMs = 30'000;
+// The first refresh: a timer's message comes only once nothing is left to paint, so the
+// refresh's thread and the network's libraries it loads start after the first frame.
+constexpr UINT_PTR kFirstRefreshTimer = 2;
 
 constexpr int kColumnWidths[kServerColumnCount] = {70, 220, 120, 80, 110, 50, 110, 110};
 constexpr int kPlayerColumnWidths[kPlayerColumnCount] = {150, 60, 50, 45, 50, 45, 80};
@@ -105,6 +108,8 @@ bool ServerWindow::create(HWND owner, bool quits_on_close) {
         if (on) CheckDlgButton(hwnd_, id, BST_CHECKED);
     show_friends_column(filters_.tab == ServerTab::Friends);
     apply_texts();
+    // Told from the first frame on: show() starts the refresh just after it.
+    status_.refreshing = platform_.network != nullptr;
     // The last good list at once, until the refresh brings a live one.
     if (!state_.settings_folder.empty()) {
         tabs_.favourites = read_favourites(platform_.ports.files, state_.settings_folder);
@@ -128,7 +133,15 @@ void ServerWindow::show() {
     HWND focus = GetFocus();
     if (!focus || !IsChild(hwnd_, focus)) SetFocus(child(ids::ServerList));
     SetTimer(hwnd_, kPingTimer, kPingEveryMs, nullptr);
+    if (!SetTimer(hwnd_, kFirstRefreshTimer, USER_TIMER_MINIMUM, nullptr)) start_first_refresh();
+}
+
+void ServerWindow::start_first_refresh() {
+    if (hwnd_) KillTimer(hwnd_, kFirstRefreshTimer);
+    if (job_ || refreshed_once_) return;  // F5 came first
+    status_.refreshing = false;
     refresh();
+    if (!job_) update_status();  // none could start: the status line no longer says so
 }
 
 void ServerWindow::create_controls() {
@@ -411,6 +424,7 @@ LRESULT ServerWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
         }
         case WM_TIMER:
             if (wparam == kPingTimer) requery_shown();
+            if (wparam == kFirstRefreshTimer) start_first_refresh();
             return 0;
         case kRefreshEnded: refresh_ended(static_cast<std::uintptr_t>(lparam)); return 0;
         case kRefreshRows: refresh_rows(static_cast<std::uintptr_t>(lparam)); return 0;
@@ -473,6 +487,7 @@ LRESULT ServerWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
                 write_server_window_settings(platform_.ports.files, state_.settings_folder, remembered);
             }
             KillTimer(hwnd_, kPingTimer);
+            KillTimer(hwnd_, kFirstRefreshTimer);
             const bool quits = quits_on_close_;
             HWND owner = GetWindow(hwnd_, GW_OWNER);
             detach();

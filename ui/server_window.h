@@ -41,7 +41,7 @@ public:
     // window alone, whose closing ends the message loop. False when the common controls
     // or the window could not be made.
     bool create(HWND owner, bool quits_on_close);
-    // Shows it and starts the first refresh.
+    // Shows it and starts the first refresh once the first frame is painted.
     void show();
     bool open() const { return hwnd_ != nullptr; }
 
@@ -110,6 +110,8 @@ private:
     void requery_shown();
     void requery_ended(RefreshJob& done);
     void refresh_ended(std::uintptr_t job);
+    // The refresh show() leaves until the first frame is painted.
+    void start_first_refresh();
     // Rows a running refresh has handed over.
     void refresh_rows(std::uintptr_t job);
     void cancel_refresh();
