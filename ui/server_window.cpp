@@ -190,7 +190,11 @@ void ServerWindow::create_controls() {
     for (const Child& c : children) {
         const Rect r =
             std::find_if(placed.begin(), placed.end(), [&](const PlacedControl& p) { return p.id == c.id; })->rect;
-        HWND w = CreateWindowExW(c.ex_style, c.cls, initial_text(c.id), WS_CHILD | WS_VISIBLE | c.style, r.left, r.top,
+        // The details' text shows with its first text (show_details): under Wine a visible
+        // multiline edit draws its scroll bar anew at each change of its text, at once, and
+        // an empty one would be drawn twice for the first frame with the details.
+        const DWORD visible = c.id == ids::ServerDetailsText ? 0 : WS_VISIBLE;
+        HWND w = CreateWindowExW(c.ex_style, c.cls, initial_text(c.id), WS_CHILD | visible | c.style, r.left, r.top,
                                  r.width, r.height, hwnd_,
                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(c.id)), instance_, nullptr);
         SendMessageW(w, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);

@@ -63,14 +63,19 @@ void ServerWindow::show_details() {
     const bool same_server = of.has_value() == details_of_.has_value() && (!of || (of->host == details_of_->host &&
                                                                                    of->port == details_of_->port));
     details_of_ = of;
+    const bool had_players = !details_order_.empty();
     details_players_ = row ? row->players : std::vector<ServerPlayer>();
     details_teams_ = row ? row->teams : std::vector<ServerTeam>();
     details_order_ = shown_players(details_players_, player_sort_);
     HWND players = child(ids::ServerPlayerList);
-    // Another server's players from their top; the same server's where the player scrolled.
-    ListView_SetItemCountEx(players, static_cast<int>(details_order_.size()), same_server ? LVSICF_NOSCROLL : 0);
-    if (!same_server && !details_order_.empty()) ListView_EnsureVisible(players, 0, FALSE);
-    InvalidateRect(players, nullptr, FALSE);
+    // An empty list that stays empty has nothing to draw again (the last good list tells
+    // no players: the first details are such).
+    if (had_players || !details_order_.empty()) {
+        // Another server's players from their top; the same server's where the player scrolled.
+        ListView_SetItemCountEx(players, static_cast<int>(details_order_.size()), same_server ? LVSICF_NOSCROLL : 0);
+        if (!same_server && !details_order_.empty()) ListView_EnsureVisible(players, 0, FALSE);
+        InvalidateRect(players, nullptr, FALSE);
+    }
     const std::wstring told =
         row ? server_details_text(*row, cell_text(*row, ServerColumn::Provider, lang_, &providers_), lang_)
             : std::wstring();
@@ -78,6 +83,9 @@ void ServerWindow::show_details() {
         details_text_ = told;
         SetDlgItemTextW(hwnd_, ids::ServerDetailsText, details_text_.c_str());
     }
+    // Made hidden (create_controls): shown once it holds its first text.
+    HWND text = child(ids::ServerDetailsText);
+    if (!(GetWindowLongW(text, GWL_STYLE) & WS_VISIBLE)) ShowWindow(text, SW_SHOWNA);
     site_ = row ? web_address_in(row->description) : std::nullopt;
     EnableWindow(child(ids::ServerOpenSite), site_.has_value());
 }

@@ -141,8 +141,9 @@ void ServerWindow::update_status() {
     status_.shown = shown_.size();
     // The news of the friends first: a long line loses its end, not them.
     const std::wstring line = status_line(status_, lang_);
-    SetDlgItemTextW(hwnd_, ids::ServerStatus,
-                    (friends_news_.empty() ? line : friends_news_ + L" \u00b7 " + line).c_str());
+    const std::wstring told = friends_news_.empty() ? line : friends_news_ + L" \u00b7 " + line;
+    // The same words again would only be drawn again.
+    if (told != window_text(child(ids::ServerStatus))) SetDlgItemTextW(hwnd_, ids::ServerStatus, told.c_str());
     // The star shows whether the selected server is a favourite.
     const int i = selected_index();
     bool favourite = false;
