@@ -226,6 +226,8 @@ void server_window_filters_status_and_star() {
     const std::wstring status = text_of(s.control(ids::ServerStatus));
     check(status.find(L"2") != std::wstring::npos && status.find(L"4") != std::wstring::npos,
           "the status line counts 2 shown of 4: " + testing::utf8(status));
+    check(status.find(L"refreshing") == std::wstring::npos,
+          "no network: the status line tells of no refresh: " + testing::utf8(status));
     SetWindowTextW(s.control(ids::ServerSearch), L"");
     SendMessageW(s.control(ids::ServerHideFull), BM_CLICK, 0, 0);
     SendMessageW(s.control(ids::ServerHideEmpty), BM_CLICK, 0, 0);
@@ -533,6 +535,7 @@ void server_window_shows_the_selected_servers_details() {
     HWND players = s.control(ids::ServerPlayerList);
     const LONG_PTR style = GetWindowLongPtrW(players, GWL_STYLE);
     check((style & LVS_REPORT) && IsWindowVisible(players), "the players are a list view in report view, shown");
+    check(IsWindowVisible(s.control(ids::ServerDetailsText)), "the details' text is shown");
     equal("the first row's players from the start (Delta Full)", std::wstring(L"Delta One"), column_cells(players, 0));
     select_port(s, 16567);
     pump();
@@ -552,6 +555,14 @@ void server_window_shows_the_selected_servers_details() {
     check(contains(other, L"Map: fallujah_west") && contains(other, L"PLA: 7 points") &&
               !contains(other, L"MEC") && !contains(other, L"Fair play"),
           "and its own details, none of the last one's: " + testing::utf8(other));
+    // A refresh that finds the same server empty: its players go from the list.
+    std::vector<ServerRow> emptied = rows_with_players();
+    for (ServerRow& r : emptied)
+        if (r.port == 16569) r.players.clear();
+    s.window->set_rows(emptied, false);
+    pump();
+    equal("the same server with no players left: none listed", 0LL,
+          static_cast<long long>(SendMessageW(players, LVM_GETITEMCOUNT, 0, 0)));
 }
 
 // A click on a players' header sorts by that column, a second reverses it, as the servers'.
