@@ -142,6 +142,28 @@ enum class TextId {
     ServerFriendsTab,
     FriendsColumn,
     FriendPlayingOn,
+    // The watch of full servers away from the window: its notification-area icon's tooltip
+    // (%1 what is watched, %2 for how long), menu and balloons, and its durations.
+    WatchTipWatching,
+    WatchTipFriend,
+    WatchTipVerifying,
+    WatchTipWaitingForGame,
+    WatchTipMore,
+    WatchSeconds,
+    WatchMinutes,
+    WatchHours,
+    WatchMenuCancel,
+    WatchMenuOpenServers,
+    WatchAlert,
+    WatchJoined,
+    WatchLostRace,
+    WatchRearmed,
+    WatchUnchecked,
+    WatchNickSeen,
+    WatchGameElsewhere,
+    WatchCancelled,
+    WatchNotStarted,
+    WatchResolveFailed,
 };
 
 const wchar_t* text(TextId id, Lang lang);
