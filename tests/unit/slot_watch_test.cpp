@@ -364,6 +364,22 @@ TEST(SlotWatch, ALostRaceWaitsForTheGameToEndThenStartsAgain) {
     EXPECT_LE(*drive.when(Kind::StartGame, 1), *drive.when(Kind::Rearmed) + 1000);
 }
 
+TEST(SlotWatch, NoAnswerStartsAnythingWhileTheLostRacesGameRuns) {
+    Jitter jitter;
+    WatchSettings s = settings();
+    s.verify_seconds = 2;
+    SlotWatch watch(s, {server(1), server(2)}, kT0, &Jitter::call, &jitter);
+    ASSERT_EQ(watch.answered(0, one_free(), kT0 + 10).kind, Kind::StartGame);
+    watch.started(true, kT0 + 20);
+    ASSERT_EQ(watch.tick(kT0 + 2020).kind, Kind::LostRace);
+    EXPECT_EQ(watch.answered(0, one_free(), kT0 + 2030).kind, Kind::None);
+    EXPECT_EQ(watch.answered(1, one_free(), kT0 + 2040).kind, Kind::None);
+    EXPECT_EQ(watch.answered(1, with_nick(), kT0 + 2050).kind, Kind::None);
+    EXPECT_EQ(watch.phase(), WatchPhase::WaitingForGame);
+    EXPECT_TRUE(watch.due(kT0 + 60000).empty());
+    EXPECT_FALSE(watch.next_event_ms());
+}
+
 TEST(SlotWatch, AGameThatEndsWhileTheJoinIsCheckedReArms) {
     Jitter jitter;
     SlotWatch watch(settings(), {server(1)}, kT0, &Jitter::call, &jitter);
