@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/servers/server_query.h"
@@ -241,8 +243,8 @@ TEST_F(WatchRunTest, AsksPolitelyOnTheWireAndNeverSpins) {
     // Each wait lasts until the next event or a quarter of a second: a wait of nothing, over
     // and over, would make tens of thousands of calls in this minute.
     EXPECT_LT(udp.receives, 2000);
-    EXPECT_GE(game_looks, 35) << "the game looked at every 1.5 s";
-    EXPECT_LE(game_looks, 45);
+    EXPECT_GE(game_looks, 40) << "the game looked at every 1.5 s";
+    EXPECT_LE(game_looks, 42);
 }
 
 TEST_F(WatchRunTest, TheGameSeenRightBeforeTheStartStartsNothing) {
@@ -408,6 +410,25 @@ TEST_F(WatchRunTest, ServersAddedOrReplacedFromOutsideAreAskedAtTheNextStep) {
     EXPECT_EQ(snapshot.servers[0].server.query, second.query);
     EXPECT_EQ(snapshot.servers[1].server.query, third.query);
     EXPECT_EQ(sends_to(first.query).size(), asked_first);
+}
+
+TEST_F(WatchRunTest, CommandsFromAnotherThreadReachTheRunningWatch) {
+    servers = {FakeServer{endpoint(1)}, FakeServer{endpoint(2)}};
+    run.emplace(udp, random, settings(), std::vector<WatchedServer>{{endpoint(1), L"First"}}, hooks);
+    std::thread runner([this] { run->run(cancel); });
+    EXPECT_TRUE(run->add(WatchedServer{endpoint(2), L"Second"}));
+    bool seen = false;
+    for (int i = 0; i < 5000 && !seen; ++i) {
+        const WatchSnapshot snapshot = run->snapshot();
+        seen = snapshot.servers.size() == 2 && snapshot.servers[1].state.answered_once;
+        if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    run->cancel();
+    runner.join();  // the run ends by itself once cancelled
+    EXPECT_TRUE(seen) << "the added server was asked and answered";
+    EXPECT_TRUE(run->ended());
+    EXPECT_EQ(run->snapshot().end, WatchEnd::ByPlayer);
+    EXPECT_TRUE(starts.empty());
 }
 
 }  // namespace
