@@ -179,7 +179,7 @@ int watch_from_command_line(HINSTANCE instance, Platform& platform, const Comman
         ip = network->resolver.resolve_ipv4(narrowed_ascii(address.host), 5000, never);
     }
     if (!ip) {
-        platform.ports.dialogs.message_box(fill(text(TextId::WatchResolveFailed, lang), {shown}), MessageKind::Error);
+        platform.ports.dialogs.message_box(fill(text(TextId::WatchHostNotFound, lang), {shown}), MessageKind::Error);
         return 1;
     }
     std::vector<ServerRow> last_list;

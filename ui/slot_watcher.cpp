@@ -171,7 +171,7 @@ bool SlotWatcher::Impl::start(std::vector<Armed> armed, const WatchSettings& set
     const std::wstring first = armed.empty() ? std::wstring() : armed.front().join.server.host;
     NetworkPorts* network = platform.watch_network;
     if (!make_window() || !network) {
-        platform.ports.dialogs.message_box(fill(text(TextId::WatchNotStarted, lang), {first}), MessageKind::Error);
+        platform.ports.dialogs.message_box(fill(text(TextId::WatchCouldNotStart, lang), {first}), MessageKind::Error);
         return false;
     }
     stop_run();  // the thread of a watch that ended
@@ -208,7 +208,7 @@ bool SlotWatcher::Impl::start(std::vector<Armed> armed, const WatchSettings& set
     if (!thread) {
         run.reset();
         joins.clear();
-        platform.ports.dialogs.message_box(fill(text(TextId::WatchNotStarted, lang), {first}), MessageKind::Error);
+        platform.ports.dialogs.message_box(fill(text(TextId::WatchCouldNotStart, lang), {first}), MessageKind::Error);
         return false;
     }
     on = true;
@@ -290,27 +290,27 @@ void SlotWatcher::Impl::tell(const WatchAction& action, const WatchSnapshot& sna
     const std::wstring name = name_of(action.server, snapshot);
     switch (action.kind) {
         case WatchAction::Kind::Alert:
-            balloon(fill(text(TextId::WatchAlert, lang), {name}));
+            balloon(fill(text(TextId::TrayAlert, lang), {name}));
             MessageBeep(MB_ICONASTERISK);
             if (observer) platform.flash_window(observer);
             break;
         case WatchAction::Kind::Joined:
-            balloon(fill(text(TextId::WatchJoined, lang), {decimal_text(action.seconds)}));
+            balloon(fill(text(TextId::TrayJoined, lang), {decimal_text(action.seconds)}));
             break;
         case WatchAction::Kind::LostRace:
-            balloon(fill(text(TextId::WatchLostRace, lang), {name, decimal_text(snapshot.settings.verify_seconds)}));
+            balloon(fill(text(TextId::TrayLostRace, lang), {name, decimal_text(snapshot.settings.verify_seconds)}));
             break;
-        case WatchAction::Kind::Rearmed: balloon(fill(text(TextId::WatchRearmed, lang), {name})); break;
-        case WatchAction::Kind::Unchecked: balloon(fill(text(TextId::WatchUnchecked, lang), {name})); break;
+        case WatchAction::Kind::Rearmed: balloon(fill(text(TextId::TrayRearmed, lang), {name})); break;
+        case WatchAction::Kind::Unchecked: balloon(fill(text(TextId::TrayUnchecked, lang), {name})); break;
         case WatchAction::Kind::Ended:
             switch (snapshot.end) {
                 case WatchEnd::NickSeen: {
                     // The server the name was seen on is not told: the first watched stands for it.
                     std::wstring where = name_of(action.server, snapshot);
-                    balloon(fill(text(TextId::WatchNickSeen, lang), {where}));
+                    balloon(fill(text(TextId::TrayNickSeen, lang), {where}));
                     break;
                 }
-                case WatchEnd::GameStartedElsewhere: balloon(text(TextId::WatchGameElsewhere, lang)); break;
+                case WatchEnd::GameStartedElsewhere: balloon(text(TextId::TrayGameElsewhere, lang)); break;
                 // The player's own Cancel needs no word, and a refused start had its box.
                 case WatchEnd::ByPlayer:
                 case WatchEnd::StartFailed:
@@ -411,8 +411,8 @@ void SlotWatcher::Impl::remove_icon() {
 void SlotWatcher::Impl::menu() {
     HMENU popup = CreatePopupMenu();
     if (!popup) return;
-    AppendMenuW(popup, MF_STRING | (on ? 0 : MF_GRAYED), kMenuCancel, text(TextId::WatchMenuCancel, lang));
-    if (open_servers) AppendMenuW(popup, MF_STRING, kMenuOpenServers, text(TextId::WatchMenuOpenServers, lang));
+    AppendMenuW(popup, MF_STRING | (on ? 0 : MF_GRAYED), kMenuCancel, text(TextId::TrayMenuCancel, lang));
+    if (open_servers) AppendMenuW(popup, MF_STRING, kMenuOpenServers, text(TextId::TrayMenuOpenServers, lang));
     POINT at{};
     GetCursorPos(&at);
     // The menu closes when the player clicks elsewhere only when its window is in front.

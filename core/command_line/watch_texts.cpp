@@ -6,10 +6,10 @@ namespace varnhold {
 
 std::wstring watch_duration_text(Lang lang, std::uint64_t ms) {
     const std::uint64_t seconds = ms / 1000;
-    if (seconds < 60) return fill(text(TextId::WatchSeconds, lang), {decimal_text(seconds)});
+    if (seconds < 60) return fill(text(TextId::TraySeconds, lang), {decimal_text(seconds)});
     const std::uint64_t minutes = seconds / 60;
-    if (minutes < 60) return fill(text(TextId::WatchMinutes, lang), {decimal_text(minutes)});
-    return fill(text(TextId::WatchHours, lang), {decimal_text(minutes / 60), decimal_text(minutes % 60)});
+    if (minutes < 60) return fill(text(TextId::TrayMinutes, lang), {decimal_text(minutes)});
+    return fill(text(TextId::TrayHours, lang), {decimal_text(minutes / 60), decimal_text(minutes % 60)});
 }
 
 namespace {
@@ -28,14 +28,14 @@ std::wstring filled(TextId id, Lang lang, const std::wstring& what, const std::w
 
 std::wstring watch_tooltip(Lang lang, const WatchSummary& s) {
     const std::wstring duration = watch_duration_text(lang, s.watching_for_ms);
-    TextId id = TextId::WatchTipWatching;
+    TextId id = TextId::TrayTipWatching;
     std::wstring what;
     std::size_t more = 0;
     if (s.phase == WatchPhase::Verifying || s.phase == WatchPhase::WaitingForGame) {
-        id = s.phase == WatchPhase::Verifying ? TextId::WatchTipVerifying : TextId::WatchTipWaitingForGame;
+        id = s.phase == WatchPhase::Verifying ? TextId::TrayTipVerifying : TextId::TrayTipWaitingForGame;
         if (s.started && *s.started < s.names.size()) what = s.names[*s.started];
     } else if (!s.friend_name.empty()) {
-        id = TextId::WatchTipFriend;
+        id = TextId::TrayTipFriend;
         what = s.friend_name;
     } else if (!s.names.empty()) {
         what = s.names.front();
@@ -43,11 +43,11 @@ std::wstring watch_tooltip(Lang lang, const WatchSummary& s) {
     }
     // The room the name has: what the text takes without it, the count of the others included.
     const std::wstring count = decimal_text(more);
-    const std::wstring frame = more ? fill(text(TextId::WatchTipMore, lang), {L"", count}) : std::wstring();
+    const std::wstring frame = more ? fill(text(TextId::TrayTipMore, lang), {L"", count}) : std::wstring();
     const std::size_t without = filled(id, lang, frame, duration).size();
     const std::size_t room = without < kTooltipLimit ? kTooltipLimit - without : 0;
     what = cut(what, room);
-    if (more) what = fill(text(TextId::WatchTipMore, lang), {what, count});
+    if (more) what = fill(text(TextId::TrayTipMore, lang), {what, count});
     return cut(filled(id, lang, what, duration), kTooltipLimit);
 }
 
