@@ -29,13 +29,42 @@ struct Loop {
     std::function<void()> reopen;
 };
 
+// A server window of this thread brought to the front; false when none is open.
+bool bring_server_window_forward() {
+    HWND found = nullptr;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND window, LPARAM found_at) -> BOOL {
+            if (!ServerWindow::of(window) || !IsWindowVisible(window)) return TRUE;
+            *reinterpret_cast<HWND*>(found_at) = window;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    if (!found) return false;
+    if (IsIconic(found)) ShowWindow(found, SW_RESTORE);
+    SetForegroundWindow(found);
+    return true;
+}
+
 int message_loop(Loop& loop) {
     MSG msg;
     BOOL got;
     int code = 0;
+    SlotWatcher* wired = nullptr;
     for (;;) {
         SlotWatcher* watcher = existing_slot_watcher();
         if (loop.windows_closed && !(watcher && watcher->holds_process())) return code;
+        // The icon's "Open servers": the server window open, or one opened again. A window
+        // opened so is one the loop waits for, whatever the closed window asked at its close.
+        if (watcher && watcher != wired && loop.reopen) {
+            wired = watcher;
+            watcher->on_open_servers([&loop, watcher] {
+                if (bring_server_window_forward()) return;
+                watcher->on_ended({});
+                loop.windows_closed = false;
+                loop.reopen();
+            });
+        }
         got = GetMessageW(&msg, nullptr, 0, 0);
         if (got == -1) return 1;
         if (got == 0) {
@@ -45,11 +74,6 @@ int message_loop(Loop& loop) {
             // The last window closed during a watch: the icon stays, and can open them again.
             loop.windows_closed = true;
             loop.main_window = nullptr;
-            if (loop.reopen)
-                watcher->on_open_servers([&loop, reopen = loop.reopen] {
-                    loop.windows_closed = false;
-                    reopen();
-                });
             continue;
         }
         Form* main_window = loop.main_window;
@@ -211,10 +235,6 @@ int watch_from_command_line(HINSTANCE instance, Platform& platform, const Comman
     std::unique_ptr<ServerWindow> servers;
     Loop loop;
     loop.windows_closed = true;
-    watcher.on_open_servers([&] {
-        loop.windows_closed = false;
-        servers = open_servers(instance, platform, state, for_servers, std::move(servers));
-    });
     loop.reopen = [&] { servers = open_servers(instance, platform, state, for_servers, std::move(servers)); };
     message_loop(loop);
     const int code = watch_exit_code(watcher.status());

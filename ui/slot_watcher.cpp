@@ -356,8 +356,11 @@ NOTIFYICONDATAW SlotWatcher::Impl::icon_data() const {
 void SlotWatcher::Impl::show_icon() {
     // Looked up now, not imported: the exe's imports stay those of a run without a watch.
     if (!notify_icon) notify_icon = system_function<NotifyIconFn>(L"shell32.dll", "Shell_NotifyIconW");
-    if (!notify_icon) return;
     tooltip.clear();
+    if (!notify_icon) {
+        update_tooltip();
+        return;
+    }
     NOTIFYICONDATAW data = icon_data();
     data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
     data.uCallbackMessage = kTrayMessage;
@@ -367,7 +370,10 @@ void SlotWatcher::Impl::show_icon() {
     copy_text(data.szTip, sizeof data.szTip / sizeof data.szTip[0], L"Varnhold");
     if (icon_shown) notify_icon(NIM_DELETE, &data);
     icon_shown = notify_icon(NIM_ADD, &data) != FALSE;
-    if (!icon_shown) return;
+    if (!icon_shown) {
+        update_tooltip();
+        return;
+    }
     // The menu key and Shift+F10 on the icon send WM_CONTEXTMENU, Enter and Space NIN_KEYSELECT.
     data.uVersion = NOTIFYICON_VERSION;
     notify_icon(NIM_SETVERSION, &data);
@@ -382,8 +388,9 @@ void SlotWatcher::Impl::update_tooltip() {
     summary.friend_name = friend_name;
     summary.watching_for_ms = shown.watching_for_ms;
     const std::wstring tip = watch_tooltip(lang, summary);
-    if (tip == tooltip || !icon_shown) return;
+    if (tip == tooltip) return;
     tooltip = tip;
+    if (!icon_shown) return;
     NOTIFYICONDATAW data = icon_data();
     data.uFlags = NIF_TIP;
     copy_text(data.szTip, sizeof data.szTip / sizeof data.szTip[0], tip);
