@@ -29,17 +29,16 @@ struct Loop {
     std::function<void()> reopen;
 };
 
+BOOL CALLBACK find_server_window(HWND window, LPARAM found_at) {
+    if (!ServerWindow::of(window) || !IsWindowVisible(window)) return TRUE;
+    *reinterpret_cast<HWND*>(found_at) = window;
+    return FALSE;
+}
+
 // A server window of this thread brought to the front; false when none is open.
 bool bring_server_window_forward() {
     HWND found = nullptr;
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND window, LPARAM found_at) -> BOOL {
-            if (!ServerWindow::of(window) || !IsWindowVisible(window)) return TRUE;
-            *reinterpret_cast<HWND*>(found_at) = window;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&found));
+    EnumThreadWindows(GetCurrentThreadId(), find_server_window, reinterpret_cast<LPARAM>(&found));
     if (!found) return false;
     if (IsIconic(found)) ShowWindow(found, SW_RESTORE);
     SetForegroundWindow(found);
