@@ -4,6 +4,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -56,6 +57,12 @@ bool is_query_request(const std::string& bytes) {
            bytes.compare(7, 4, "\xFF\xFF\xFF\x01") == 0;
 }
 
+struct StdLock : WatchLock {
+    std::mutex mutex;
+    void lock() override { mutex.lock(); }
+    void unlock() override { mutex.unlock(); }
+};
+
 Endpoint endpoint(std::uint32_t last_byte) { return Endpoint{0xC0000200u | last_byte, 29900}; }
 
 struct FakeServer {
@@ -97,7 +104,7 @@ protected:
     }
 
     WatchRun& make(WatchSettings settings) {
-        run.emplace(udp, random, std::move(settings), watched(), hooks);
+        run.emplace(udp, random, lock, std::move(settings), watched(), hooks);
         return *run;
     }
 
@@ -127,6 +134,7 @@ protected:
 
     FakeDatagramSocket udp;
     FakeRandom random{7};
+    StdLock lock;
     CancelFlag cancel{false};
     std::vector<FakeServer> servers;
     std::function<void(FakeDatagramSocket&, const FakeDatagramSocket::Sent&)> also_on_send;
@@ -414,7 +422,7 @@ TEST_F(WatchRunTest, ServersAddedOrReplacedFromOutsideAreAskedAtTheNextStep) {
 
 TEST_F(WatchRunTest, CommandsFromAnotherThreadReachTheRunningWatch) {
     servers = {FakeServer{endpoint(1)}, FakeServer{endpoint(2)}};
-    run.emplace(udp, random, settings(), std::vector<WatchedServer>{{endpoint(1), L"First"}}, hooks);
+    run.emplace(udp, random, lock, settings(), std::vector<WatchedServer>{{endpoint(1), L"First"}}, hooks);
     std::thread runner([this] { run->run(cancel); });
     EXPECT_TRUE(run->add(WatchedServer{endpoint(2), L"Second"}));
     bool seen = false;
