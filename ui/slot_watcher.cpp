@@ -62,6 +62,20 @@ private:
     CRITICAL_SECTION& section_;
 };
 
+// The run's lock: a critical section, the one lock this runtime has.
+class SectionLock : public WatchLock {
+public:
+    SectionLock() { InitializeCriticalSection(&section_); }
+    ~SectionLock() override { DeleteCriticalSection(&section_); }
+    SectionLock(const SectionLock&) = delete;
+    SectionLock& operator=(const SectionLock&) = delete;
+    void lock() override { EnterCriticalSection(&section_); }
+    void unlock() override { LeaveCriticalSection(&section_); }
+
+private:
+    CRITICAL_SECTION section_;
+};
+
 }  // namespace
 
 struct SlotWatcher::Impl : WindowBase<SlotWatcher::Impl> {
@@ -84,6 +98,7 @@ struct SlotWatcher::Impl : WindowBase<SlotWatcher::Impl> {
 
     // The run and its thread. The joins are read and the game started on the windows'
     // thread only: the ports are that thread's.
+    SectionLock run_lock;  // made before the run, gone after it
     std::unique_ptr<WatchRun> run;
     CancelFlag stop{false};
     HANDLE thread = nullptr;
@@ -201,7 +216,7 @@ bool SlotWatcher::Impl::start(std::vector<Armed> armed, const WatchSettings& set
         }
         if (post) PostMessageW(hwnd_, kChanged, 0, 0);
     };
-    run = std::make_unique<WatchRun>(network->udp, network->random, with_nick, servers, std::move(hooks));
+    run = std::make_unique<WatchRun>(network->udp, network->random, run_lock, with_nick, servers, std::move(hooks));
     stop = false;
     ++generation;
     thread = CreateThread(nullptr, 0, run_thread, this, 0, nullptr);
