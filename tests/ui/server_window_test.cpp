@@ -1339,6 +1339,10 @@ void keyboard_reaches_the_watch_and_closing_leaves_it() {
     SetFocus(s.control(ids::ServerList));
     press_alt(s, L'w');
     equal("Alt+W watches the selected row", 1LL, static_cast<long long>(s.watch.watched.size()));
+    SetFocus(s.control(ids::ServerWatch));
+    press_in(s, {VK_RETURN});
+    equal("Enter on Watch presses it", 2LL, static_cast<long long>(s.watch.watched.size()));
+    check(s.launcher.world.system.shell_calls.empty(), "and joins nothing");
     SetFocus(s.control(ids::ServerOpenSite));
     press_in(s, {VK_TAB});
     equal("while it runs: Tab to Cancel watch, past the boxes", static_cast<long long>(ids::ServerCancelWatch),
@@ -1352,7 +1356,7 @@ void keyboard_reaches_the_watch_and_closing_leaves_it() {
     check(s.watch.observer == nullptr, "and leaves the watch without a window to tell");
     s.open();
     check(IsWindowVisible(s.control(ids::ServerCancelWatch)), "a window opened meanwhile can cancel it");
-    check(text_of(s.control(ids::ServerStatus)).rfind(L"Watching Alpha Kashan", 0) == 0,
+    check(text_of(s.control(ids::ServerStatus)).rfind(L"Watching 2 servers", 0) == 0,
           "and shows it: " + testing::utf8(text_of(s.control(ids::ServerStatus))));
     equal("and follows it", reinterpret_cast<std::uintptr_t>(s.window->hwnd()),
           reinterpret_cast<std::uintptr_t>(s.watch.observer));
