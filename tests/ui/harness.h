@@ -186,5 +186,9 @@ void friends_choice_lists_their_servers();
 void a_friend_coming_online_flashes_the_window();
 // window_base_test.cpp
 void window_base_finds_its_object_and_stops_exceptions();
+// tray_test.cpp
+void a_watch_starts_the_armed_join_at_the_free_slot();
+void an_alert_only_watch_starts_nothing_and_flashes();
+void a_watch_ends_by_the_players_own_moves();
 
 }  // namespace varnhold::ui_test

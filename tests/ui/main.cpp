@@ -63,6 +63,9 @@ int wmain(int argc, wchar_t** argv) {
         {"friends_choice_lists_their_servers", friends_choice_lists_their_servers},
         {"a_friend_coming_online_flashes_the_window", a_friend_coming_online_flashes_the_window},
         {"window_base_finds_its_object_and_stops_exceptions", window_base_finds_its_object_and_stops_exceptions},
+        {"a_watch_starts_the_armed_join_at_the_free_slot", a_watch_starts_the_armed_join_at_the_free_slot},
+        {"an_alert_only_watch_starts_nothing_and_flashes", an_alert_only_watch_starts_nothing_and_flashes},
+        {"a_watch_ends_by_the_players_own_moves", a_watch_ends_by_the_players_own_moves},
     };
     // Names on the command line run those tests alone, in the same order.
     const auto chosen = [&](const char* name) {
