@@ -10,6 +10,8 @@
 
 #include "core/language.h"
 #include "tests/ui/harness.h"
+#include "core/servers/server_files.h"
+#include "ui/platform.h"
 #include "ui/slot_watcher.h"
 #include "win32/network.h"
 
@@ -71,6 +73,9 @@ public:
     std::atomic<bool> free{false};
     std::atomic<bool> joined{false};
     std::atomic<int> asked{0};
+    // When above 0: the nick appears after this many answers with a free slot, as if the
+    // game started for it had joined.
+    std::atomic<int> joins_after_free{0};
 
 private:
     static DWORD WINAPI serve(void* parameter) {
@@ -83,6 +88,8 @@ private:
             if (got != 11) continue;
             ++self->asked;
             const std::string request(buffer, static_cast<std::size_t>(got));
+            if (self->free && self->joins_after_free > 0 && ++self->free_answers_ > self->joins_after_free)
+                self->joined = true;
             const bool joined = self->joined;
             const int humans = self->free && !joined ? 63 : 64;
             const std::string answer =
@@ -96,6 +103,7 @@ private:
     SOCKET socket_ = INVALID_SOCKET;
     HANDLE thread_ = nullptr;
     std::atomic<bool> stop_{false};
+    int free_answers_ = 0;  // the server's thread's own
 };
 
 // Counts the watcher's word that the watch changed.
@@ -166,6 +174,26 @@ bool pump_until(const std::function<bool()>& done, int most_ms) {
     return true;
 }
 
+// The game's own files of a player whose default profile holds Alpha's login.
+void lay_out_profile(testing::FakeWorld& w) {
+    const std::wstring profiles = L"C:\\Users\\player\\Documents\\Battlefield 2\\Profiles";
+    w.files.put_file(profiles + L"\\Global.con", "GlobalSettings.setDefaultUser \"0001\"\r\n");
+    std::string stored;
+    for (unsigned char b : testing::FakeSystem::fake_protect(std::string("secret") + '\0')) {
+        const char* digits = "0123456789abcdef";
+        stored += digits[b >> 4];
+        stored += digits[b & 15];
+    }
+    w.files.put_file(profiles + L"\\0001\\Profile.con",
+                     "LocalProfile.setGamespyNick \"Alpha\"\r\nLocalProfile.setPassword \"" + stored + "\"\r\n");
+}
+
+// A watch that never ends would hold run_windows for good: this ends it, as the player's
+// Cancel would, after a time no passing run comes near.
+void CALLBACK give_up(HWND, UINT, UINT_PTR, DWORD) {
+    if (ui::SlotWatcher* watcher = ui::existing_slot_watcher()) watcher->cancel();
+}
+
 }  // namespace
 
 void a_watch_starts_the_armed_join_at_the_free_slot() {
@@ -232,6 +260,54 @@ void a_watch_ends_by_the_players_own_moves() {
         pump(2500);
         check(w.world.system.shell_calls.empty(), "nothing starts beside that game");
     }
+}
+
+// --when-free: the start-up without a window, the join armed, the watch on the query port the
+// last list gave, the start at the free slot, and the process's end once it joined.
+void when_free_from_the_command_line_joins_then_ends() {
+    Launcher l("en");
+    lay_out_profile(l.world);
+    FakeServer server;
+    server.free = true;
+    server.joins_after_free = 2;
+    win32::Win32Network network;
+    l.platform->watch_network = &network.ports();
+    ServerRow listed;
+    listed.ip = 0x7F000001;
+    listed.port = 16567;
+    listed.query_port = server.port;
+    listed.name = L"Listed";
+    check(write_server_cache(l.world.files, testing::kSettingsDir, {listed}), "the last list is written");
+    const ULONGLONG began = GetTickCount64();
+    const UINT_PTR guard = SetTimer(nullptr, 0, 30000, give_up);
+    const int code = ui::run_windows(GetModuleHandleW(nullptr), *l.platform,
+                                     {L"--play", L"pr", L"--join", L"127.0.0.1:16567", L"--when-free"});
+    KillTimer(nullptr, guard);
+    equal("the exit code of a join", 0LL, static_cast<long long>(code));
+    check(GetTickCount64() - began < 29000, "it ended by itself");
+    check(server.asked >= 3, "the server was asked on the list's query port until the nick was on it");
+    if (l.world.system.shell_calls.size() == 1) {
+        equal("the program", kGame + L"\\pr.exe", l.world.system.shell_calls[0].file);
+        equal("the join line", std::wstring(L" +modPath mods/pr +restart 1 +fullscreen 1 +joinServer 127.0.0.1 +port 16567 +playerName Alpha "
+                           L"+playerPassword secret'"),
+              l.world.system.shell_calls[0].parameters);
+    } else {
+        equal("exactly one start", 1LL, static_cast<long long>(l.world.system.shell_calls.size()));
+    }
+    check(l.world.system.exit_codes.empty(), "the start did not end the process");
+    check(ui::existing_slot_watcher() == nullptr, "the watcher is gone with the run");
+}
+
+void when_free_refuses_beside_a_running_game() {
+    Launcher l("en");
+    l.world.system.running.insert(kGame + L"\\fh2.exe");
+    const int code = ui::run_windows(GetModuleHandleW(nullptr), *l.platform,
+                                     {L"--play", L"pr", L"--join", L"127.0.0.1:16567", L"--when-free"});
+    equal("the exit code of a join beside a running game", static_cast<long long>(kExitGameRunning),
+          static_cast<long long>(code));
+    equal("one box", 1LL, static_cast<long long>(l.world.dialogs.messages.size()));
+    check(l.world.system.shell_calls.empty(), "nothing started");
+    check(ui::existing_slot_watcher() == nullptr, "no watch was made");
 }
 
 }  // namespace varnhold::ui_test
