@@ -189,6 +189,7 @@ void server_list_menu_joins_watches_and_stars();
 void watch_choices_reach_its_settings();
 void watch_status_line_texts();
 void a_friend_is_joined_when_there_is_room();
+void watch_controls_hold_their_texts();
 void keyboard_reaches_the_watch_and_closing_leaves_it();
 // window_base_test.cpp
 void window_base_finds_its_object_and_stops_exceptions();

@@ -90,12 +90,13 @@ struct FakeWatch final : ui::WatchControl {
 };
 
 struct Servers {
-    Launcher launcher{"en"};
+    Launcher launcher;
     FakeWatch watch;
     std::unique_ptr<ui::ServerWindow> window;
     std::vector<ServerRow> given;
 
-    explicit Servers(std::vector<ServerRow> rows_given = rows()) : given(std::move(rows_given)) {
+    explicit Servers(std::vector<ServerRow> rows_given = rows(), const std::string& language = "en")
+        : launcher(language), given(std::move(rows_given)) {
         launcher.create();
         open();
     }
@@ -1279,6 +1280,31 @@ void watch_status_line_texts() {
         counted = text_of(s.control(ids::ServerStatus)).rfind(L"Watching Alpha Kashan for 2 min", 0) == 0;
     }
     check(counted, "the time goes on without news: " + testing::utf8(text_of(s.control(ids::ServerStatus))));
+}
+
+// The watch's buttons and choices show their whole words in either language: a box's text
+// beside its mark, a button's inside its edges.
+void watch_controls_hold_their_texts() {
+    for (const char* language : {"en", "it"}) {
+        Servers s(rows(), language);
+        for (const int id : {ids::ServerReservedSlot, ids::ServerAlertOnly, ids::ServerWatch, ids::ServerCancelWatch}) {
+            HWND control = s.control(id);
+            std::wstring shown = text_of(control);
+            shown.erase(std::remove(shown.begin(), shown.end(), L'&'), shown.end());
+            const WindowDc dc(control);
+            HGDIOBJ before = SelectObject(dc.get(), reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
+            SIZE extent{};
+            GetTextExtentPoint32W(dc.get(), shown.c_str(), static_cast<int>(shown.size()), &extent);
+            SelectObject(dc.get(), before);
+            const bool box = id == ids::ServerReservedSlot || id == ids::ServerAlertOnly;
+            // A box's mark and the gap after it; a button's edges and some air.
+            const int beside = box ? GetSystemMetrics(SM_CXMENUCHECK) + at_dpi(6) : at_dpi(12);
+            check(extent.cx + beside <= client_rect(control).width,
+                  std::string(language) + ": \"" + testing::utf8(shown) + "\" in " +
+                      std::to_string(client_rect(control).width) + " pixels, needs " +
+                      std::to_string(extent.cx + beside));
+        }
+    }
 }
 
 // "Join NAME when there is room" on a friend watches the servers the friend is on, and
