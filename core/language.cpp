@@ -255,6 +255,11 @@ constexpr TextRow kTexts[] = {
     {TextId::WatchFriendOnNoServer,
      L"%1 is on no server in the list now; refresh the list and try again when they play",
      L"%1 ora non \u00e8 su nessun server della lista; aggiorna la lista e riprova quando gioca"},
+    {TextId::WatchFull,
+     L"The watch holds %1 servers, as many as it can, so this one was not added. Cancel the watch, or wait "
+     L"for it to end, then watch this server.",
+     L"La sorveglianza contiene %1 server, quanti ne pu\u00f2 tenere, quindi questo non \u00e8 stato "
+     L"aggiunto. Annulla la sorveglianza, o aspetta che finisca, poi sorveglia questo server."},
     // The watch away from the window (the command line's --when-free, the tray icon).
     {TextId::TrayTipWatching, L"Varnhold: watching %1 for %2", L"Varnhold: sorveglia %1 da %2"},
     {TextId::TrayTipFriend, L"Varnhold: joining %1 when there is room, for %2",

@@ -49,8 +49,10 @@ struct FakeWatch final : ui::WatchControl {
     ui::WatchStatus now;
     int cancels = 0;
     HWND observer = nullptr;
+    std::size_t holds = 32;  // servers a watch takes
 
     bool watch(ArmedJoin join, const WatchedServer& server, const WatchSettings& settings) override {
+        if (now.running && now.servers.size() >= holds) return false;
         watched.push_back({join, server, settings});
         now.running = true;
         now.phase = WatchPhase::Watching;
@@ -1123,6 +1125,16 @@ void watch_asks_the_password_when_it_starts() {
         [&] { click(s.control(ids::ServerWatch)); });
     equal("a cancelled password watches nothing", 2LL, static_cast<long long>(s.watch.watched.size()));
     check(s.launcher.world.system.shell_calls.empty(), "and starts nothing");
+
+    // A watch that holds all it can: the row is not added, and the player hears why.
+    s.watch.holds = 2;
+    SetWindowTextW(s.control(ids::ServerSearch), L"charlie");
+    pump();
+    const std::size_t told = s.launcher.world.dialogs.messages.size();
+    click(s.control(ids::ServerWatch));
+    const auto& messages = s.launcher.world.dialogs.messages;
+    check(messages.size() == told + 1 && messages.back().text.find(L"as many as it can") != std::wstring::npos,
+          "a full watch says so");
 }
 
 // The server list's menu, from the keyboard and by a right click on a row: Join (its default),
