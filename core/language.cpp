@@ -225,7 +225,7 @@ constexpr TextRow kTexts[] = {
     {TextId::ServerAlertOnly, L"Alert &only", L"Solo avvis&o"},
     {TextId::ServerMenuFavouriteAdd, L"Add to &favourites", L"Aggiungi ai &preferiti"},
     {TextId::ServerMenuFavouriteRemove, L"Remove from &favourites", L"Togli dai &preferiti"},
-    {TextId::FriendJoinWhenRoom, L"Join %1 when there is room", L"Raggiungi %1 quando c'\u00e8 posto"},
+    {TextId::FriendJoinWhenRoom, L"&Join %1 when there is room", L"Ra&ggiungi %1 quando c'\u00e8 posto"},
     {TextId::WatchSeconds, L"%1 s", L"%1 s"},
     {TextId::WatchMinutes, L"%1 min", L"%1 min"},
     {TextId::WatchWatchingOne, L"Watching %1 for %2", L"Sorveglio %1 da %2"},

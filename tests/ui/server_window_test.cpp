@@ -887,7 +887,7 @@ void players_menu_adds_and_removes_a_friend() {
                        s.launcher.world.files.bytes(kFriendsPath));
     equal("the window knows the friend", 1LL, static_cast<long long>(s.window->friends().size()));
     equal("a friend: Remove, and joined when there is room",
-          std::wstring(L"&Remove friend, Join Anna when there is room"), joined(player_menu(s, 16567, L"Anna", true)));
+          std::wstring(L"&Remove friend, &Join Anna when there is room"), joined(player_menu(s, 16567, L"Anna", true)));
     checks.equal_bytes("taken out of friends.txt", kFriendsHeader, s.launcher.world.files.bytes(kFriendsPath));
     check(s.window->friends().empty(), "and out of the window's friends");
     check(player_menu(s, 16567, L"Bob", false).empty(), "a bot has no menu");
@@ -1336,7 +1336,7 @@ void a_friend_is_joined_when_there_is_room() {
     SetFocus(players);
     pump();
     const Menu menu = context_menu(players, -1, 1);
-    equal("the friend's menu", std::wstring(L"&Remove friend, Join Bob when there is room"), joined(menu.items));
+    equal("the friend's menu", std::wstring(L"&Remove friend, &Join Bob when there is room"), joined(menu.items));
     equal("the friend watched", std::wstring(L"Bob"), s.watch.friend_name);
     check(s.watch.friend_servers.size() == 1 && s.watch.friend_servers[0].size() == 1 &&
               s.watch.friend_servers[0][0].name == L"Charlie Empty",
@@ -1358,6 +1358,13 @@ void a_friend_is_joined_when_there_is_room() {
           "Bob on a password server with no remembered password: nothing armed");
     check(s.launcher.world.dialogs.messages.size() == told && !FindWindowW(ids::kPasswordClass, nullptr),
           "and nothing asked in the middle of a refresh");
+
+    // A name with an ampersand shows it, and keeps the item's own key.
+    std::vector<ServerRow> with_ampersand = rows_with_friends(0);
+    with_ampersand[0].players.push_back(named(L"R&B"));
+    open_with_friends(s, "R&B\r\n", flashes, with_ampersand);
+    equal("the name as it is", std::wstring(L"&Remove friend, &Join R&&B when there is room"),
+          joined(player_menu(s, 16567, L"R&B", false)));
 }
 
 // Tab reaches the watch's controls in the order they lie, Cancel watch only while a watch
