@@ -121,6 +121,7 @@ struct SlotWatcher::Impl : WindowBase<SlotWatcher::Impl> {
     WatchSnapshot shown;
     bool on = false;       // a watch runs
     bool lingering = false;
+    ULONGLONG balloon_at = 0;  // when the last balloon was shown; 0: none yet
     bool icon_shown = false;
     std::wstring tooltip;
     NotifyIconFn notify_icon = nullptr;
@@ -133,6 +134,7 @@ struct SlotWatcher::Impl : WindowBase<SlotWatcher::Impl> {
     void take_changes();
     void tell(const WatchAction& action, const WatchSnapshot& snapshot);
     void watch_over();
+    void cancel_watch();
     void finish();
     bool start_game(const Endpoint& query);
     bool game_running();
@@ -193,6 +195,7 @@ bool SlotWatcher::Impl::start(std::vector<Armed> armed, const WatchSettings& set
     joins = std::move(armed);
     cancelled = false;
     lingering = false;
+    balloon_at = 0;
     KillTimer(hwnd_, kLingerTimer);
     std::vector<WatchedServer> servers;
     for (const Armed& a : joins) servers.push_back(a.server);
@@ -344,8 +347,10 @@ void SlotWatcher::Impl::watch_over() {
     on = false;
     KillTimer(hwnd_, kTooltipTimer);
     stop_run();
-    if (lingering) {
-        SetTimer(hwnd_, kLingerTimer, kLingerMs, nullptr);
+    const ULONGLONG since = balloon_at ? GetTickCount64() - balloon_at : kLingerMs;
+    if (icon_shown && since < kLingerMs) {
+        lingering = true;
+        SetTimer(hwnd_, kLingerTimer, static_cast<UINT>(kLingerMs - since), nullptr);
         return;
     }
     finish();
@@ -414,7 +419,7 @@ void SlotWatcher::Impl::update_tooltip() {
 
 void SlotWatcher::Impl::balloon(const std::wstring& said) {
     if (!icon_shown) return;
-    lingering = true;
+    balloon_at = GetTickCount64();
     NOTIFYICONDATAW data = icon_data();
     data.uFlags = NIF_INFO;
     copy_text(data.szInfo, sizeof data.szInfo / sizeof data.szInfo[0], said);
@@ -445,8 +450,7 @@ void SlotWatcher::Impl::menu() {
     PostMessageW(hwnd_, WM_NULL, 0, 0);
     DestroyMenu(popup);
     if (chosen == kMenuCancel) {
-        cancelled = true;
-        if (run) run->cancel();
+        cancel_watch();
     } else if (chosen == kMenuOpenServers && open_servers) {
         open_servers();
     }
@@ -542,24 +546,26 @@ void SlotWatcher::replace_friend_servers(std::vector<std::pair<ArmedJoin, Watche
     w.run->replace(std::move(watched));
 }
 
-void SlotWatcher::cancel() {
-    Impl& w = *impl_;
-    w.cancelled = true;
-    if (!w.on) return;
+void SlotWatcher::Impl::cancel_watch() {
+    cancelled = true;
+    if (!on) return;
     // Told at once, not at the run's next step: the windows show it ended now.
-    if (w.run) {
-        w.run->cancel();
-        w.shown = w.run->snapshot();
+    if (run) {
+        run->cancel();
+        shown = run->snapshot();
     }
-    w.stop_run();
+    stop_run();
     {
-        Locked held(w.lock);
-        w.actions.clear();
-        w.latest.reset();
+        Locked held(lock);
+        actions.clear();
+        latest.reset();
     }
-    w.update_tooltip();
-    w.watch_over();
+    update_tooltip();
+    if (observer) PostMessageW(observer, kWatchChanged, 0, 0);
+    watch_over();
 }
+
+void SlotWatcher::cancel() { impl_->cancel_watch(); }
 
 bool SlotWatcher::running() const { return impl_->on; }
 
