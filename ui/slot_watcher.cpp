@@ -105,6 +105,7 @@ struct SlotWatcher::Impl : WindowBase<SlotWatcher::Impl> {
     struct Armed {
         WatchedServer server;
         ArmedJoin join;
+        bool current = true;  // a friend's watch: among the servers last given
     };
     std::vector<Armed> joins;
     std::wstring friend_name;
@@ -535,12 +536,15 @@ void SlotWatcher::replace_friend_servers(std::vector<std::pair<ArmedJoin, Watche
         watched.push_back(server);
         armed.push_back({server, std::move(join)});
     }
-    // The joins of servers the friend left stay until the run has taken the change: a start
-    // already on its way still finds its own.
+    // The joins of the servers the friend has just left stay until the run has taken the
+    // change, so a start already on its way still finds its own; older ones go.
     for (Impl::Armed& old : w.joins) {
+        if (!old.current) continue;
         bool kept = false;
         for (const Impl::Armed& a : armed) kept = kept || a.server.query == old.server.query;
-        if (!kept) armed.push_back(std::move(old));
+        if (kept) continue;
+        old.current = false;
+        armed.push_back(std::move(old));
     }
     w.joins = std::move(armed);
     w.run->replace(std::move(watched));
