@@ -83,6 +83,7 @@ struct SlotWatcher::Impl : WindowBase<SlotWatcher::Impl> {
         InitializeCriticalSection(&lock);
     }
     ~Impl() {
+        cancelled = true;  // a start the run asks for while it is stopped starts nothing
         stop_run();
         remove_icon();
         if (hwnd_) DestroyWindow(hwnd_);
