@@ -125,6 +125,7 @@ struct SlotWatcher::Impl : WindowBase<SlotWatcher::Impl> {
     bool lingering = false;
     ULONGLONG balloon_at = 0;  // when the last balloon was shown; 0: none yet
     bool icon_shown = false;
+    bool icon_versioned = false;  // the icon tells its menu by WM_CONTEXTMENU
     std::wstring tooltip;
     NotifyIconFn notify_icon = nullptr;
     UINT taskbar_created = 0;
@@ -398,7 +399,7 @@ void SlotWatcher::Impl::show_icon() {
     }
     // The menu key and Shift+F10 on the icon send WM_CONTEXTMENU, Enter and Space NIN_KEYSELECT.
     data.uVersion = NOTIFYICON_VERSION;
-    notify_icon(NIM_SETVERSION, &data);
+    icon_versioned = notify_icon(NIM_SETVERSION, &data) != FALSE;
     update_tooltip();
 }
 
@@ -479,7 +480,10 @@ LRESULT SlotWatcher::Impl::handle(UINT message, WPARAM wparam, LPARAM lparam) {
             return 0;
         case kTrayMessage:
             switch (LOWORD(lparam)) {
+                // A versioned icon sends WM_CONTEXTMENU after the button's release as well.
                 case WM_RBUTTONUP:
+                    if (!icon_versioned) menu();
+                    break;
                 case WM_CONTEXTMENU: menu(); break;
                 case WM_LBUTTONDBLCLK:
                 case NIN_KEYSELECT:
