@@ -22,7 +22,7 @@ namespace {
 constexpr UINT kChanged = WM_APP + 61;     // the run told a change: take them
 constexpr UINT kStartNow = WM_APP + 62;    // lparam: a StartCall; the answer is whether it started
 constexpr UINT kGameRunning = WM_APP + 63; // the answer is whether a game program runs
-constexpr UINT kTrayMessage = WM_APP + 64; // the icon's mouse and keyboard
+constexpr UINT kTrayMessage = kWatchIconMessage;
 constexpr UINT kRunEnded = WM_APP + 65;    // the run's thread is at its end
 constexpr UINT_PTR kTooltipTimer = 1;
 constexpr UINT_PTR kLingerTimer = 2;
