@@ -258,7 +258,7 @@ void SlotWatcher::Impl::stop_run() {
         // The run may be waiting for this thread to answer a start or a look at the game:
         // the calls sent to it are taken while waiting.
         for (;;) {
-            const DWORD woke = MsgWaitForMultipleObjects(1, &thread, FALSE, INFINITE, QS_SENDMESSAGE);
+            const DWORD woke = MsgWaitForMultipleObjectsEx(1, &thread, INFINITE, QS_SENDMESSAGE, 0);
             if (woke != WAIT_OBJECT_0 + 1) break;
             MSG msg;
             PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
