@@ -218,13 +218,98 @@ constexpr TextRow kTexts[] = {
     {TextId::ServerFriendsTab, L"Friends", L"Amici"},
     {TextId::FriendsColumn, L"Friends", L"Amici"},
     {TextId::FriendPlayingOn, L"%1 is playing on %2", L"%1 sta giocando su %2"},
+    // The watch of full servers in the server window.
+    {TextId::ServerWatch, L"&Watch", L"Sor&veglia"},
+    {TextId::ServerCancelWatch, L"&Cancel watch", L"A&nnulla sorveglianza"},
+    {TextId::ServerReservedSlot, L"I have a reser&ved slot here", L"Ho uno slot &riservato qui"},
+    {TextId::ServerAlertOnly, L"Alert &only", L"Solo avvis&o"},
+    {TextId::ServerMenuFavouriteAdd, L"Add to &favourites", L"Aggiungi ai &preferiti"},
+    {TextId::ServerMenuFavouriteRemove, L"Remove from &favourites", L"Togli dai &preferiti"},
+    {TextId::FriendJoinWhenRoom, L"&Join %1 when there is room", L"Ra&ggiungi %1 quando c'\u00e8 posto"},
+    {TextId::WatchSeconds, L"%1 s", L"%1 s"},
+    {TextId::WatchMinutes, L"%1 min", L"%1 min"},
+    {TextId::WatchWatchingOne, L"Watching %1 for %2", L"Sorveglio %1 da %2"},
+    {TextId::WatchWatchingMany, L"Watching %1 servers for %2", L"Sorveglio %1 server da %2"},
+    {TextId::WatchWatchingFriend, L"Watching the servers of %1 for %2", L"Sorveglio i server di %1 da %2"},
+    {TextId::WatchFriendNowhere, L"Watching for %1, on no server now, for %2",
+     L"Sorveglio %1, ora su nessun server, da %2"},
+    {TextId::WatchNotAnsweringOne, L"%1 not answering", L"%1 non risponde"},
+    {TextId::WatchNotAnsweringMany, L"%1 servers not answering", L"%1 server non rispondono"},
+    {TextId::WatchVerifying, L"The game started for %1; waiting for your name on it",
+     L"Il gioco \u00e8 partito per %1; in attesa del tuo nome sul server"},
+    {TextId::WatchLostRace, L"The race for the slot was lost; watching again after the game",
+     L"La corsa al posto \u00e8 persa; la sorveglianza riprende dopo la partita"},
+    {TextId::WatchJoined, L"Joined after %1 s", L"Entrato dopo %1 s"},
+    {TextId::WatchNotChecked,
+     L"The game started for %1; the join could not be checked (the profile has no login)",
+     L"Il gioco \u00e8 partito per %1; l'ingresso non si \u00e8 potuto verificare (il profilo non ha "
+     L"un accesso)"},
+    {TextId::WatchAlerted, L"%1 has room", L"%1 ha posto"},
+    {TextId::WatchCancelledByPlayer, L"Watch cancelled", L"Sorveglianza annullata"},
+    {TextId::WatchCancelledNickSeen, L"Watch cancelled because your name was seen on a watched server",
+     L"Sorveglianza annullata perch\u00e9 il tuo nome \u00e8 comparso su un server sorvegliato"},
+    {TextId::WatchCancelledGameStarted, L"Watch cancelled because the game was started by other means",
+     L"Sorveglianza annullata perch\u00e9 il gioco \u00e8 stato avviato in altro modo"},
+    {TextId::WatchStartFailed, L"Watch ended because the game could not be started",
+     L"Sorveglianza terminata perch\u00e9 il gioco non si \u00e8 potuto avviare"},
+    {TextId::WatchFriendOnNoServer,
+     L"%1 is on no server in the list now; refresh the list and try again when they play",
+     L"%1 ora non \u00e8 su nessun server della lista; aggiorna la lista e riprova quando gioca"},
+    {TextId::WatchFull,
+     L"The watch holds %1 servers, as many as it can, so this one was not added. Cancel the watch, or wait "
+     L"for it to end, then watch this server.",
+     L"La sorveglianza contiene %1 server, quanti ne pu\u00f2 tenere, quindi questo non \u00e8 stato "
+     L"aggiunto. Annulla la sorveglianza, o aspetta che finisca, poi sorveglia questo server."},
+    // The watch away from the window (the command line's --when-free, the tray icon).
+    {TextId::TrayTipWatching, L"Varnhold: watching %1 for %2", L"Varnhold: sorveglia %1 da %2"},
+    {TextId::TrayTipFriend, L"Varnhold: joining %1 when there is room, for %2",
+     L"Varnhold: entra dove gioca %1 appena c'\u00e8 posto, da %2"},
+    {TextId::TrayTipVerifying, L"Varnhold: game started for %1, looking for your name",
+     L"Varnhold: gioco avviato per %1, cerca il tuo nome"},
+    {TextId::TrayTipWaitingForGame, L"Varnhold: race lost on %1, watching again after the game",
+     L"Varnhold: gara persa su %1, sorveglia di nuovo dopo il gioco"},
+    {TextId::TrayTipMore, L"%1 and %2 more", L"%1 e altri %2"},
+    {TextId::TraySeconds, L"%1 s", L"%1 s"},
+    {TextId::TrayMinutes, L"%1 min", L"%1 min"},
+    {TextId::TrayHours, L"%1 h %2 min", L"%1 h %2 min"},
+    {TextId::TrayMenuCancel, L"&Cancel watch", L"&Annulla la sorveglianza"},
+    {TextId::TrayMenuOpenServers, L"&Open servers", L"Apri i &server"},
+    {TextId::TrayAlert, L"%1 has room now: join it before the slot is taken.",
+     L"%1 ha posto ora: entra prima che il posto sia preso."},
+    {TextId::TrayJoined, L"Joined after %1 s", L"Entrato dopo %1 s"},
+    {TextId::TrayLostRace,
+     L"Your name did not appear on %1 within %2 s: the race for the slot was lost. Varnhold watches again once "
+     L"the game has ended.",
+     L"Il tuo nome non \u00e8 apparso su %1 entro %2 s: la gara per il posto \u00e8 persa. Varnhold sorveglia di "
+     L"nuovo quando il gioco \u00e8 finito."},
+    {TextId::TrayRearmed, L"The game has ended: Varnhold watches %1 again.",
+     L"Il gioco \u00e8 finito: Varnhold sorveglia di nuovo %1."},
+    {TextId::TrayUnchecked,
+     L"The game was started for %1. The default profile holds no login, so Varnhold cannot check the join; the "
+     L"watch has ended.",
+     L"Il gioco \u00e8 stato avviato per %1. Il profilo predefinito non contiene un accesso, quindi Varnhold non "
+     L"pu\u00f2 controllare l'ingresso; la sorveglianza \u00e8 finita."},
+    {TextId::TrayNickSeen, L"You are on %1 already: the watch has ended.",
+     L"Sei gi\u00e0 su %1: la sorveglianza \u00e8 finita."},
+    {TextId::TrayGameElsewhere, L"The game was started by other means: the watch has ended.",
+     L"Il gioco \u00e8 stato avviato in un altro modo: la sorveglianza \u00e8 finita."},
+    {TextId::WatchCouldNotStart,
+     L"Varnhold could not start the watch of %1: the system gave it no thread or no network socket. Close some "
+     L"programs, then try again.",
+     L"Varnhold non ha potuto avviare la sorveglianza di %1: il sistema non gli ha dato un thread o un socket di "
+     L"rete. Chiudi qualche programma, poi riprova."},
+    {TextId::WatchHostNotFound,
+     L"Varnhold cannot watch %1: the name was not found (no network, or no such server). Check the address and "
+     L"the network, then try again.",
+     L"Varnhold non pu\u00f2 sorvegliare %1: il nome non \u00e8 stato trovato (niente rete, o nessun server con "
+     L"quel nome). Controlla l'indirizzo e la rete, poi riprova."},
 };
 
 constexpr bool rows_in_order() {
     int i = 0;
     for (const TextRow& row : kTexts)
         if (static_cast<int>(row.id) != i++) return false;
-    return i == static_cast<int>(TextId::FriendPlayingOn) + 1;
+    return i == static_cast<int>(TextId::WatchHostNotFound) + 1;
 }
 static_assert(rows_in_order(), "one row per TextId, in its order");
 

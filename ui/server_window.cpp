@@ -123,6 +123,9 @@ bool ServerWindow::create(HWND owner, bool quits_on_close) {
     } else {
         set_rows({}, true);
     }
+    // A window opened while a watch runs shows it, and follows it.
+    watch_control().set_observer(hwnd_);
+    update_watch();
     return true;
 }
 
@@ -176,6 +179,11 @@ void ServerWindow::create_controls() {
          WS_EX_CLIENTEDGE, ids::ServerDetailsText},
         {WC_BUTTONW, WS_TABSTOP | WS_GROUP | WS_DISABLED | BS_PUSHBUTTON, 0, ids::ServerOpenSite},
         {WC_STATICW, SS_NOPREFIX | SS_ENDELLIPSIS | WS_GROUP, 0, ids::ServerStatus},
+        {WC_BUTTONW, WS_TABSTOP | WS_GROUP | BS_AUTOCHECKBOX, 0, ids::ServerReservedSlot},
+        {WC_BUTTONW, WS_TABSTOP | WS_GROUP | BS_AUTOCHECKBOX, 0, ids::ServerAlertOnly},
+        // Shown while a watch runs.
+        {WC_BUTTONW, WS_TABSTOP | WS_GROUP | WS_DISABLED | BS_PUSHBUTTON, 0, ids::ServerCancelWatch},
+        {WC_BUTTONW, WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON, 0, ids::ServerWatch},
         {WC_BUTTONW, WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON, 0, ids::ServerJoin},
         {WC_BUTTONW, WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON, 0, ids::ServerRefresh},
         {WC_BUTTONW, WS_TABSTOP | WS_GROUP | BS_OWNERDRAW, 0, ids::ServerStar},
@@ -192,8 +200,9 @@ void ServerWindow::create_controls() {
             std::find_if(placed.begin(), placed.end(), [&](const PlacedControl& p) { return p.id == c.id; })->rect;
         // The details' text shows with its first text (show_details): under Wine a visible
         // multiline edit draws its scroll bar anew at each change of its text, at once, and
-        // an empty one would be drawn twice for the first frame with the details.
-        const DWORD visible = c.id == ids::ServerDetailsText ? 0 : WS_VISIBLE;
+        // an empty one would be drawn twice for the first frame with the details. Cancel watch
+        // shows only while a watch runs.
+        const DWORD visible = c.id == ids::ServerDetailsText || c.id == ids::ServerCancelWatch ? 0 : WS_VISIBLE;
         HWND w = CreateWindowExW(c.ex_style, c.cls, initial_text(c.id), WS_CHILD | visible | c.style, r.left, r.top,
                                  r.width, r.height, hwnd_,
                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(c.id)), instance_, nullptr);
@@ -242,6 +251,10 @@ const wchar_t* ServerWindow::initial_text(int id) const {
         case ids::ServerFriendsTab: return text(TextId::ServerFriendsTab, lang_);
         case ids::ServerOpenSite: return text(TextId::ServerOpenSite, lang_);
         case ids::ServerJoin: return text(TextId::ServerJoin, lang_);
+        case ids::ServerWatch: return text(TextId::ServerWatch, lang_);
+        case ids::ServerCancelWatch: return text(TextId::ServerCancelWatch, lang_);
+        case ids::ServerReservedSlot: return text(TextId::ServerReservedSlot, lang_);
+        case ids::ServerAlertOnly: return text(TextId::ServerAlertOnly, lang_);
         case ids::ServerRefresh: return text(TextId::ServerRefresh, lang_);
         case ids::ServerStar: return text(TextId::ServerStarOff, lang_);
         default: return L"";
@@ -329,6 +342,12 @@ void ServerWindow::command(int id, int code) {
         case ids::ServerJoin:
             if (code == BN_CLICKED) join_selected();
             break;
+        case ids::ServerWatch:
+            if (code == BN_CLICKED) watch_selected();
+            break;
+        case ids::ServerCancelWatch:
+            if (code == BN_CLICKED) cancel_watch();
+            break;
         case ids::ServerRefresh:
             if (code == BN_CLICKED) refresh();
             break;
@@ -367,6 +386,12 @@ bool ServerWindow::dialog_message(MSG& msg) {
                 }
                 if (id == ids::ServerList || id == ids::ServerSearch || id == ids::ServerJoin) {
                     join_selected();
+                    return true;
+                }
+                // The window is no dialog: no button of it is made the default one as the
+                // focus moves, so the dialog manager would take Enter for OK.
+                if (SendMessageW(msg.hwnd, WM_GETDLGCODE, 0, 0) & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) {
+                    SendMessageW(msg.hwnd, BM_CLICK, 0, 0);
                     return true;
                 }
                 break;
@@ -416,10 +441,17 @@ LRESULT ServerWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
         case WM_COMMAND: command(LOWORD(wparam), HIWORD(wparam)); return 0;
         case WM_NOTIFY: return notify(*reinterpret_cast<NMHDR*>(lparam));
         case WM_CONTEXTMENU:
-            // A right click on a player, the menu key or Shift+F10 in the players list.
-            if (reinterpret_cast<HWND>(wparam) != child(ids::ServerPlayerList)) break;
-            player_menu({GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)});
-            return 0;
+            // A right click on a row, the menu key or Shift+F10 in the players list or the
+            // server list.
+            if (reinterpret_cast<HWND>(wparam) == child(ids::ServerPlayerList)) {
+                player_menu({GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)});
+                return 0;
+            }
+            if (reinterpret_cast<HWND>(wparam) == child(ids::ServerList)) {
+                server_menu({GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)});
+                return 0;
+            }
+            break;
         case WM_DRAWITEM: {
             const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lparam);
             if (item.CtlType != ODT_BUTTON || item.CtlID != static_cast<UINT>(ids::ServerStar)) break;
@@ -429,7 +461,9 @@ LRESULT ServerWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
         case WM_TIMER:
             if (wparam == kPingTimer) requery_shown();
             if (wparam == kFirstRefreshTimer) start_first_refresh();
+            if (wparam == kWatchTimer) update_watch();
             return 0;
+        case kWatchChanged: update_watch(); return 0;
         case kRefreshEnded: refresh_ended(static_cast<std::uintptr_t>(lparam)); return 0;
         case kRefreshRows: refresh_rows(static_cast<std::uintptr_t>(lparam)); return 0;
         case kDetailsDue: show_details(); return 0;
@@ -492,9 +526,13 @@ LRESULT ServerWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
             }
             KillTimer(hwnd_, kPingTimer);
             KillTimer(hwnd_, kFirstRefreshTimer);
+            KillTimer(hwnd_, kWatchTimer);
+            // The watch goes on without the window, from its notification-area icon.
+            watch_control().set_observer(nullptr);
             const bool quits = quits_on_close_;
             HWND owner = GetWindow(hwnd_, GW_OWNER);
             detach();
+            // A watch running keeps the message loop going (application.cpp).
             if (quits) PostQuitMessage(0);
             if (owner) SetForegroundWindow(owner);
             return 0;

@@ -4,6 +4,11 @@
 // through a message, and shows a notification-area icon while it runs, so a watch goes on
 // with every window closed. Nothing of it is made or loaded before the first watch: the
 // notification-area call is looked up then, so the exe's imports stay as they were.
+//
+// The run asks the windows' thread to look for the game and to start it (a sent message,
+// answered at once by an idle loop and by every modal one): the ports, COM for the shell's
+// start and the owner of its boxes are that thread's, and the start costs no more than the
+// message. Its socket is the platform's watch_network, never the server list's.
 #include <windows.h>
 
 #include <cstdint>
@@ -14,6 +19,7 @@
 #include <vector>
 
 #include "core/command_line/watch_join.h"
+#include "core/language.h"
 #include "core/watch/slot_watch.h"
 #include "ui/platform.h"
 
@@ -21,6 +27,9 @@ namespace varnhold::ui {
 
 // Posted to the observer window when the watch's status changed (wparam, lparam: 0).
 constexpr UINT kWatchChanged = WM_APP + 60;
+// What the notification area sends the watch's hidden window (class ids::kWatchClass) of
+// its icon: lparam's low word the mouse or keyboard message.
+constexpr UINT kWatchIconMessage = WM_APP + 64;
 
 // A copy of the watch's state, for the status line and the tooltip.
 struct WatchStatus {
@@ -55,13 +64,22 @@ public:
     void replace_friend_servers(std::vector<std::pair<ArmedJoin, WatchedServer>> servers);
     void cancel();
     bool running() const;
+    // A watch runs, or its icon still shows the balloon of how it ended: the process waits
+    // for it before it ends.
+    bool holds_process() const;
     WatchStatus status() const;
+    // The notification-area icon's tooltip as last set (empty before the first watch).
+    std::wstring tooltip() const;
+    // The language of the icon's texts and of the boxes (English until told).
+    void set_language(Lang lang);
 
     // `window` is posted kWatchChanged on every change; null: none. One observer.
     void set_observer(HWND window);
     // Called once the watch has ended (on the thread of the windows): the program's message
     // loop ends there when no window is open.
     void on_ended(std::function<void()> ended);
+    // What the icon's "Open servers" does; without it the menu has no such item.
+    void on_open_servers(std::function<void()> open);
 
 private:
     struct Impl;
@@ -72,5 +90,8 @@ private:
 SlotWatcher& slot_watcher(HINSTANCE instance, Platform& platform);
 // Null until the first watch.
 SlotWatcher* existing_slot_watcher();
+// Ends the watch and its thread, and forgets the watcher: run_windows calls it before the
+// ports the watch uses are gone.
+void end_slot_watcher();
 
 }  // namespace varnhold::ui

@@ -9,6 +9,8 @@
 //                [--play-now] [--port N]
 //   Varnhold.exe --play TARGET --join HOST[:PORT] [--password TEXT] [the options but --port]
 //   Varnhold.exe "bf2://HOST[:PORT][/][?mod=NAME][&password=TEXT]"
+//   either join with --when-free [--verify-seconds N] [--reserved-slot] [--alert-only]:
+//                the server watched until it has room, then joined (never with --multi)
 //   Varnhold.exe --register-links | --unregister-links
 //   Varnhold.exe --servers [TARGET] [--export FILE] [--list-url URL] [--master HOST[:PORT]]...
 // Each option stands for one of the window's controls, so a start from the command line
@@ -24,6 +26,7 @@
 #include "core/game/launch.h"
 #include "core/servers/server_export.h"
 #include "core/join/server_link.h"
+#include "core/watch/slot_watch.h"
 
 namespace varnhold {
 
@@ -56,6 +59,9 @@ struct CommandLineRequest {
     LaunchOptions options;
     // The resolution fragment the window would hold with the same choice on this screen.
     std::wstring resolution_fragment;
+    // Play with a join and --when-free: watch the server until it has room, then join. The
+    // nick is filled in when the watch starts.
+    std::optional<WatchSettings> when_free;
     // Servers and ServerWindow: what to refresh, and where to write it.
     ServerExportRequest servers;
     std::wstring text;
@@ -67,6 +73,8 @@ constexpr int kExitStartupFailed = 1;
 constexpr int kExitInvalidCommandLine = 2;
 // A join that found the game running from the game folder already.
 constexpr int kExitGameRunning = 1;
+// A watch (--when-free) that ended without a join: cancelled, or the game started by other means.
+constexpr int kExitWatchEnded = 3;
 
 // `arguments` excludes the program name. The screen size decides which resolutions are
 // valid, by the same rules the window uses to offer them.
