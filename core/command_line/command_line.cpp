@@ -32,11 +32,12 @@ enum class Value { None, Required, Optional, Secret, Itself };
 enum Rule : unsigned {
     kRepeatable = 1,     // may be given more than once
     kAlone = 2,          // comes as the only argument
-    kWithoutVerbToo = 4  // goes with no verb as well as its own: the window opens with it
+    kWithoutVerbToo = 4,  // goes with no verb as well as its own: the window opens with it
+    kWithLinkToo = 8      // may follow a bf2:// link too (a link comes alone but for these)
 };
 
 // The sections of the usage, in order.
-enum class Section { None, Choices, Join, Links, Servers };
+enum class Section { None, Choices, Join, Watch, Links, Servers };
 
 struct Reading {
     int screen_width = 0;
@@ -45,6 +46,11 @@ struct Reading {
     std::optional<ServerAddress> server;
     std::wstring password;
     bool no_masters = false;
+    // The watch of a full server: --when-free and the options that go with it.
+    bool when_free = false;
+    std::optional<int> verify_seconds;
+    bool reserved_slot = false;
+    bool alert_only = false;
 };
 
 // Takes an argument's value into the reading. An answer ends the reading: a refusal, or the
@@ -77,7 +83,9 @@ const wchar_t kSynopsis[] =
     L"[--port N]\r\n"
     L"Varnhold.exe --play TARGET --join HOST[:PORT] [--password TEXT] [--resolution WxH] [--windowed] "
     L"[--no-intro] [--multi] [--play-now]\r\n"
-    L"Varnhold.exe \"bf2://HOST[:PORT][/][?mod=NAME][&password=TEXT]\"\r\n"
+    L"Varnhold.exe --play TARGET --join HOST[:PORT] --when-free [--verify-seconds N] [--reserved-slot] "
+    L"[--alert-only] [--password TEXT] [the options but --port and --multi]\r\n"
+    L"Varnhold.exe \"bf2://HOST[:PORT][/][?mod=NAME][&password=TEXT]\" [--when-free [the options of --when-free]]\r\n"
     L"Varnhold.exe --register-links | --unregister-links\r\n"
     L"Varnhold.exe --servers [TARGET] [--export FILE] [--list-url URL] [--master HOST[:PORT]]...";
 
@@ -97,6 +105,10 @@ constexpr wchar_t kValidListUrl[] =
 constexpr wchar_t kValidMaster[] =
     L"HOST is a dotted IPv4 address or a DNS name (letters, digits, hyphens and dots, at most 253 characters); "
     L"PORT is 1 to 65535, 28910 when left out. --master none, alone, asks no master server; at most 16 masters.";
+constexpr wchar_t kValidSeconds[] = L"N is a whole number of seconds, 1 to 3600.";
+constexpr wchar_t kValidWatch[] =
+    L"--when-free goes with --play TARGET --join HOST[:PORT], or after a bf2:// link; --verify-seconds N, "
+    L"--reserved-slot and --alert-only go with --when-free.";
 constexpr wchar_t kMaskedPassword[] = L"***";
 
 constexpr std::size_t kMaxMasters = 16;
@@ -224,6 +236,49 @@ std::optional<CommandLineRequest> read_password(Reading& r, const std::wstring& 
     return std::nullopt;
 }
 
+template <bool Reading::*choice>
+std::optional<CommandLineRequest> turn_on_watch(Reading& r, const std::wstring&) {
+    r.*choice = true;
+    return std::nullopt;
+}
+
+std::optional<CommandLineRequest> read_verify_seconds(Reading& r, const std::wstring& seconds) {
+    const std::optional<unsigned long> n = decimal_number(seconds, 4);
+    if (!n || *n < 1 || *n > static_cast<unsigned long>(kMaxVerifySeconds))
+        return invalid(quoted_shown(seconds) + L" is not a number of seconds for --verify-seconds.", kValidSeconds);
+    r.verify_seconds = static_cast<int>(*n);
+    return std::nullopt;
+}
+
+// The watch's options: only with --when-free, which needs a server and never starts a second game.
+std::optional<CommandLineRequest> check_watch(const Reading& r, bool has_server) {
+    if (!r.when_free) {
+        const wchar_t* alone = r.verify_seconds ? L"--verify-seconds"
+                               : r.reserved_slot ? L"--reserved-slot"
+                               : r.alert_only    ? L"--alert-only"
+                                                 : nullptr;
+        if (alone) return invalid(std::wstring(alone) + L" is given without --when-free, so there is no watch for it.",
+                                  kValidWatch);
+        return std::nullopt;
+    }
+    if (!has_server)
+        return invalid(L"--when-free is given without --join HOST, so there is no server to watch.", kValidWatch);
+    if (r.request.options.multi_instance)
+        return invalid(L"--when-free and --multi are given together: a watch never starts a second game beside a "
+                       L"running one.",
+                       kValidWatch);
+    return std::nullopt;
+}
+
+void finish_watch(const Reading& r, CommandLineRequest& request) {
+    if (!r.when_free) return;
+    WatchSettings settings;
+    settings.holds_reserved_slot = r.reserved_slot;
+    settings.alert_only = r.alert_only;
+    if (r.verify_seconds) settings.verify_seconds = *r.verify_seconds;
+    request.when_free = settings;
+}
+
 // --servers TARGET: one of the six names (in any case, as a link's mod names), or the folder
 // name of a modification. A modification named as a tile's folder is that tile.
 std::optional<RowTarget> server_target(const std::wstring& name) {
@@ -312,6 +367,20 @@ const ArgumentRow kArguments[] = {
      L"--password needs the server's password after it.", 0, Section::Join,
      L"--password TEXT\t+password TEXT, the server's password. ", true,
      L"\tThe default profile of the game logs in when it holds its nick and password."},
+    {L"--when-free", Match::Name, Role::Option, Verb::Play, Value::None, turn_on_watch<&Reading::when_free>,
+     valid_nothing, nullptr, kWithLinkToo, Section::Watch,
+     L"--when-free\twaits for a free slot for a human on the server of --join or of the link, and joins then.",
+     false, L"\t\tThe server is asked every 2 s; the join counts once the profile's nick is among its players."},
+    {L"--verify-seconds", Match::Name, Role::Option, Verb::Play, Value::Required, read_verify_seconds,
+     valid<kValidSeconds>, L"--verify-seconds needs a number of seconds after it.", kWithLinkToo, Section::Watch,
+     L"--verify-seconds N\tthe nick must appear within N s (1 to 3600, 120 when left out), else it waits again.",
+     false, nullptr},
+    {L"--reserved-slot", Match::Name, Role::Option, Verb::Play, Value::None, turn_on_watch<&Reading::reserved_slot>,
+     valid_nothing, nullptr, kWithLinkToo, Section::Watch,
+     L"--reserved-slot\tI have a reserved slot here: the reserved slots count as free.", false, nullptr},
+    {L"--alert-only", Match::Name, Role::Option, Verb::Play, Value::None, turn_on_watch<&Reading::alert_only>,
+     valid_nothing, nullptr, kWithLinkToo, Section::Watch,
+     L"--alert-only\ttells of the free slot (a sound, a flash and a balloon) instead of joining.", false, nullptr},
     {L"--register-links", Match::Name, Role::Verb, Verb::RegisterLinks, Value::None, nullptr, valid_nothing,
      nullptr, kAlone, Section::Links, L"--register-links\tVarnhold opens bf2:// links for this Windows user.",
      false, nullptr},
@@ -401,6 +470,36 @@ CommandLineRequest refuse_company(const ArgumentRow& row, const std::wstring& ar
     return invalid(argument + L" is given with other arguments; it comes alone.", valid_options());
 }
 
+// A link with the options that may follow it (kWithLinkToo), in any order; any other
+// argument beside the link refuses it, as a link comes alone.
+CommandLineRequest link_with_options(const ArgumentRow& link_row, const std::vector<std::wstring>& arguments,
+                                     Reading& r) {
+    std::size_t link = 0;
+    while (!matches(link_row, arguments[link])) ++link;
+    std::set<const ArgumentRow*> given;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        if (i == link) continue;
+        const ArgumentRow* row = row_of(arguments[i]);
+        if (!row || !(row->rules & kWithLinkToo) || row->role != Role::Option)
+            return refuse_company(link_row, arguments[link]);
+        if (!given.insert(row).second)
+            return invalid(arguments[i] + L" is given more than once.", L"Give each option at most once.");
+        std::wstring value;
+        if (row->value == Value::Required) {
+            // The link is never taken for a value: it may hold a password, which a refused value shows.
+            if (value_missing(*row, arguments, i) || i + 1 == link)
+                return invalid(row->missing, row->valid(r.screen_width, r.screen_height));
+            value = arguments[++i];
+        }
+        if (std::optional<CommandLineRequest> refusal = row->read(r, value)) return *refusal;
+    }
+    std::optional<CommandLineRequest> request = read_link(r, arguments[link]);
+    if (request->kind != CommandLineRequest::Kind::Play) return *request;
+    if (std::optional<CommandLineRequest> refusal = check_watch(r, true)) return *refusal;
+    finish_watch(r, *request);
+    return *request;
+}
+
 // The arguments that decide the whole command line, in the table's order, wherever they
 // stand; a secret is never one of them.
 std::optional<CommandLineRequest> decided(const std::vector<std::wstring>& arguments, Reading& r) {
@@ -412,7 +511,10 @@ std::optional<CommandLineRequest> decided(const std::vector<std::wstring>& argum
                 continue;
             }
             if (!matches(row, arguments[i])) continue;
-            if ((row.rules & kAlone) && arguments.size() > 1) return refuse_company(row, arguments[i]);
+            if ((row.rules & kAlone) && arguments.size() > 1) {
+                if (row.verb == Verb::Link) return link_with_options(row, arguments, r);
+                return refuse_company(row, arguments[i]);
+            }
             return row.read(r, arguments[i]);
         }
     }
@@ -439,11 +541,12 @@ std::optional<CommandLineRequest> check_join(const Reading& r) {
         return invalid(L"--join and --port are given together: a join's port is the server's, given as --join "
                        L"HOST:PORT.",
                        kValidHost);
-    return std::nullopt;
+    return check_watch(r, r.server.has_value());
 }
 
 void finish_play(Reading& r) {
     if (r.server) r.request.join = ServerJoin{*r.server, r.password};
+    finish_watch(r, r.request);
 }
 // Without a file to write, the player looks at the servers instead.
 void finish_servers(Reading& r) {
@@ -554,6 +657,9 @@ std::wstring command_line_usage(int screen_width, int screen_height) {
                 case Section::None: break;
                 case Section::Choices: t += L"\r\nOptions, each standing for a choice of the window:\r\n"; break;
                 case Section::Join: t += L"\r\nJoining a server (in place of --port):\r\n"; break;
+                case Section::Watch:
+                    t += L"\r\nWaiting for room on a full server (with --join, or after a bf2:// link):\r\n";
+                    break;
                 case Section::Links:
                     t += L"\r\nA link of a web server list, as the only argument:\r\n"
                          L"  bf2://HOST[:PORT][/][?mod=NAME][&password=TEXT]\r\n  ";

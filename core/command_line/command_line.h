@@ -8,7 +8,9 @@
 //   Varnhold.exe --play TARGET [--resolution WxH] [--windowed] [--no-intro] [--multi]
 //                [--play-now] [--port N]
 //   Varnhold.exe --play TARGET --join HOST[:PORT] [--password TEXT] [the options but --port]
-//   Varnhold.exe "bf2://HOST[:PORT][/][?mod=NAME][&password=TEXT]"
+//   Varnhold.exe --play TARGET --join HOST[:PORT] --when-free [--verify-seconds N] [--reserved-slot]
+//                [--alert-only] [--password TEXT] [the options but --port and --multi]
+//   Varnhold.exe "bf2://HOST[:PORT][/][?mod=NAME][&password=TEXT]" [--when-free [its options]]
 //   Varnhold.exe --register-links | --unregister-links
 //   Varnhold.exe --servers [TARGET] [--export FILE] [--list-url URL] [--master HOST[:PORT]]...
 // Each option stands for one of the window's controls, so a start from the command line
@@ -24,6 +26,7 @@
 #include "core/game/launch.h"
 #include "core/servers/server_export.h"
 #include "core/join/server_link.h"
+#include "core/watch/slot_watch.h"
 
 namespace varnhold {
 
@@ -56,6 +59,9 @@ struct CommandLineRequest {
     LaunchOptions options;
     // The resolution fragment the window would hold with the same choice on this screen.
     std::wstring resolution_fragment;
+    // Play with a join and --when-free: watch the server until it has room, then join. The
+    // nick is filled in when the watch starts.
+    std::optional<WatchSettings> when_free;
     // Servers and ServerWindow: what to refresh, and where to write it.
     ServerExportRequest servers;
     std::wstring text;

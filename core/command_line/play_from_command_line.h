@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/command_line/command_line.h"
+#include "core/game/launch.h"
 #include "core/join/player_profile.h"
 #include "core/ports.h"
 #include "core/join/server_link.h"
@@ -23,6 +24,26 @@ struct LauncherState;
 // the player and starting nothing otherwise; then the option fragment carries the join
 // fragment, with the default profile's login when it has one.
 int play_from_command_line(LauncherState& state, const CommandLineRequest& request, Ports& ports);
+
+// A join made ready up to its start, as play_from_command_line and a watch's arming make it:
+// the checks above (each refusal told in a box), the history, the copies and what the shell
+// is to start. Without `launch`: `problem` is what the player was told (empty when the game
+// folder is unknown) and `exit_code` the code a command line ends with.
+struct PreparedJoin {
+    std::optional<PreparedLaunch> launch;
+    std::optional<PlayerLogin> login;  // the default profile's, which the arguments hold
+    std::wstring problem;
+    int exit_code = 0;
+};
+// `refuse_beside_running`: a running game refuses the join even with --multi.
+PreparedJoin prepare_join(LauncherState& state, const CommandLineRequest& request, Ports& ports,
+                          bool refuse_beside_running = false);
+
+// The first program of the game folder that runs: the row's own, then every other program
+// the launch table starts from the folder; null when none runs.
+const wchar_t* game_program_running(const std::wstring& game_folder, const LaunchRow& row, System& system);
+// The row a join request starts: its tile's, or its other modification's.
+LaunchRow join_row(const CommandLineRequest& request);
 
 // What takes the port's place in a join: " +joinServer HOST +port PORT", then
 // " +playerName NICK +playerPassword PASSWORD" with a login, then " +password TEXT" with a

@@ -6,6 +6,7 @@
 #include "core/language.h"
 #include "core/game/launcher_state.h"
 #include "core/game/settings_file.h"
+#include "core/wipe.h"
 
 namespace varnhold {
 
@@ -84,14 +85,17 @@ int launch(LauncherState& state, Target target, const LaunchOptions& options, Po
     return launch(state, launch_row(target), options, ports);
 }
 
-int launch(LauncherState& state, const LaunchRow& row, const LaunchOptions& options, Ports& ports) {
+PreparedLaunch::~PreparedLaunch() { wipe(arguments); }
+
+std::optional<PreparedLaunch> prepare_launch(LauncherState& state, const LaunchRow& row, const LaunchOptions& options,
+                                             Ports& ports) {
     const std::wstring& dir = state.game_folder;
     const Lang lang = language_of(state.settings);
     // Only a start-up that stopped early leaves the folder unknown. Every path would then
     // lead to the root of the current drive, whose bf2.exe may be any program at all.
     if (dir.empty()) {
         ports.dialogs.message_box(no_game_folder_text(stored_language(state, ports.files)), MessageKind::Error);
-        return kNotLaunched;
+        return std::nullopt;
     }
     for (const GameCopy copy : row.copies) {
         // A missing source is normal (no backup yet, a modification without its own
@@ -103,15 +107,29 @@ int launch(LauncherState& state, const LaunchRow& row, const LaunchOptions& opti
     }
     // Started by its full path so that no other program of that name on the search path
     // can stand in for it; the game still gets the same arguments and working folder.
-    const std::wstring program = dir + L"\\" + row.program;
-    const ShellResult r = ports.system.shell_open(program, launch_arguments(row, state, options), dir);
-    int code = 0;
+    PreparedLaunch prepared;
+    prepared.program = dir + L"\\" + row.program;
+    prepared.arguments = launch_arguments(row, state, options);
+    prepared.folder = dir;
+    return prepared;
+}
+
+ShellResult start_prepared(const PreparedLaunch& prepared, const LauncherState& state, Ports& ports) {
+    const ShellResult r = ports.system.shell_open(prepared.program, prepared.arguments, prepared.folder);
     if (!r.started) {
-        ports.dialogs.message_box(
-            start_refused_text(lang, row.program, dir, ports.system.error_text(r.error)),
-            MessageKind::Error);
-        code = 1;
+        const std::size_t slash = prepared.program.find_last_of(L'\\');
+        const std::wstring name = slash == std::wstring::npos ? prepared.program : prepared.program.substr(slash + 1);
+        ports.dialogs.message_box(start_refused_text(language_of(state.settings), name, prepared.folder,
+                                                     ports.system.error_text(r.error)),
+                                  MessageKind::Error);
     }
+    return r;
+}
+
+int launch(LauncherState& state, const LaunchRow& row, const LaunchOptions& options, Ports& ports) {
+    const std::optional<PreparedLaunch> prepared = prepare_launch(state, row, options, ports);
+    if (!prepared) return kNotLaunched;
+    const int code = start_prepared(*prepared, state, ports).started ? 0 : 1;
     ports.system.exit_process(code);
     return code;
 }

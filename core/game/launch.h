@@ -50,6 +50,26 @@ std::wstring launch_arguments(const LaunchRow& row, const LauncherState& state, 
 // Returned by launch when it started nothing and the process goes on.
 constexpr int kNotLaunched = -1;
 
+// A launch made ready and not yet started: the copies made (their warnings shown), and what
+// the shell is to start.
+struct PreparedLaunch {
+    std::wstring program;    // the full path of the row's program in the game folder
+    std::wstring arguments;  // launch_arguments
+    std::wstring folder;     // the working folder: the game folder
+    PreparedLaunch() = default;
+    PreparedLaunch(const PreparedLaunch&) = default;
+    PreparedLaunch& operator=(const PreparedLaunch&) = default;
+    ~PreparedLaunch();  // wipes the arguments, which may hold passwords
+};
+
+// The row's copies, each refused one told in a warning, and the start made ready. With the
+// game folder unknown it tells the player, does nothing else and returns nullopt.
+std::optional<PreparedLaunch> prepare_launch(LauncherState& state, const LaunchRow& row, const LaunchOptions& options,
+                                             Ports& ports);
+// The start of a prepared launch; a refusal is told in a box naming the program and the
+// folder. The process goes on.
+ShellResult start_prepared(const PreparedLaunch& prepared, const LauncherState& state, Ports& ports);
+
 // Copies, arguments, start, end of the process (through the System port). Returns the
 // exit code it ended with: 0 when the game started, 1 when the shell refused it. With the
 // game folder unknown it tells the player, does nothing else and returns kNotLaunched.

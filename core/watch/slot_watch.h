@@ -65,7 +65,9 @@ enum class WatchPhase {
     WaitingForGame,   // the race was lost; watching again once that game has ended
     Joined,           // ended: the name appeared
     Alerted,          // ended: alert only, a server had room
-    Cancelled,        // ended: by the player, the player's name seen, a game started elsewhere
+    Cancelled,        // ended: by the player, the player's name seen, a game started elsewhere,
+                      // or the start failed (see WatchEnd)
+    Unchecked,        // ended: the game started, but without a nick the join could not be checked
 };
 enum class WatchEnd { None, ByPlayer, NickSeen, GameStartedElsewhere, StartFailed };
 
@@ -77,6 +79,8 @@ struct WatchAction {
         Alert,      // `server` has room: flash, sound, a balloon; the watch has ended
         Joined,     // the name appeared on `server` after `seconds` since the start; ended
         LostRace,   // the name did not appear within the time: watching again after that game
+        Rearmed,    // the game started for `server` has ended without the name: watching again
+        Unchecked,  // the game started for `server`; without a nick the join cannot be checked: ended
         Ended,      // the watch ended without a join (see end())
     };
     Kind kind = Kind::None;
@@ -113,7 +117,8 @@ public:
     // query to each. Only the joined server while verifying; none while waiting for the game.
     std::vector<std::size_t> due(std::uint64_t now_ms);
     // When due() next has a server, or the next end of an ask, a verify deadline: the caller
-    // sleeps until then at most. Nullopt once the watch has ended.
+    // sleeps until then at most. Nullopt when nothing comes due by itself: the watch has
+    // ended, waits for game_running(false) or for started(), or watches no server.
     std::optional<std::uint64_t> next_event_ms() const;
 
     // A server's answer, as row_from_answer made it, and its asks that had no answer in time.
@@ -121,10 +126,14 @@ public:
     WatchAction tick(std::uint64_t now_ms);
     // Whether a game program of the game folder runs now; the caller tells it at least every
     // kWatchAskEveryMs. While watching, a running game is one started elsewhere: the watch
-    // ends. While waiting after a lost race, its end is the re-arm.
+    // ends, and so it does between StartGame and started(): the caller looks once more right
+    // before the start. After the start, the started game seen running and then ended without
+    // the name, or its end while waiting after a lost race, is the re-arm (Rearmed).
     WatchAction game_running(bool running, std::uint64_t now_ms);
-    // The caller's start of StartGame: `ok` false ends the watch (StartFailed).
+    // The caller's start of StartGame: `ok` false ends the watch (StartFailed). Until it is
+    // called nothing is due and no answer starts anything.
     WatchAction started(bool ok, std::uint64_t now_ms);
+    // Ends the watch (ByPlayer) unless it has ended already: no later slot starts anything.
     void cancel();
 
     WatchPhase phase() const { return phase_; }
@@ -136,9 +145,19 @@ public:
     // The server the game was started for, while verifying or waiting, and after a join.
     std::optional<std::size_t> started_server() const { return started_; }
     std::uint64_t since_ms() const { return since_ms_; }  // when the watch began
+    // Seconds from the start to the name's appearing, once Joined.
+    int joined_after_seconds() const { return joined_after_seconds_; }
+    // Grows with every change of what the accessors show, so a caller tells its observers of
+    // changes only.
+    std::uint64_t changes() const { return changes_; }
 
 private:
     std::uint64_t next_regular_ask(std::uint64_t from_ms);
+    std::uint64_t due_at(const WatchedServerState& state) const;
+    WatchAction end_with(WatchPhase phase, WatchEnd end, WatchAction::Kind kind, std::size_t server);
+    WatchAction rearm(std::uint64_t now_ms);
+    void take_answer(WatchedServerState& state, const ServerRow& answer, std::uint64_t now_ms);
+    std::optional<std::size_t> index_of(const Endpoint& query) const;
 
     WatchSettings settings_;
     std::vector<WatchedServer> servers_;
@@ -150,7 +169,10 @@ private:
     std::optional<std::size_t> started_;
     std::uint64_t started_ms_ = 0;
     std::uint64_t since_ms_ = 0;
-    bool game_seen_running_ = false;  // while waiting: the started game was seen running
+    bool start_pending_ = false;      // StartGame told, started() not yet called
+    bool game_seen_running_ = false;  // after the start: the started game was seen running
+    int joined_after_seconds_ = 0;
+    std::uint64_t changes_ = 0;
 };
 
 }  // namespace varnhold

@@ -197,14 +197,16 @@ TEST(CommandLine, UsageNamesEveryTargetOptionAndTheResolutionsOfThisScreen) {
 const wchar_t kTargets[] = L"Valid targets: bf2, sf, pr, fh2, opk2, sandbox.";
 const wchar_t kOptions[] =
     L"Valid options: --play, --resolution, --windowed, --no-intro, --multi, --play-now, --port, --join, --password, "
-    L"--register-links, --unregister-links, --servers, --export, --list-url, --master, --help, /?.";
+    L"--when-free, --verify-seconds, --reserved-slot, --alert-only, --register-links, --unregister-links, --servers, --export, --list-url, --master, --help, /?.";
 const wchar_t kRefusalLead[] = L"Varnhold cannot follow its command line, so it starts nothing.\r\n\r\n";
 const wchar_t kUsageTail[] =
     L"\r\n\r\nUsage:\r\n"
     L"Varnhold.exe --play TARGET [--resolution WxH] [--windowed] [--no-intro] [--multi] [--play-now] [--port N]\r\n"
     L"Varnhold.exe --play TARGET --join HOST[:PORT] [--password TEXT] [--resolution WxH] [--windowed] [--no-intro] "
     L"[--multi] [--play-now]\r\n"
-    L"Varnhold.exe \"bf2://HOST[:PORT][/][?mod=NAME][&password=TEXT]\"\r\n"
+    L"Varnhold.exe --play TARGET --join HOST[:PORT] --when-free [--verify-seconds N] [--reserved-slot] "
+    L"[--alert-only] [--password TEXT] [the options but --port and --multi]\r\n"
+    L"Varnhold.exe \"bf2://HOST[:PORT][/][?mod=NAME][&password=TEXT]\" [--when-free [the options of --when-free]]\r\n"
     L"Varnhold.exe --register-links | --unregister-links\r\n"
     L"Varnhold.exe --servers [TARGET] [--export FILE] [--list-url URL] [--master HOST[:PORT]]...\r\n"
     L"Varnhold.exe --help explains each option.";
