@@ -218,13 +218,50 @@ constexpr TextRow kTexts[] = {
     {TextId::ServerFriendsTab, L"Friends", L"Amici"},
     {TextId::FriendsColumn, L"Friends", L"Amici"},
     {TextId::FriendPlayingOn, L"%1 is playing on %2", L"%1 sta giocando su %2"},
+    // The watch of full servers in the server window.
+    {TextId::ServerWatch, L"&Watch", L"Sor&veglia"},
+    {TextId::ServerCancelWatch, L"&Cancel watch", L"A&nnulla sorveglianza"},
+    {TextId::ServerReservedSlot, L"I have a reser&ved slot here", L"Ho uno slot &riservato qui"},
+    {TextId::ServerAlertOnly, L"Alert &only", L"Solo avvis&o"},
+    {TextId::ServerMenuFavouriteAdd, L"Add to &favourites", L"Aggiungi ai &preferiti"},
+    {TextId::ServerMenuFavouriteRemove, L"Remove from &favourites", L"Togli dai &preferiti"},
+    {TextId::FriendJoinWhenRoom, L"Join %1 when there is room", L"Raggiungi %1 quando c'\u00e8 posto"},
+    {TextId::WatchSeconds, L"%1 s", L"%1 s"},
+    {TextId::WatchMinutes, L"%1 min", L"%1 min"},
+    {TextId::WatchWatchingOne, L"Watching %1 for %2", L"Sorveglio %1 da %2"},
+    {TextId::WatchWatchingMany, L"Watching %1 servers for %2", L"Sorveglio %1 server da %2"},
+    {TextId::WatchWatchingFriend, L"Watching the servers of %1 for %2", L"Sorveglio i server di %1 da %2"},
+    {TextId::WatchFriendNowhere, L"Watching for %1, on no server now, for %2",
+     L"Sorveglio %1, ora su nessun server, da %2"},
+    {TextId::WatchNotAnsweringOne, L"%1 not answering", L"%1 non risponde"},
+    {TextId::WatchNotAnsweringMany, L"%1 servers not answering", L"%1 server non rispondono"},
+    {TextId::WatchVerifying, L"The game started for %1; waiting for your name on it",
+     L"Il gioco \u00e8 partito per %1; in attesa del tuo nome sul server"},
+    {TextId::WatchLostRace, L"The race for the slot was lost; watching again after the game",
+     L"La corsa al posto \u00e8 persa; la sorveglianza riprende dopo la partita"},
+    {TextId::WatchJoined, L"Joined after %1 s", L"Entrato dopo %1 s"},
+    {TextId::WatchNotChecked,
+     L"The game started for %1; the join could not be checked (the profile has no login)",
+     L"Il gioco \u00e8 partito per %1; l'ingresso non si \u00e8 potuto verificare (il profilo non ha "
+     L"un accesso)"},
+    {TextId::WatchAlerted, L"%1 has room", L"%1 ha posto"},
+    {TextId::WatchCancelledByPlayer, L"Watch cancelled", L"Sorveglianza annullata"},
+    {TextId::WatchCancelledNickSeen, L"Watch cancelled because your name was seen on a watched server",
+     L"Sorveglianza annullata perch\u00e9 il tuo nome \u00e8 comparso su un server sorvegliato"},
+    {TextId::WatchCancelledGameStarted, L"Watch cancelled because the game was started by other means",
+     L"Sorveglianza annullata perch\u00e9 il gioco \u00e8 stato avviato in altro modo"},
+    {TextId::WatchStartFailed, L"Watch ended because the game could not be started",
+     L"Sorveglianza terminata perch\u00e9 il gioco non si \u00e8 potuto avviare"},
+    {TextId::WatchFriendOnNoServer,
+     L"%1 is on no server in the list now; refresh the list and try again when they play",
+     L"%1 ora non \u00e8 su nessun server della lista; aggiorna la lista e riprova quando gioca"},
 };
 
 constexpr bool rows_in_order() {
     int i = 0;
     for (const TextRow& row : kTexts)
         if (static_cast<int>(row.id) != i++) return false;
-    return i == static_cast<int>(TextId::FriendPlayingOn) + 1;
+    return i == static_cast<int>(TextId::WatchFriendOnNoServer) + 1;
 }
 static_assert(rows_in_order(), "one row per TextId, in its order");
 

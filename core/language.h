@@ -142,6 +142,34 @@ enum class TextId {
     ServerFriendsTab,
     FriendsColumn,
     FriendPlayingOn,
+    // The watch of full servers in the server window: its buttons and choices, the server
+    // list's menu, the players list's item for a friend (%1 the friend's name), and the
+    // watch's state in the status line (%1, %2 as each row says).
+    ServerWatch,
+    ServerCancelWatch,
+    ServerReservedSlot,
+    ServerAlertOnly,
+    ServerMenuFavouriteAdd,
+    ServerMenuFavouriteRemove,
+    FriendJoinWhenRoom,
+    WatchSeconds,            // %1 seconds
+    WatchMinutes,            // %1 minutes
+    WatchWatchingOne,        // %1 the server, %2 how long
+    WatchWatchingMany,       // %1 how many servers, %2 how long
+    WatchWatchingFriend,     // %1 the friend, %2 how long
+    WatchFriendNowhere,      // %1 the friend, %2 how long
+    WatchNotAnsweringOne,    // %1 the server
+    WatchNotAnsweringMany,   // %1 how many
+    WatchVerifying,          // %1 the server
+    WatchLostRace,
+    WatchJoined,             // %1 seconds
+    WatchNotChecked,         // %1 the server
+    WatchAlerted,            // %1 the server
+    WatchCancelledByPlayer,
+    WatchCancelledNickSeen,
+    WatchCancelledGameStarted,
+    WatchStartFailed,
+    WatchFriendOnNoServer,   // %1 the friend
 };
 
 const wchar_t* text(TextId id, Lang lang);

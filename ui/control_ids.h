@@ -83,6 +83,16 @@ inline constexpr int ServerFoundList = 4020;
 inline constexpr int ServerFriendsTab = 4021;
 inline constexpr int PlayerMenuAddFriend = 4022;
 inline constexpr int PlayerMenuRemoveFriend = 4023;
+// The watch of full servers: its buttons and choices, the server list's menu, and the
+// players list's "join when there is room" of a friend.
+inline constexpr int ServerWatch = 4024;
+inline constexpr int ServerCancelWatch = 4025;
+inline constexpr int ServerReservedSlot = 4026;
+inline constexpr int ServerAlertOnly = 4027;
+inline constexpr int ServerMenuJoin = 4028;
+inline constexpr int ServerMenuWatch = 4029;
+inline constexpr int ServerMenuFavourite = 4030;
+inline constexpr int PlayerMenuWatchFriend = 4031;
 
 // Server password dialog.
 inline constexpr int PasswordPrompt = 4101;

@@ -118,6 +118,9 @@ bool ServerWindow::create(HWND owner, bool quits_on_close) {
     } else {
         set_rows({}, true);
     }
+    // A window opened while a watch runs shows it, and follows it.
+    watch_control().set_observer(hwnd_);
+    update_watch();
     return true;
 }
 
@@ -163,6 +166,11 @@ void ServerWindow::create_controls() {
          WS_EX_CLIENTEDGE, ids::ServerDetailsText},
         {WC_BUTTONW, WS_TABSTOP | WS_GROUP | WS_DISABLED | BS_PUSHBUTTON, 0, ids::ServerOpenSite},
         {WC_STATICW, SS_NOPREFIX | SS_ENDELLIPSIS | WS_GROUP, 0, ids::ServerStatus},
+        {WC_BUTTONW, WS_TABSTOP | WS_GROUP | BS_AUTOCHECKBOX, 0, ids::ServerReservedSlot},
+        {WC_BUTTONW, WS_TABSTOP | WS_GROUP | BS_AUTOCHECKBOX, 0, ids::ServerAlertOnly},
+        // Shown while a watch runs.
+        {WC_BUTTONW, WS_TABSTOP | WS_GROUP | WS_DISABLED | BS_PUSHBUTTON, 0, ids::ServerCancelWatch},
+        {WC_BUTTONW, WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON, 0, ids::ServerWatch},
         {WC_BUTTONW, WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON, 0, ids::ServerJoin},
         {WC_BUTTONW, WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON, 0, ids::ServerRefresh},
         {WC_BUTTONW, WS_TABSTOP | WS_GROUP | BS_OWNERDRAW, 0, ids::ServerStar},
@@ -177,7 +185,8 @@ void ServerWindow::create_controls() {
     for (const Child& c : children) {
         const Rect r =
             std::find_if(placed.begin(), placed.end(), [&](const PlacedControl& p) { return p.id == c.id; })->rect;
-        HWND w = CreateWindowExW(c.ex_style, c.cls, initial_text(c.id), WS_CHILD | WS_VISIBLE | c.style, r.left, r.top,
+        const DWORD shown = c.id == ids::ServerCancelWatch ? 0 : WS_VISIBLE;
+        HWND w = CreateWindowExW(c.ex_style, c.cls, initial_text(c.id), WS_CHILD | shown | c.style, r.left, r.top,
                                  r.width, r.height, hwnd_,
                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(c.id)), instance_, nullptr);
         SendMessageW(w, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
@@ -225,6 +234,10 @@ const wchar_t* ServerWindow::initial_text(int id) const {
         case ids::ServerFriendsTab: return text(TextId::ServerFriendsTab, lang_);
         case ids::ServerOpenSite: return text(TextId::ServerOpenSite, lang_);
         case ids::ServerJoin: return text(TextId::ServerJoin, lang_);
+        case ids::ServerWatch: return text(TextId::ServerWatch, lang_);
+        case ids::ServerCancelWatch: return text(TextId::ServerCancelWatch, lang_);
+        case ids::ServerReservedSlot: return text(TextId::ServerReservedSlot, lang_);
+        case ids::ServerAlertOnly: return text(TextId::ServerAlertOnly, lang_);
         case ids::ServerRefresh: return text(TextId::ServerRefresh, lang_);
         case ids::ServerStar: return text(TextId::ServerStarOff, lang_);
         default: return L"";
@@ -311,6 +324,12 @@ void ServerWindow::command(int id, int code) {
             break;
         case ids::ServerJoin:
             if (code == BN_CLICKED) join_selected();
+            break;
+        case ids::ServerWatch:
+            if (code == BN_CLICKED) watch_selected();
+            break;
+        case ids::ServerCancelWatch:
+            if (code == BN_CLICKED) cancel_watch();
             break;
         case ids::ServerRefresh:
             if (code == BN_CLICKED) refresh();
@@ -399,10 +418,17 @@ LRESULT ServerWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
         case WM_COMMAND: command(LOWORD(wparam), HIWORD(wparam)); return 0;
         case WM_NOTIFY: return notify(*reinterpret_cast<NMHDR*>(lparam));
         case WM_CONTEXTMENU:
-            // A right click on a player, the menu key or Shift+F10 in the players list.
-            if (reinterpret_cast<HWND>(wparam) != child(ids::ServerPlayerList)) break;
-            player_menu({GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)});
-            return 0;
+            // A right click on a row, the menu key or Shift+F10 in the players list or the
+            // server list.
+            if (reinterpret_cast<HWND>(wparam) == child(ids::ServerPlayerList)) {
+                player_menu({GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)});
+                return 0;
+            }
+            if (reinterpret_cast<HWND>(wparam) == child(ids::ServerList)) {
+                server_menu({GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)});
+                return 0;
+            }
+            break;
         case WM_DRAWITEM: {
             const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lparam);
             if (item.CtlType != ODT_BUTTON || item.CtlID != static_cast<UINT>(ids::ServerStar)) break;
@@ -411,7 +437,9 @@ LRESULT ServerWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
         }
         case WM_TIMER:
             if (wparam == kPingTimer) requery_shown();
+            if (wparam == kWatchTimer) update_watch();
             return 0;
+        case kWatchChanged: update_watch(); return 0;
         case kRefreshEnded: refresh_ended(static_cast<std::uintptr_t>(lparam)); return 0;
         case kRefreshRows: refresh_rows(static_cast<std::uintptr_t>(lparam)); return 0;
         case kDetailsDue: show_details(); return 0;
@@ -473,10 +501,13 @@ LRESULT ServerWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
                 write_server_window_settings(platform_.ports.files, state_.settings_folder, remembered);
             }
             KillTimer(hwnd_, kPingTimer);
+            KillTimer(hwnd_, kWatchTimer);
+            // The watch goes on without the window, from its notification-area icon.
+            watch_control().set_observer(nullptr);
             const bool quits = quits_on_close_;
             HWND owner = GetWindow(hwnd_, GW_OWNER);
             detach();
-            if (quits) PostQuitMessage(0);
+            if (quits) quit_now_or_when_watch_ends();
             if (owner) SetForegroundWindow(owner);
             return 0;
         }

@@ -21,11 +21,36 @@
 #include "core/servers/server_list.h"
 #include "core/servers/server_view.h"
 #include "ui/platform.h"
+#include "ui/slot_watcher.h"
 #include "ui/window_base.h"
 
 namespace varnhold::ui {
 
 struct RefreshJob;
+
+// What the server window asks of the process's watch of full servers (slot_watcher.h). The
+// window tests give one of their own: they have no network to watch with.
+class WatchControl {
+public:
+    virtual ~WatchControl() = default;
+    virtual bool watch(ArmedJoin join, const WatchedServer& server, const WatchSettings& settings) = 0;
+    virtual bool watch_friend(const std::wstring& friend_name,
+                              std::vector<std::pair<ArmedJoin, WatchedServer>> servers,
+                              const WatchSettings& settings) = 0;
+    virtual void replace_friend_servers(std::vector<std::pair<ArmedJoin, WatchedServer>> servers) = 0;
+    virtual void cancel() = 0;
+    // Not running, and nothing to tell, before the first watch.
+    virtual WatchStatus status() const = 0;
+    // The window posted kWatchChanged (null: none); kept for a watcher made later.
+    virtual void set_observer(HWND window) = 0;
+};
+
+// The status line's words for the watch's state; empty before the first watch.
+std::wstring watch_status_text(const WatchStatus& status, Lang lang);
+
+// Ends the message loop, now, or once the watch running has ended: the watch goes on with
+// every window closed, from its notification-area icon.
+void quit_now_or_when_watch_ends();
 
 class ServerWindow : public WindowBase<ServerWindow> {
 public:
@@ -60,6 +85,12 @@ public:
     void refresh();
     void join_selected();
     void toggle_favourite();
+    // The watch of full servers: the selected row watched (or added to the watch running),
+    // with the choices of the two boxes; and the watch cancelled. `use_watch` before
+    // create(): the watch the window drives in place of the process's.
+    void watch_selected();
+    void cancel_watch();
+    void use_watch(WatchControl& watch) { watch_ = &watch; }
     // The selected server's players as the details show them, and their order.
     std::size_t shown_player_count() const { return details_order_.size(); }
     const ServerPlayer& shown_player(std::size_t i) const { return details_players_[details_order_[i]]; }
@@ -118,6 +149,7 @@ private:
     // The details are filled once the messages waiting are handled: never in the first frame,
     // and once for many changes of the selection.
     static constexpr UINT kDetailsDue = WM_APP + 40;
+    static constexpr UINT_PTR kWatchTimer = 2;
     void details_due();
     void show_details();
     // The row the details are of: the selected server, or the found player's.
@@ -133,6 +165,23 @@ private:
     bool on_split(POINT at) const;
     void drag_split(int y);
     void join_row(std::size_t row);
+    // The join request of a row: its checks, and its password remembered or asked (boxes
+    // told). `may_ask` false: no box and no dialog, only a remembered password.
+    std::optional<CommandLineRequest> request_for_row(const ServerRow& row, bool may_ask);
+
+    // The watch of full servers (server_window_watch.cpp).
+    WatchControl& watch_control();
+    WatchSettings watch_settings(const std::wstring& nick) const;
+    void watch_row(std::size_t row);
+    // The row's join armed, as the watch needs it; nothing when it cannot be (told).
+    std::optional<std::pair<ArmedJoin, WatchedServer>> arm_row(const ServerRow& row, bool may_ask);
+    void watch_friend(const Friend& watched, const std::wstring& name);
+    // After a live pass: the friend watched followed to the servers they are on now.
+    void follow_watched_friend();
+    void update_watch();
+    // The server list's menu of the row at the screen point `at` ((-1, -1): the selected row,
+    // below it).
+    void server_menu(POINT at);
 
     // The friends: the players list's menu, the Friends choice and its column, and the news
     // of a friend come online (server_window_friends.cpp).
@@ -210,6 +259,14 @@ private:
     std::vector<Friend> friends_named_;
     std::wstring friends_news_;
     bool friends_column_ = false;
+
+    // The watch: the process's, or one a test gives; the words of its state for the status
+    // line; the friend a watch of this window follows, and the joins armed for their servers.
+    WatchControl* watch_ = nullptr;
+    std::unique_ptr<WatchControl> process_watch_;
+    std::wstring watch_text_;
+    std::optional<Friend> watched_friend_;
+    std::vector<std::pair<ArmedJoin, WatchedServer>> friend_armed_;
 };
 
 }  // namespace varnhold::ui

@@ -16,6 +16,16 @@ namespace {
 constexpr int kFriendsColumnWidth = 180;
 constexpr UINT kFlashes = 3;
 
+// A menu item's text: an ampersand of a player's name is shown, not taken as the item's key.
+std::wstring menu_text(const std::wstring& shown) {
+    std::wstring out;
+    for (const wchar_t c : shown) {
+        out += c;
+        if (c == L'&') out += L'&';
+    }
+    return out;
+}
+
 }  // namespace
 
 void flash_in_taskbar(HWND window) {
@@ -55,14 +65,25 @@ void ServerWindow::player_menu(POINT at) {
         if (details_of_ && row_has_address(row, *details_of_)) providers = row_provider_names(row, providers_);
     bool known = false;
     for (const Friend& f : friends_) known = known || is_friend(f, player, providers);
-    // Only what applies: a friend is removed, anyone else added.
+    // Only what applies: a friend is removed, or joined when there is room; anyone else added.
     HMENU menu = CreatePopupMenu();
     if (!menu) return;
     AppendMenuW(menu, MF_STRING, known ? ids::PlayerMenuRemoveFriend : ids::PlayerMenuAddFriend,
                 text(known ? TextId::FriendRemove : TextId::FriendAdd, lang_));
+    if (known)
+        AppendMenuW(menu, MF_STRING, ids::PlayerMenuWatchFriend,
+                    menu_text(fill(text(TextId::FriendJoinWhenRoom, lang_), {player.name})).c_str());
     const int chosen = static_cast<int>(
         TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, at.x, at.y, 0, hwnd_, nullptr));
     DestroyMenu(menu);
+    if (chosen == ids::PlayerMenuWatchFriend) {
+        for (const Friend& f : friends_)
+            if (is_friend(f, player, providers)) {
+                watch_friend(f, player.name);
+                break;
+            }
+        return;
+    }
     if (chosen != ids::PlayerMenuAddFriend && chosen != ids::PlayerMenuRemoveFriend) return;
     FileChangeProblem problem = FileChangeProblem::None;
     const bool add = chosen == ids::PlayerMenuAddFriend;
@@ -108,6 +129,7 @@ void ServerWindow::friends_pass_ended(bool from_cache) {
     if (!news.named.empty()) friends_named_ = news.named;
     friends_news_ = friends_playing_text(friends_named_, with_friends_, rows_, friends_, lang_);
     update_status();
+    if (!from_cache) follow_watched_friend();
     if (news.flash && hwnd_) platform_.flash_window(hwnd_);
 }
 

@@ -28,11 +28,22 @@ void ServerWindow::join_row(std::size_t index) {
     // A copy: the password dialog runs messages, and a refresh ending among them replaces
     // rows_. The join goes to the server the player chose, whatever the list holds by then.
     const ServerRow row = rows_[index];
+    std::optional<CommandLineRequest> request = request_for_row(row, true);
+    if (!request) return;
+    const ScopedOwner owner(platform_, hwnd_);
+    // A join that starts the game ends the process; one that starts nothing told why.
+    play_from_command_line(state_, *request, platform_.ports);
+    if (request->join) wipe_password(request->join->password);
+}
+
+std::optional<CommandLineRequest> ServerWindow::request_for_row(const ServerRow& row, bool may_ask) {
     const std::wstring problem = join_problem(row, lang_);
     if (!problem.empty()) {
-        const ScopedOwner owner(platform_, hwnd_);
-        platform_.ports.dialogs.message_box(problem, MessageKind::Error);
-        return;
+        if (may_ask) {
+            const ScopedOwner owner(platform_, hwnd_);
+            platform_.ports.dialogs.message_box(problem, MessageKind::Error);
+        }
+        return std::nullopt;
     }
     const LaunchOptions options = options_();
     std::wstring password;
@@ -55,35 +66,44 @@ void ServerWindow::join_row(std::size_t index) {
                 update_status();
             }
         }
-        auto answer = ask_server_password(instance_, hwnd_, lang_, row.name, offered, check);
-        const bool had_offer = !offered.empty();
-        wipe_password(offered);
-        if (!answer) return;
-        password = answer->password;
-        wipe_password(answer->password);
-        if (!state_.settings_folder.empty()) {
-            FileChangeProblem not_remembered = FileChangeProblem::None;
-            if (answer->remember &&
-                !remember_password(platform_.ports.files, platform_.ports.system, state_.settings_folder, address,
-                                   password, &not_remembered))
-                // The join goes on: the player is told that next time it will ask again.
-                tell_file_problem(TextId::PasswordNotRemembered, not_remembered, kServerPasswordsFile,
-                                  kMaxRememberedPasswords);
-            else if (!answer->remember && had_offer)
-                forget_password(platform_.ports.files, state_.settings_folder, address);
+        if (!may_ask) {
+            // Nobody to ask: a remembered password that the rule takes, or no join.
+            if (offered.empty() || !check(offered).empty()) {
+                wipe_password(offered);
+                return std::nullopt;
+            }
+            password = offered;
+            wipe_password(offered);
+        } else {
+            auto answer = ask_server_password(instance_, hwnd_, lang_, row.name, offered, check);
+            const bool had_offer = !offered.empty();
+            wipe_password(offered);
+            if (!answer) return std::nullopt;
+            password = answer->password;
+            wipe_password(answer->password);
+            if (!state_.settings_folder.empty()) {
+                FileChangeProblem not_remembered = FileChangeProblem::None;
+                if (answer->remember &&
+                    !remember_password(platform_.ports.files, platform_.ports.system, state_.settings_folder,
+                                       address, password, &not_remembered))
+                    // The join goes on: the player is told that next time it will ask again.
+                    tell_file_problem(TextId::PasswordNotRemembered, not_remembered, kServerPasswordsFile,
+                                      kMaxRememberedPasswords);
+                else if (!answer->remember && had_offer)
+                    forget_password(platform_.ports.files, state_.settings_folder, address);
+            }
         }
     }
     RowJoin join = join_request(row, options, state_.resolution_fragment, password, lang_);
     wipe_password(password);
     if (!join.request) {
-        const ScopedOwner owner(platform_, hwnd_);
-        platform_.ports.dialogs.message_box(join.problem, MessageKind::Error);
-        return;
+        if (may_ask) {
+            const ScopedOwner owner(platform_, hwnd_);
+            platform_.ports.dialogs.message_box(join.problem, MessageKind::Error);
+        }
+        return std::nullopt;
     }
-    const ScopedOwner owner(platform_, hwnd_);
-    // A join that starts the game ends the process; one that starts nothing told why.
-    play_from_command_line(state_, *join.request, platform_.ports);
-    if (join.request->join) wipe_password(join.request->join->password);
+    return std::move(join.request);
 }
 
 void ServerWindow::toggle_favourite() {

@@ -16,6 +16,11 @@ constexpr int kSplit = 6;
 constexpr int kLeastList = 88;
 constexpr int kLeastDetails = 80;
 
+// The bottom row: the watch's choices on the left, the buttons on the right; the status
+// line above it has the whole width, which the watch's longer words need.
+int bottom_row_top(Size client, int dpi) { return client.height - scale(kMargin, dpi) - scale(kRow, dpi); }
+int status_top(Size client, int dpi) { return bottom_row_top(client, dpi) - scale(22, dpi); }
+
 // The height the list and the details share, between the filters and the bottom row.
 struct Room {
     int top;
@@ -26,8 +31,7 @@ Room room_of(Size client, int dpi) {
     const auto px = [dpi](int at_96_dpi) { return scale(at_96_dpi, dpi); };
     const int m = px(kMargin), row = px(kRow);
     const int top = m + row + px(4) + row + px(2);
-    const int bottom_row = client.height - m - px(24);
-    return {top, std::max(bottom_row - px(6) - top, 0)};
+    return {top, std::max(status_top(client, dpi) - px(4) - top, 0)};
 }
 
 // The details' height for a share. Worked out at 96 DPI and scaled, so that twice the
@@ -46,7 +50,7 @@ int details_height(Size client, int dpi, int share) {
 
 std::array<PlacedControl, kServerWindowControls> server_window_places(Size client, int dpi, int details_share) {
     const auto px = [dpi](int at_96_dpi) { return scale(at_96_dpi, dpi); };
-    const int width = client.width, height = client.height;
+    const int width = client.width;
     const int m = px(kMargin), row = px(kRow);
     std::array<PlacedControl, kServerWindowControls> placed{};
     std::size_t n = 0;
@@ -80,10 +84,16 @@ std::array<PlacedControl, kServerWindowControls> server_window_places(Size clien
     const int site = px(24);
     put(ids::ServerDetailsText, text_left, details_top, text_width, details - site - px(6));
     put(ids::ServerOpenSite, text_left, details_top + details - site, px(110), site);
-    const int bottom_row = height - m - px(24);
-    const int buttons = px(90) + px(90) + px(34) + 2 * px(6);
-    put(ids::ServerStatus, m, bottom_row + px(4), width - 3 * m - buttons, px(20));
+    const int bottom_row = bottom_row_top(client, dpi);
+    put(ids::ServerStatus, m, status_top(client, dpi), width - 2 * m, px(20));
+    put(ids::ServerReservedSlot, m, bottom_row + px(2), px(190), px(20));
+    put(ids::ServerAlertOnly, m + px(194), bottom_row + px(2), px(110), px(20));
+    const int buttons = px(130) + px(90) + px(90) + px(90) + px(34) + 4 * px(6);
     int bx = width - m - buttons;
+    put(ids::ServerCancelWatch, bx, bottom_row, px(130), px(24));
+    bx += px(136);
+    put(ids::ServerWatch, bx, bottom_row, px(90), px(24));
+    bx += px(96);
     put(ids::ServerJoin, bx, bottom_row, px(90), px(24));
     bx += px(96);
     put(ids::ServerRefresh, bx, bottom_row, px(90), px(24));

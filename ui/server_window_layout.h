@@ -1,16 +1,17 @@
 #pragma once
 // Where the server window's controls go in its client area, kept free of <windows.h> so that
-// it can be checked on any machine. Two rows of search, choices and filters at the top, a row
-// of the status and the buttons at the bottom, and between them the list of servers above
-// the selected server's details (its players beside its other details), split by a share of
-// the height the two have, so that the split follows the window's size.
+// it can be checked on any machine. Two rows of search, choices and filters at the top; at the
+// bottom the status line, and below it the watch's choices and the buttons; between them the
+// list of servers above the selected server's details (its players beside its other
+// details), split by a share of the height the two have, so that the split follows the
+// window's size.
 #include <array>
 
 #include "ui/layout.h"
 
 namespace varnhold::ui {
 
-inline constexpr int kServerWindowControls = 21;
+inline constexpr int kServerWindowControls = 25;
 
 struct PlacedControl {
     int id;  // as in control_ids.h

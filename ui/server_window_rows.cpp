@@ -140,9 +140,11 @@ void ServerWindow::update_list(const std::optional<ServerAddress>& selected, Scr
 void ServerWindow::update_status() {
     status_.shown = shown_.size();
     // The news of the friends first: a long line loses its end, not them.
-    const std::wstring line = status_line(status_, lang_);
-    SetDlgItemTextW(hwnd_, ids::ServerStatus,
-                    (friends_news_.empty() ? line : friends_news_ + L" \u00b7 " + line).c_str());
+    // The watch's state before both: it is what the player waits for.
+    std::wstring line = status_line(status_, lang_);
+    if (!friends_news_.empty()) line = friends_news_ + L" \u00b7 " + line;
+    if (!watch_text_.empty()) line = watch_text_ + L" \u00b7 " + line;
+    SetDlgItemTextW(hwnd_, ids::ServerStatus, line.c_str());
     // The star shows whether the selected server is a favourite.
     const int i = selected_index();
     bool favourite = false;

@@ -70,7 +70,8 @@ TEST(ServerWindowPlaces, EveryControlOnceAndNoOther) {
                                  ids::ServerList,          ids::ServerStatus,       ids::ServerJoin,
                                  ids::ServerRefresh,       ids::ServerStar,         ids::ServerPlayersTab,
                                  ids::ServerPlayerList,    ids::ServerDetailsText,  ids::ServerOpenSite,
-                                 ids::ServerFoundList,     ids::ServerFriendsTab};
+                                 ids::ServerFoundList,     ids::ServerFriendsTab,   ids::ServerWatch,
+                                 ids::ServerCancelWatch,   ids::ServerReservedSlot, ids::ServerAlertOnly};
     std::vector<int> placed;
     for (const PlacedControl& p : server_window_places({824, 521}, 96)) placed.push_back(p.id);
     std::sort(expected.begin(), expected.end());
@@ -131,6 +132,10 @@ TEST(ServerWindowPlaces, TheListAndTheDetailsTakeWhatTheWindowGains) {
                         expected.top += g.height;
                         expected.width += g.width;
                         break;
+                    case ids::ServerReservedSlot:
+                    case ids::ServerAlertOnly: expected.top += g.height; break;
+                    case ids::ServerCancelWatch:
+                    case ids::ServerWatch:
                     case ids::ServerJoin:
                     case ids::ServerRefresh:
                     case ids::ServerStar:
@@ -227,7 +232,8 @@ TEST(ServerWindowPlaces, AtTheLeastSizeTheListAndTheBottomRowStayWhole) {
     EXPECT_EQ(client.width - 2 * 8, list.width);
     const Rect status = place_of(placed, ids::ServerStatus);
     EXPECT_GT(status.width, 0);
-    for (const int id : {ids::ServerStatus, ids::ServerJoin, ids::ServerRefresh, ids::ServerStar}) {
+    for (const int id : {ids::ServerStatus, ids::ServerJoin, ids::ServerRefresh, ids::ServerStar, ids::ServerWatch,
+                         ids::ServerCancelWatch, ids::ServerReservedSlot, ids::ServerAlertOnly}) {
         const Rect r = place_of(placed, id);
         EXPECT_GE(r.left, 8) << id;
         EXPECT_GE(r.top, place_of(placed, ids::ServerPlayerList).bottom()) << id;
