@@ -1,6 +1,6 @@
-// The watch of a full server from the command line: `--play TARGET --join HOST:PORT
-// --when-free` (or a bf2:// link with --when-free) against a game server faked on 127.0.0.1
-// that is full until the case frees a slot. The stub game shows when and how the game
+// The watch of a full server, from the command line (`--play TARGET --join HOST:PORT
+// --when-free`, or a bf2:// link with --when-free) and from the server window's Watch,
+// against a game server faked on 127.0.0.1 that is full until the case frees a slot. The stub game shows when and how the game
 // started; the fake shows how often it was asked, and lets the player's own name appear on
 // it, or a stranger take the slot first.
 #include <windows.h>
@@ -11,9 +11,13 @@
 #include <string>
 #include <vector>
 
+#include <commctrl.h>
+
+#include "ui/control_ids.h"
 #include "tests/e2e/case.h"
 #include "tests/e2e/expect.h"
 #include "tests/e2e/fake_network.h"
+#include "tests/e2e/input.h"
 #include "tests/e2e/launcher_process.h"
 #include "tests/e2e/machine.h"
 #include "tests/e2e/player.h"
@@ -169,6 +173,76 @@ std::optional<DWORD> expect_ends(Context& c, Launcher& launcher, WindowWatch& wa
     c.check.that(code.has_value(), what + L": Varnhold ends by itself once the watch has ended");
     if (code) c.check.note(what + L": exit code " + std::to_wstring(*code));
     return code;
+}
+
+// ---------------------------------------------------------------------------------------
+// The server window
+
+constexpr wchar_t kServerClass[] = L"VarnholdServers";
+constexpr int kServerList = 4010;
+constexpr int kServerStatus = 4011;
+constexpr int kNameColumn = 1;
+
+HWND visible_window(const wchar_t* cls, DWORD pid) {
+    for (HWND h = FindWindowW(cls, nullptr); h; h = FindWindowExW(nullptr, h, cls, nullptr)) {
+        DWORD owner = 0;
+        GetWindowThreadProcessId(h, &owner);
+        if (owner == pid && IsWindowVisible(h)) return h;
+    }
+    return nullptr;
+}
+
+std::wstring status_of(HWND window) {
+    wchar_t text[400] = L"";
+    GetWindowTextW(control(window, kServerStatus), text, 400);
+    return text;
+}
+
+// Waits until the status line holds `part`; false when it never does.
+bool status_says(HWND window, const std::wstring& part, DWORD ms) {
+    return wait_until(ms, [&] { return status_of(window).find(part) != std::wstring::npos; });
+}
+
+// The middle of a list view's cell on the screen, asked in the launcher's own memory (a list
+// view writes only into its own process).
+std::optional<POINT> cell_centre(HWND list, int item, int column) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(list, &pid);
+    HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+    if (!process) return std::nullopt;
+    std::optional<POINT> out;
+    void* remote = VirtualAllocEx(process, nullptr, sizeof(RECT), MEM_COMMIT, PAGE_READWRITE);
+    if (remote) {
+        RECT r = {LVIR_BOUNDS, column, 0, 0};
+        if (WriteProcessMemory(process, remote, &r, sizeof r, nullptr) &&
+            SendMessageW(list, LVM_GETSUBITEMRECT, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(remote)) &&
+            ReadProcessMemory(process, remote, &r, sizeof r, nullptr)) {
+            POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+            ClientToScreen(list, &p);
+            out = p;
+        }
+        VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+    }
+    CloseHandle(process);
+    return out;
+}
+
+// The server window (Project Reality's servers over a faked list of one server), its one
+// row chosen with the mouse and watched with a click on Watch.
+HWND watch_from_window(Context& c, Launcher& launcher) {
+    HWND window = nullptr;
+    wait_until(kWindowWait, [&] { return (window = visible_window(kServerClass, launcher.pid())) != nullptr; });
+    c.check.require(window != nullptr, L"the server window shows");
+    HWND rows = control(window, kServerList);
+    c.check.require(wait_until(kWindowWait, [&] { return SendMessageW(rows, LVM_GETITEMCOUNT, 0, 0) == 1; }),
+                    L"the refresh lists the watched server");
+    bring_to_front(window);
+    const std::optional<POINT> cell = cell_centre(rows, 0, kNameColumn);
+    c.check.require(cell && click_screen(*cell), L"a click chooses the server's row", g_last_click);
+    c.check.require(click_control(control(window, ids::ServerWatch)), L"a click on Watch", g_last_click);
+    c.check.that(status_says(window, L"Watching Watched Kashan for", 5000),
+                 L"the status line says what is watched, and for how long", shown(status_of(window)));
+    return window;
 }
 
 std::wstring watch_line(const std::wstring& verify) {
@@ -464,6 +538,69 @@ E2E_CASE(watch, refused_command_lines) {
             expect_nothing_started(c, stored);
         });
     }
+}
+
+// From the server window: Watch on a full server's row, the status line telling the watch's
+// steps: watching, the game started and the name looked for, joined. The window stays open,
+// and Escape closes it afterwards.
+E2E_CASE(watch, from_the_server_window) {
+    const CaseProfiles profiles(c);
+    lay_out_watcher(c);
+    std::vector<FakeServer> all = {full_server()};
+    FakeGameServers fakes(all, kFakeLifetimeMs);
+    FakeHttpServer list([&all](const std::string&, int) { return HttpAnswer{200, list_page(all, "", false)}; },
+                        kFakeLifetimeMs);
+    const std::wstring line = plain_join_line(c, L"--play pr --join " + joined_address());
+    Launcher launcher(c.paths.launcher, L"--servers pr --list-url http://127.0.0.1:" + std::to_wstring(list.port()) +
+                                            L"/v2/bf2/ --master none");
+    HWND window = watch_from_window(c, launcher);
+    const int asks = fakes.requests_of(0);
+    expect_asked(c, fakes, asks + 2, L"watched from the window");
+    c.check.equal(L"nothing starts while the server is full", 0LL, static_cast<long long>(starts(c)));
+    const std::uint64_t freed = fakes.change(0, free_a_slot);
+    expect_started(c, fakes, 1, line, L"pr.exe", freed, L"a slot freed");
+    c.check.that(status_says(window, L"The game started for Watched Kashan; waiting for your name on it", 5000),
+                 L"the status line says the join is being checked", shown(status_of(window)));
+    fakes.change(0, [](FakeServer& s) { joins(s, "", kNick); });
+    c.check.that(status_says(window, L"Joined after ", 10000), L"the status line says the join was seen",
+                 shown(status_of(window)));
+    c.check.require(launcher.running(), L"the window stays open after the join");
+    c.check.equal(L"the game started once", 1LL, static_cast<long long>(starts(c)));
+    bring_to_front(window);
+    press(VK_ESCAPE);
+    c.check.that(launcher.wait_exit(kExitWait).has_value(), L"Escape closes the window and Varnhold ends");
+}
+
+// Watch, then the window closed: the watch goes on without it (its icon in the notification
+// area), starts the game at the free slot, and once the join is seen Varnhold ends.
+E2E_CASE(watch, goes_on_with_the_window_closed) {
+    const CaseProfiles profiles(c);
+    lay_out_watcher(c);
+    std::vector<FakeServer> all = {full_server()};
+    FakeGameServers fakes(all, kFakeLifetimeMs);
+    FakeHttpServer list([&all](const std::string&, int) { return HttpAnswer{200, list_page(all, "", false)}; },
+                        kFakeLifetimeMs);
+    const std::wstring line = plain_join_line(c, L"--play pr --join " + joined_address());
+    Launcher launcher(c.paths.launcher, L"--servers pr --list-url http://127.0.0.1:" + std::to_wstring(list.port()) +
+                                            L"/v2/bf2/ --master none");
+    HWND window = watch_from_window(c, launcher);
+    bring_to_front(window);
+    press(VK_ESCAPE);
+    c.check.require(wait_until(5000, [&] { return !IsWindow(window) || !IsWindowVisible(window); }),
+                    L"Escape closes the window");
+    Sleep(500);
+    c.check.require(launcher.running(), L"with the window closed the watch goes on (Varnhold runs)");
+    const int asks = fakes.requests_of(0);
+    expect_asked(c, fakes, asks + 2, L"the window closed");
+    c.check.equal(L"nothing starts while the server is full", 0LL, static_cast<long long>(starts(c)));
+    const std::uint64_t freed = fakes.change(0, free_a_slot);
+    expect_started(c, fakes, 1, line, L"pr.exe", freed, L"a slot freed, the window closed");
+    fakes.change(0, [](FakeServer& s) { joins(s, "", kNick); });
+    WindowWatch watch(launcher);
+    const auto code = expect_ends(c, launcher, watch, 15000, L"the join seen, no window open");
+    c.check.equal(L"joined: exit code 0", 0LL, static_cast<long long>(code.value_or(9999)));
+    c.check.equal(L"no window came back", L"(none)", watch.seen_text());
+    expect_polite(c, fakes, L"the whole watch");
 }
 
 }  // namespace varnhold::e2e
