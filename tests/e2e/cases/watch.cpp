@@ -371,7 +371,8 @@ E2E_CASE(watch, alert_only_starts_nothing) {
     fakes.change(0, free_a_slot);
     c.check.require(wait_until(10000, [&] { return fakes.first_answer_since_change_ms(0) != 0; }),
                     L"the server answers with room");
-    expect_ends(c, launcher, watch, 20000, L"alert only");
+    const auto code = expect_ends(c, launcher, watch, 20000, L"alert only");
+    c.check.equal(L"alert only: exit code 0", 0LL, static_cast<long long>(code.value_or(9999)));
     Sleep(1000);
     c.check.equal(L"alert only: no game started", 0LL, static_cast<long long>(starts(c)));
 }
@@ -460,7 +461,9 @@ E2E_CASE(watch, own_moves_end_it) {
         fakes.change(0, [](FakeServer& s) {
             s.named_players.insert(s.named_players.begin(), FakeServer::Named{"=TAG=", kNick});
         });
-        expect_ends(c, launcher, watch, 15000, L"the name seen");
+        const auto code = expect_ends(c, launcher, watch, 15000, L"the name seen");
+        c.check.equal(L"the name seen: exit code 0 (the player is on the server)", 0LL,
+                      static_cast<long long>(code.value_or(9999)));
         fakes.change(0, free_a_slot);
         Sleep(3000);
         c.check.equal(L"the name seen: nothing started", 0LL, static_cast<long long>(starts(c)));
@@ -478,7 +481,9 @@ E2E_CASE(watch, own_moves_end_it) {
         {
             Launcher game(c.game + L"\\fh2.exe");
             c.check.require(wait_until(kExitWait, [&] { return starts(c) == 1; }), L"another game runs");
-            expect_ends(c, launcher, watch, 15000, L"a game started elsewhere");
+            const auto code = expect_ends(c, launcher, watch, 15000, L"a game started elsewhere");
+            c.check.equal(L"a game started elsewhere: exit code 3 (the watch ended without a join)", 3LL,
+                          static_cast<long long>(code.value_or(9999)));
             fakes.change(0, free_a_slot);
             DeleteFileW(hold.c_str());
             c.check.that(game.wait_exit(kExitWait).has_value(), L"the other game ends when let go");
@@ -503,7 +508,8 @@ E2E_CASE(watch, no_nick_starts_unchecked) {
     expect_watching(c, launcher, fakes, L"full");
     const std::uint64_t freed = fakes.change(0, free_a_slot);
     expect_started(c, fakes, 1, line, L"pr.exe", freed, L"no nick");
-    expect_ends(c, launcher, watch, 15000, L"no nick");
+    const auto code = expect_ends(c, launcher, watch, 15000, L"no nick");
+    c.check.equal(L"no nick: exit code 0", 0LL, static_cast<long long>(code.value_or(9999)));
     c.check.equal(L"no nick: the game started once", 1LL, static_cast<long long>(starts(c)));
 }
 
@@ -513,15 +519,22 @@ E2E_CASE(watch, refused_command_lines) {
     struct Row {
         const wchar_t* name;
         std::wstring arguments;
+        const wchar_t* said;  // what the box says is wrong
     };
     const Row rows[] = {
-        {L"--when-free with --multi", watch_line(L"30") + L" --multi"},
-        {L"--verify-seconds without --when-free", L"--play pr --join " + joined_address() + L" --verify-seconds 30"},
-        {L"--reserved-slot without --when-free", L"--play pr --join " + joined_address() + L" --reserved-slot"},
-        {L"--alert-only without --when-free", L"--play pr --join " + joined_address() + L" --alert-only"},
-        {L"--when-free without a server", L"--play pr --when-free"},
-        {L"--verify-seconds 0", watch_line(L"0")},
-        {L"--verify-seconds past an hour", watch_line(L"3601")},
+        {L"--when-free with --multi", watch_line(L"30") + L" --multi",
+         L"--when-free and --multi are given together: a watch never starts a second game beside a running one."},
+        {L"--verify-seconds without --when-free", L"--play pr --join " + joined_address() + L" --verify-seconds 30",
+         L"--verify-seconds is given without --when-free, so there is no watch for it."},
+        {L"--reserved-slot without --when-free", L"--play pr --join " + joined_address() + L" --reserved-slot",
+         L"--reserved-slot is given without --when-free, so there is no watch for it."},
+        {L"--alert-only without --when-free", L"--play pr --join " + joined_address() + L" --alert-only",
+         L"--alert-only is given without --when-free, so there is no watch for it."},
+        {L"--when-free without a server", L"--play pr --when-free",
+         L"--when-free is given without --join HOST, so there is no server to watch."},
+        {L"--verify-seconds 0", watch_line(L"0"), L"\"0\" is not a number of seconds for --verify-seconds."},
+        {L"--verify-seconds past an hour", watch_line(L"3601"),
+         L"\"3601\" is not a number of seconds for --verify-seconds."},
     };
     for (const Row& row : rows) {
         run_row(row.name, [&] {
@@ -531,7 +544,9 @@ E2E_CASE(watch, refused_command_lines) {
             HWND box = watch.wait_message_box();
             c.check.require(box != nullptr, std::wstring(row.name) + L": a box says what is wrong",
                             L"windows seen: " + watch.seen_text());
-            c.check.note(std::wstring(row.name) + L": " + shown(message_text(box)));
+            const std::wstring text = message_text(box);
+            c.check.that(text.find(row.said) != std::wstring::npos, std::wstring(row.name) + L": the box says why",
+                         shown(text));
             dismiss_message_box(c, box);
             const auto code = watch_until_exit(launcher, watch);
             c.check.equal(std::wstring(row.name) + L": exit code 2", 2LL, static_cast<long long>(code.value_or(9999)));
