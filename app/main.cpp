@@ -69,8 +69,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     try {
         varnhold::win32::Win32Ports ports;
         varnhold::win32::Win32Network network;  // loads nothing until a server list is asked for
+        varnhold::win32::Win32Network watch_network;  // nor this until the first watch
         varnhold::ui::Platform platform(ports.ports(), [&ports](HWND owner) { ports.set_owner(owner); });
         platform.network = &network.ports();
+        platform.watch_network = &watch_network.ports();
         return varnhold::ui::run_windows(instance, platform, command_line_arguments());
     } catch (const std::bad_alloc&) {
         fatal(L"Varnhold ran out of memory and has to close.");

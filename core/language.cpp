@@ -255,13 +255,56 @@ constexpr TextRow kTexts[] = {
     {TextId::WatchFriendOnNoServer,
      L"%1 is on no server in the list now; refresh the list and try again when they play",
      L"%1 ora non \u00e8 su nessun server della lista; aggiorna la lista e riprova quando gioca"},
+    // The watch away from the window (the command line's --when-free, the tray icon).
+    {TextId::TrayTipWatching, L"Varnhold: watching %1 for %2", L"Varnhold: sorveglia %1 da %2"},
+    {TextId::TrayTipFriend, L"Varnhold: joining %1 when there is room, for %2",
+     L"Varnhold: entra dove gioca %1 appena c'\u00e8 posto, da %2"},
+    {TextId::TrayTipVerifying, L"Varnhold: game started for %1, looking for your name",
+     L"Varnhold: gioco avviato per %1, cerca il tuo nome"},
+    {TextId::TrayTipWaitingForGame, L"Varnhold: race lost on %1, watching again after the game",
+     L"Varnhold: gara persa su %1, sorveglia di nuovo dopo il gioco"},
+    {TextId::TrayTipMore, L"%1 and %2 more", L"%1 e altri %2"},
+    {TextId::TraySeconds, L"%1 s", L"%1 s"},
+    {TextId::TrayMinutes, L"%1 min", L"%1 min"},
+    {TextId::TrayHours, L"%1 h %2 min", L"%1 h %2 min"},
+    {TextId::TrayMenuCancel, L"&Cancel watch", L"&Annulla la sorveglianza"},
+    {TextId::TrayMenuOpenServers, L"&Open servers", L"Apri i &server"},
+    {TextId::TrayAlert, L"%1 has room now: join it before the slot is taken.",
+     L"%1 ha posto ora: entra prima che il posto sia preso."},
+    {TextId::TrayJoined, L"Joined after %1 s", L"Entrato dopo %1 s"},
+    {TextId::TrayLostRace,
+     L"Your name did not appear on %1 within %2 s: the race for the slot was lost. Varnhold watches again once "
+     L"the game has ended.",
+     L"Il tuo nome non \u00e8 apparso su %1 entro %2 s: la gara per il posto \u00e8 persa. Varnhold sorveglia di "
+     L"nuovo quando il gioco \u00e8 finito."},
+    {TextId::TrayRearmed, L"The game has ended: Varnhold watches %1 again.",
+     L"Il gioco \u00e8 finito: Varnhold sorveglia di nuovo %1."},
+    {TextId::TrayUnchecked,
+     L"The game was started for %1. The default profile holds no login, so Varnhold cannot check the join; the "
+     L"watch has ended.",
+     L"Il gioco \u00e8 stato avviato per %1. Il profilo predefinito non contiene un accesso, quindi Varnhold non "
+     L"pu\u00f2 controllare l'ingresso; la sorveglianza \u00e8 finita."},
+    {TextId::TrayNickSeen, L"You are on %1 already: the watch has ended.",
+     L"Sei gi\u00e0 su %1: la sorveglianza \u00e8 finita."},
+    {TextId::TrayGameElsewhere, L"The game was started by other means: the watch has ended.",
+     L"Il gioco \u00e8 stato avviato in un altro modo: la sorveglianza \u00e8 finita."},
+    {TextId::WatchCouldNotStart,
+     L"Varnhold could not start the watch of %1: the system gave it no thread or no network socket. Close some "
+     L"programs, then try again.",
+     L"Varnhold non ha potuto avviare la sorveglianza di %1: il sistema non gli ha dato un thread o un socket di "
+     L"rete. Chiudi qualche programma, poi riprova."},
+    {TextId::WatchHostNotFound,
+     L"Varnhold cannot watch %1: the name was not found (no network, or no such server). Check the address and "
+     L"the network, then try again.",
+     L"Varnhold non pu\u00f2 sorvegliare %1: il nome non \u00e8 stato trovato (niente rete, o nessun server con "
+     L"quel nome). Controlla l'indirizzo e la rete, poi riprova."},
 };
 
 constexpr bool rows_in_order() {
     int i = 0;
     for (const TextRow& row : kTexts)
         if (static_cast<int>(row.id) != i++) return false;
-    return i == static_cast<int>(TextId::WatchFriendOnNoServer) + 1;
+    return i == static_cast<int>(TextId::WatchHostNotFound) + 1;
 }
 static_assert(rows_in_order(), "one row per TextId, in its order");
 

@@ -170,6 +170,27 @@ enum class TextId {
     WatchCancelledGameStarted,
     WatchStartFailed,
     WatchFriendOnNoServer,   // %1 the friend
+    // The watch of full servers away from the window: its notification-area icon's tooltip
+    // (%1 what is watched, %2 for how long), menu and balloons, and its durations.
+    TrayTipWatching,
+    TrayTipFriend,
+    TrayTipVerifying,
+    TrayTipWaitingForGame,
+    TrayTipMore,
+    TraySeconds,
+    TrayMinutes,
+    TrayHours,
+    TrayMenuCancel,
+    TrayMenuOpenServers,
+    TrayAlert,
+    TrayJoined,
+    TrayLostRace,
+    TrayRearmed,
+    TrayUnchecked,
+    TrayNickSeen,
+    TrayGameElsewhere,
+    WatchCouldNotStart,
+    WatchHostNotFound,
 };
 
 const wchar_t* text(TextId id, Lang lang);

@@ -10,16 +10,72 @@
 #include "ui/language_dialog.h"
 #include "ui/platform.h"
 #include "ui/server_window.h"
+#include "ui/slot_watcher.h"
+#include "core/command_line/watch_join.h"
+#include "core/servers/server_files.h"
+#include "core/servers/server_text.h"
+#include "core/text.h"
 
 namespace varnhold::ui {
 
 namespace {
 
-int message_loop(Form* main_window) {
+// A watch of full servers goes on with every window closed, from its notification-area icon:
+// the loop then ends only once it is over. `windows_closed`: none is open at the start.
+// `reopen` is what the icon's "Open servers" does once the windows are closed.
+struct Loop {
+    Form* main_window = nullptr;
+    bool windows_closed = false;
+    std::function<void()> reopen;
+};
+
+BOOL CALLBACK find_server_window(HWND window, LPARAM found_at) {
+    if (!ServerWindow::of(window) || !IsWindowVisible(window)) return TRUE;
+    *reinterpret_cast<HWND*>(found_at) = window;
+    return FALSE;
+}
+
+// A server window of this thread brought to the front; false when none is open.
+bool bring_server_window_forward() {
+    HWND found = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), find_server_window, reinterpret_cast<LPARAM>(&found));
+    if (!found) return false;
+    if (IsIconic(found)) ShowWindow(found, SW_RESTORE);
+    SetForegroundWindow(found);
+    return true;
+}
+
+int message_loop(Loop& loop) {
     MSG msg;
     BOOL got;
-    while ((got = GetMessageW(&msg, nullptr, 0, 0)) != 0) {
+    int code = 0;
+    SlotWatcher* wired = nullptr;
+    for (;;) {
+        SlotWatcher* watcher = existing_slot_watcher();
+        if (loop.windows_closed && !(watcher && watcher->holds_process())) return code;
+        // The icon's "Open servers": the server window open, or one opened again. A window
+        // opened so is one the loop waits for, whatever the closed window asked at its close.
+        if (watcher && watcher != wired && loop.reopen) {
+            wired = watcher;
+            watcher->on_open_servers([&loop, watcher] {
+                if (bring_server_window_forward()) return;
+                watcher->on_ended({});
+                loop.windows_closed = false;
+                loop.reopen();
+            });
+        }
+        got = GetMessageW(&msg, nullptr, 0, 0);
         if (got == -1) return 1;
+        if (got == 0) {
+            code = static_cast<int>(msg.wParam);
+            watcher = existing_slot_watcher();
+            if (!(watcher && watcher->holds_process())) return code;
+            // The last window closed during a watch: the icon stays, and can open them again.
+            loop.windows_closed = true;
+            loop.main_window = nullptr;
+            continue;
+        }
+        Form* main_window = loop.main_window;
         // Tab and the arrow keys move between the main window's controls as in a dialog;
         // the server window, when open, has its own keys.
         ServerWindow* servers = ServerWindow::of(msg.hwnd);
@@ -29,7 +85,6 @@ int message_loop(Form* main_window) {
             DispatchMessageW(&msg);
         }
     }
-    return static_cast<int>(msg.wParam);
 }
 
 // After a start-up sequence run with the window hidden: the click on the tile, without
@@ -59,6 +114,25 @@ private:
     Platform& platform_;
 };
 
+// The server window alone, opened again from a watch's icon once the windows were closed:
+// the one open already brought to the front.
+std::unique_ptr<ServerWindow> open_servers(HINSTANCE instance, Platform& platform, LauncherState& state,
+                                           const CommandLineRequest& request, std::unique_ptr<ServerWindow> open) {
+    if (open && open->open()) {
+        SetForegroundWindow(open->hwnd());
+        return open;
+    }
+    open.reset();
+    auto servers = std::make_unique<ServerWindow>(instance, platform, state, [&request] { return request.options; },
+                                                  request.servers);
+    if (!servers->create(nullptr, true)) {
+        MessageBoxW(nullptr, L"Varnhold could not create its server window.", L"Varnhold", MB_OK | MB_ICONERROR);
+        return nullptr;
+    }
+    servers->show();
+    return servers;
+}
+
 // The server window alone: the start-up sequence as --play runs it, then the window, whose
 // joins use what --play would.
 int servers_alone(HINSTANCE instance, Platform& platform, const CommandLineRequest& request) {
@@ -78,7 +152,94 @@ int servers_alone(HINSTANCE instance, Platform& platform, const CommandLineReque
         return 1;
     }
     servers.show();
-    return message_loop(nullptr);
+    std::unique_ptr<ServerWindow> again;
+    Loop loop;
+    loop.reopen = [&] { again = open_servers(instance, platform, state, request, std::move(again)); };
+    const int code = message_loop(loop);
+    end_slot_watcher();
+    return code;
+}
+
+// The code a watch from the command line ends with, by how the watch ended.
+int watch_exit_code(const WatchStatus& status) {
+    switch (status.phase) {
+        case WatchPhase::Joined:
+        case WatchPhase::Unchecked:
+        case WatchPhase::Alerted: return 0;
+        case WatchPhase::Cancelled:
+            if (status.end == WatchEnd::NickSeen) return 0;
+            if (status.end == WatchEnd::StartFailed) return 1;
+            return kExitWatchEnded;
+        case WatchPhase::Watching:
+        case WatchPhase::Verifying:
+        case WatchPhase::WaitingForGame: break;
+    }
+    return kExitWatchEnded;
+}
+
+// --when-free: the start-up without a window, the join armed (its boxes and codes as a join's),
+// then the watch from its icon until it ends. Its "Open servers" opens the target's server
+// window.
+int watch_from_command_line(HINSTANCE instance, Platform& platform, const CommandLineRequest& request) {
+    LauncherState state;
+    StartupWithoutWindow front(instance, platform);
+    try {
+        if (run_startup(state, platform.ports, front) == StartupEnd::ProcessEnded) return 0;
+    } catch (const LauncherError& e) {
+        platform.ports.dialogs.message_box(e.message(), MessageKind::Error);
+        return kExitStartupFailed;
+    }
+    Arming arming = arm_join(state, request, platform.ports);
+    if (!arming.armed) return arming.exit_code;
+    const Lang lang = language_of(state.settings);
+    const ServerAddress& address = request.join->server;
+    const std::wstring shown = address.host + L":" + decimal_text(address.port);
+    // The server is asked by its address: a name is resolved once, now.
+    std::optional<std::uint32_t> ip = parse_dotted_ipv4(narrowed_ascii(address.host));
+    NetworkPorts* network = platform.watch_network ? platform.watch_network : platform.network;
+    if (!ip && network) {
+        const CancelFlag never(false);
+        ip = network->resolver.resolve_ipv4(narrowed_ascii(address.host), 5000, never);
+    }
+    if (!ip) {
+        platform.ports.dialogs.message_box(fill(text(TextId::WatchHostNotFound, lang), {shown}), MessageKind::Error);
+        return 1;
+    }
+    std::vector<ServerRow> last_list;
+    if (!state.settings_folder.empty()) last_list = read_server_cache(platform.ports.files, state.settings_folder, nullptr);
+    WatchedServer server = watched_server_of(*ip, address.port, last_list);
+    if (server.name.empty()) server.name = shown;
+    last_list.clear();
+
+    CommandLineRequest for_servers = request;
+    RowTarget target;
+    if (request.other_mod.empty()) {
+        target.kind = RowTarget::Kind::Tile;
+        target.tile = request.target;
+    } else {
+        target.kind = RowTarget::Kind::OtherMod;
+        target.mod = request.other_mod;
+    }
+    for_servers.servers.only = target;
+    for_servers.join.reset();
+
+    SlotWatcher& watcher = slot_watcher(instance, platform);
+    watcher.set_language(lang);
+    WatchSettings settings = *request.when_free;
+    settings.nick = arming.armed->nick;
+    if (!watcher.watch(std::move(*arming.armed), server, settings)) {
+        end_slot_watcher();
+        return 1;
+    }
+    std::unique_ptr<ServerWindow> servers;
+    Loop loop;
+    loop.windows_closed = true;
+    loop.reopen = [&] { servers = open_servers(instance, platform, state, for_servers, std::move(servers)); };
+    message_loop(loop);
+    const int code = watch_exit_code(watcher.status());
+    servers.reset();
+    end_slot_watcher();
+    return code;
 }
 
 }  // namespace
@@ -116,8 +277,10 @@ int run_windows(HINSTANCE instance, Platform& platform, const std::vector<std::w
         }
         case CommandLineRequest::Kind::ServerWindow:
             return servers_alone(instance, platform, request);
-        case CommandLineRequest::Kind::NoArguments:
         case CommandLineRequest::Kind::Play:
+            if (request.when_free) return watch_from_command_line(instance, platform, request);
+            break;
+        case CommandLineRequest::Kind::NoArguments:
             break;
     }
 
@@ -135,7 +298,23 @@ int run_windows(HINSTANCE instance, Platform& platform, const std::vector<std::w
     if (request.kind == CommandLineRequest::Kind::Play) return play(window, platform, request);
     window.set_server_sources(request.servers);
     window.show();
-    return message_loop(&window);
+    std::unique_ptr<ServerWindow> again;
+    Loop loop;
+    loop.main_window = &window;
+    const std::function<LaunchOptions()> options = [&window] { return window.options(); };
+    loop.reopen = [&] {
+        if (again && again->open()) {
+            SetForegroundWindow(again->hwnd());
+            return;
+        }
+        again.reset();
+        again = std::make_unique<ServerWindow>(instance, platform, window.launcher_state(), options, request.servers);
+        if (again->create(nullptr, true)) again->show();
+    };
+    const int code = message_loop(loop);
+    again.reset();
+    end_slot_watcher();
+    return code;
 }
 
 }  // namespace varnhold::ui

@@ -10,6 +10,8 @@ inline constexpr wchar_t kMainClass[] = L"TForm1";
 inline constexpr wchar_t kLanguageClass[] = L"TForm2";
 inline constexpr wchar_t kAboutClass[] = L"TForm3";
 inline constexpr wchar_t kServerClass[] = L"VarnholdServers";
+// The hidden window of a watch of full servers, which owns its notification-area icon.
+inline constexpr wchar_t kWatchClass[] = L"VarnholdWatch";
 inline constexpr wchar_t kPasswordClass[] = L"VarnholdServerPassword";
 
 // Main window.

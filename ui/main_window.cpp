@@ -200,8 +200,7 @@ StartupEnd MainWindow::run_startup_steps() {
 }
 
 LRESULT MainWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
-    // A watch running goes on with every window closed, from its notification-area icon.
-    if (message == WM_DESTROY && quits_on_destroy_) quit_now_or_when_watch_ends();
+    if (message == WM_DESTROY && quits_on_destroy_) PostQuitMessage(0);
     if (message == WM_CONTEXTMENU) {
         const int index = context_control(reinterpret_cast<HWND>(wparam), lparam);
         for (std::size_t i = 0; i < std::size(kTiles); ++i) {

@@ -29,6 +29,9 @@ public:
     Ports& ports;
     // The network, for the server list; null where there is none (the window tests).
     NetworkPorts* network = nullptr;
+    // The network of a watch of full servers: its socket is its own, since a refresh reading
+    // the same socket would take the watch's answers. Null where there is none.
+    NetworkPorts* watch_network = nullptr;
     // Draws the player's eye to a window (a friend came online): flash_in_taskbar; the
     // window tests count the calls instead, since a flash leaves nothing to read back.
     std::function<void(HWND)> flash_window = flash_in_taskbar;

@@ -507,7 +507,8 @@ LRESULT ServerWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
             const bool quits = quits_on_close_;
             HWND owner = GetWindow(hwnd_, GW_OWNER);
             detach();
-            if (quits) quit_now_or_when_watch_ends();
+            // A watch running keeps the message loop going (application.cpp).
+            if (quits) PostQuitMessage(0);
             if (owner) SetForegroundWindow(owner);
             return 0;
         }

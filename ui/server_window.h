@@ -48,10 +48,6 @@ public:
 // The status line's words for the watch's state; empty before the first watch.
 std::wstring watch_status_text(const WatchStatus& status, Lang lang);
 
-// Ends the message loop, now, or once the watch running has ended: the watch goes on with
-// every window closed, from its notification-area icon.
-void quit_now_or_when_watch_ends();
-
 class ServerWindow : public WindowBase<ServerWindow> {
 public:
     // `options` tells the player's choices a join takes, as a click on a tile would take

@@ -23,7 +23,8 @@ constexpr UINT kWatchTextEveryMs = 1000;  // the status line's "for N s" goes on
 // it, so that the first frame and the exe's imports stay as they were.
 class ProcessWatch final : public WatchControl {
 public:
-    ProcessWatch(HINSTANCE instance, Platform& platform) : instance_(instance), platform_(platform) {}
+    ProcessWatch(HINSTANCE instance, Platform& platform, Lang lang)
+        : instance_(instance), platform_(platform), lang_(lang) {}
 
     bool watch(ArmedJoin join, const WatchedServer& server, const WatchSettings& settings) override {
         return made().watch(std::move(join), server, settings);
@@ -50,12 +51,14 @@ public:
 private:
     SlotWatcher& made() {
         SlotWatcher& watcher = slot_watcher(instance_, platform_);
+        watcher.set_language(lang_);
         watcher.set_observer(observer_);
         return watcher;
     }
 
     HINSTANCE instance_;
     Platform& platform_;
+    Lang lang_;
     HWND observer_ = nullptr;
 };
 
@@ -109,6 +112,7 @@ std::wstring watch_status_text(const WatchStatus& status, Lang lang) {
         case WatchPhase::Joined:
             return fill(text(TextId::WatchJoined, lang), {std::to_wstring(status.joined_after_seconds)});
         case WatchPhase::Alerted: return fill(text(TextId::WatchAlerted, lang), {started()});
+        case WatchPhase::Unchecked: return fill(text(TextId::WatchNotChecked, lang), {started()});
         case WatchPhase::Cancelled:
             switch (status.end) {
                 case WatchEnd::NickSeen: return text(TextId::WatchCancelledNickSeen, lang);
@@ -122,18 +126,9 @@ std::wstring watch_status_text(const WatchStatus& status, Lang lang) {
     return {};
 }
 
-void quit_now_or_when_watch_ends() {
-    SlotWatcher* watcher = existing_slot_watcher();
-    if (watcher && watcher->running()) {
-        watcher->on_ended([] { PostQuitMessage(0); });
-        return;
-    }
-    PostQuitMessage(0);
-}
-
 WatchControl& ServerWindow::watch_control() {
     if (watch_) return *watch_;
-    process_watch_ = std::make_unique<ProcessWatch>(instance_, platform_);
+    process_watch_ = std::make_unique<ProcessWatch>(instance_, platform_, lang_);
     watch_ = process_watch_.get();
     return *watch_;
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/command_line/watch_join.h"
+#include "core/language.h"
 #include "core/watch/slot_watch.h"
 #include "ui/platform.h"
 
@@ -55,13 +56,22 @@ public:
     void replace_friend_servers(std::vector<std::pair<ArmedJoin, WatchedServer>> servers);
     void cancel();
     bool running() const;
+    // A watch runs, or its icon still shows the balloon of how it ended: the process waits
+    // for it before it ends.
+    bool holds_process() const;
     WatchStatus status() const;
+    // The notification-area icon's tooltip as last set (empty before the first watch).
+    std::wstring tooltip() const;
+    // The language of the icon's texts and of the boxes (English until told).
+    void set_language(Lang lang);
 
     // `window` is posted kWatchChanged on every change; null: none. One observer.
     void set_observer(HWND window);
     // Called once the watch has ended (on the thread of the windows): the program's message
     // loop ends there when no window is open.
     void on_ended(std::function<void()> ended);
+    // What the icon's "Open servers" does; without it the menu has no such item.
+    void on_open_servers(std::function<void()> open);
 
 private:
     struct Impl;
@@ -72,5 +82,8 @@ private:
 SlotWatcher& slot_watcher(HINSTANCE instance, Platform& platform);
 // Null until the first watch.
 SlotWatcher* existing_slot_watcher();
+// Ends the watch and its thread, and forgets the watcher: run_windows calls it before the
+// ports the watch uses are gone.
+void end_slot_watcher();
 
 }  // namespace varnhold::ui

@@ -73,6 +73,8 @@ constexpr int kExitStartupFailed = 1;
 constexpr int kExitInvalidCommandLine = 2;
 // A join that found the game running from the game folder already.
 constexpr int kExitGameRunning = 1;
+// A watch (--when-free) that ended without a join: cancelled, or the game started by other means.
+constexpr int kExitWatchEnded = 3;
 
 // `arguments` excludes the program name. The screen size decides which resolutions are
 // valid, by the same rules the window uses to offer them.

@@ -4,6 +4,7 @@
 
 #include "core/command_line/play_from_command_line.h"
 #include "core/game/launcher_state.h"
+#include "core/servers/server_rows.h"
 #include "core/wipe.h"
 
 namespace varnhold {
@@ -39,6 +40,18 @@ Arming arm_join(LauncherState& state, const CommandLineRequest& request, Ports& 
 
 ShellResult start_armed(const ArmedJoin& join, System& system) {
     return system.shell_open(join.program, join.arguments, join.folder);
+}
+
+WatchedServer watched_server_of(std::uint32_t ip, std::uint16_t game_port, const std::vector<ServerRow>& last_list) {
+    WatchedServer watched;
+    watched.query = Endpoint{ip, kDefaultQueryPort};
+    for (const ServerRow& row : last_list) {
+        if (row.ip != ip || row.port != game_port || row.query_port == 0) continue;
+        watched.query.port = row.query_port;
+        watched.name = row.name;
+        break;
+    }
+    return watched;
 }
 
 bool armed_game_running(const ArmedJoin& join, System& system) {

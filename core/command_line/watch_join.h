@@ -5,11 +5,14 @@
 // the free slot costs only the start. The password is known by then: remembered, or asked
 // for when the watch starts, never when the slot frees.
 #include <optional>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/command_line/command_line.h"
 #include "core/game/launch.h"
 #include "core/ports.h"
+#include "core/servers/server_row.h"
 #include "core/watch/slot_watch.h"
 
 namespace varnhold {
@@ -44,6 +47,11 @@ Arming arm_join(LauncherState& state, const CommandLineRequest& request, Ports& 
 
 // The start alone, as launch starts the game, without ending the process.
 ShellResult start_armed(const ArmedJoin& join, System& system);
+
+// The watched server of a join to `ip` (its host resolved) on `game_port`: asked on the query
+// port of the last good list's row of that address, named as that row is; without such a row,
+// on the query port most servers use (kDefaultQueryPort), with no name.
+WatchedServer watched_server_of(std::uint32_t ip, std::uint16_t game_port, const std::vector<ServerRow>& last_list);
 
 // Whether a game program of the armed join's game folder runs (every program of the launch
 // table there), as the watch asks it.

@@ -121,12 +121,8 @@ std::vector<std::size_t> SlotWatch::due(std::uint64_t now_ms) {
         if (due_at(state) > now_ms) continue;
         state.asked_ms = now_ms;
         state.last_asked_ms = now_ms;
-        if (phase_ == WatchPhase::Verifying)
-            state.next_ask_ms = now_ms + kWatchVerifyEveryMs;
-        else if (state.silent)
-            state.next_ask_ms = now_ms + kWatchSilentAskEveryMs;
-        else
-            state.next_ask_ms = next_regular_ask(now_ms);
+        // A server that stays silent is put back to the silent pace when this ask's time is up.
+        state.next_ask_ms = phase_ == WatchPhase::Verifying ? now_ms + kWatchVerifyEveryMs : next_regular_ask(now_ms);
         out.push_back(i);
     }
     if (!out.empty()) ++changes_;

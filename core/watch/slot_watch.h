@@ -61,7 +61,8 @@ struct WatchedServer {
 // What a watch is doing, for the window's status and the tray icon's tooltip.
 enum class WatchPhase {
     Watching,         // asking the servers
-    Verifying,        // the game started for a server; waiting for the player's name on it
+    Verifying,        // the game started (or being started) for a server; waiting for the
+                      // player's name on it
     WaitingForGame,   // the race was lost; watching again once that game has ended
     Joined,           // ended: the name appeared
     Alerted,          // ended: alert only, a server had room

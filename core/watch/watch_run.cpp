@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <deque>
-#include <mutex>
 #include <unordered_map>
 #include <utility>
 
@@ -26,13 +25,37 @@ struct ServerAsks {
 };
 constexpr std::size_t kAsksKept = 2;
 
+// The caller's lock, held for a scope and let go around a hook's call or a wait.
+class Hold {
+public:
+    explicit Hold(WatchLock& lock) : lock_(lock) { lock_.lock(); }
+    ~Hold() {
+        if (held_) lock_.unlock();
+    }
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
+    void lock() {
+        lock_.lock();
+        held_ = true;
+    }
+    void unlock() {
+        held_ = false;
+        lock_.unlock();
+    }
+
+private:
+    WatchLock& lock_;
+    bool held_ = true;
+};
+
 }  // namespace
 
 struct WatchRun::Impl {
-    Impl(DatagramSocket& udp_port, RandomSource& random, WatchSettings settings, std::vector<WatchedServer> servers,
-         WatchHooks given_hooks)
+    Impl(DatagramSocket& udp_port, RandomSource& random, WatchLock& given_lock, WatchSettings settings,
+         std::vector<WatchedServer> servers, WatchHooks given_hooks)
         : udp(udp_port),
           scrambler(&random, udp_port.now_ms()),
+          mutex(given_lock),
           watch(std::move(settings), std::move(servers), udp_port.now_ms(), &jitter, &scrambler),
           hooks(std::move(given_hooks)),
           last_now_ms(udp_port.now_ms()),
@@ -48,7 +71,7 @@ struct WatchRun::Impl {
     DatagramSocket& udp;
     refresh::Scrambler scrambler;  // the run's thread only, as are `asks` and the socket
 
-    mutable std::mutex mutex;  // guards what follows
+    WatchLock& mutex;  // guards what follows
     SlotWatch watch;
     std::vector<WatchedServer> added;
     std::optional<std::vector<WatchedServer>> replacement;
@@ -88,7 +111,7 @@ struct WatchRun::Impl {
         if (hooks.changed) notices.push_back({action, snapshot_locked()});
     }
 
-    void tell(std::unique_lock<std::mutex>& lock) {
+    void tell(Hold& lock) {
         if (notices.empty()) return;
         std::vector<Notice> told = std::move(notices);
         notices.clear();
@@ -125,7 +148,7 @@ struct WatchRun::Impl {
         note({});
     }
 
-    void look_at_game(std::unique_lock<std::mutex>& lock) {
+    void look_at_game(Hold& lock) {
         lock.unlock();
         const bool running = hooks.game_running && hooks.game_running();
         lock.lock();
@@ -137,7 +160,7 @@ struct WatchRun::Impl {
 
     // A free slot: the game looked for once more, then started, unless the watch ended
     // meanwhile (a cancel from another thread, a game started elsewhere).
-    void start(std::unique_lock<std::mutex>& lock, std::size_t server) {
+    void start(Hold& lock, std::size_t server) {
         look_at_game(lock);
         if (watch.ended() || !watch.started_server() || *watch.started_server() != server) return;
         const WatchedServer watched = watch.servers()[server];
@@ -152,7 +175,7 @@ struct WatchRun::Impl {
         next_game_check_ms = now + kWatchGameCheckMs;
     }
 
-    void act(std::unique_lock<std::mutex>& lock, const WatchAction& action) {
+    void act(Hold& lock, const WatchAction& action) {
         note(action);
         if (action.kind == WatchAction::Kind::StartGame) start(lock, action.server);
     }
@@ -173,7 +196,7 @@ struct WatchRun::Impl {
     }
 
     // A datagram from a watched server's query endpoint for one of its asks that still count.
-    void take(std::unique_lock<std::mutex>& lock, const Datagram& datagram) {
+    void take(Hold& lock, const Datagram& datagram) {
         const auto found = asks.find(key_of(datagram.from));
         if (found == asks.end()) return;
         std::optional<std::size_t> index;
@@ -199,14 +222,14 @@ struct WatchRun::Impl {
     }
 };
 
-WatchRun::WatchRun(DatagramSocket& udp, RandomSource& random, WatchSettings settings,
+WatchRun::WatchRun(DatagramSocket& udp, RandomSource& random, WatchLock& lock, WatchSettings settings,
                    std::vector<WatchedServer> servers, WatchHooks hooks)
-    : impl_(std::make_unique<Impl>(udp, random, std::move(settings), std::move(servers), std::move(hooks))) {}
+    : impl_(std::make_unique<Impl>(udp, random, lock, std::move(settings), std::move(servers), std::move(hooks))) {}
 
 WatchRun::~WatchRun() = default;
 
 bool WatchRun::add(const WatchedServer& server) {
-    std::lock_guard<std::mutex> lock(impl_->mutex);
+    Hold lock(impl_->mutex);
     if (impl_->watch.ended()) return false;
     std::size_t count = impl_->replacement ? impl_->replacement->size() : impl_->watch.servers().size();
     const auto holds = [&server](const std::vector<WatchedServer>& list) {
@@ -223,13 +246,13 @@ bool WatchRun::add(const WatchedServer& server) {
 }
 
 void WatchRun::replace(std::vector<WatchedServer> servers) {
-    std::lock_guard<std::mutex> lock(impl_->mutex);
+    Hold lock(impl_->mutex);
     impl_->added.clear();
     impl_->replacement = std::move(servers);
 }
 
 void WatchRun::cancel() {
-    std::lock_guard<std::mutex> lock(impl_->mutex);
+    Hold lock(impl_->mutex);
     if (impl_->watch.ended()) return;
     impl_->watch.cancel();
     // Told by the run's thread at its next step, as every change is.
@@ -237,12 +260,12 @@ void WatchRun::cancel() {
 }
 
 WatchSnapshot WatchRun::snapshot() const {
-    std::lock_guard<std::mutex> lock(impl_->mutex);
+    Hold lock(impl_->mutex);
     return impl_->snapshot_locked();
 }
 
 bool WatchRun::ended() const {
-    std::lock_guard<std::mutex> lock(impl_->mutex);
+    Hold lock(impl_->mutex);
     return impl_->watch.ended();
 }
 
@@ -253,7 +276,7 @@ void WatchRun::run(const CancelFlag& cancel) {
 
 bool WatchRun::step(int most_ms, const CancelFlag& cancel) {
     Impl& run = *impl_;
-    std::unique_lock<std::mutex> lock(run.mutex);
+    Hold lock(run.mutex);
     std::uint64_t now = run.udp.now_ms();
     run.last_now_ms = now;
     run.take_commands(now);

@@ -7,8 +7,9 @@
 // goes through hooks the caller gives.
 //
 // One thread runs it (run() or step()); any thread may give it commands (add, replace, cancel)
-// and read a snapshot. The socket must be the watch's own: a refresh reading the same socket
-// would take the watch's answers, and the watch the refresh's.
+// and read a snapshot, under a lock the caller gives (the standard library of the Windows
+// build has no mutex of its own). The socket must be the watch's own: a refresh reading the
+// same socket would take the watch's answers, and the watch the refresh's.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -48,6 +49,15 @@ struct WatchSnapshot {
     WatchAction last_action;
 };
 
+// A lock, as the system gives one (a critical section on Windows). Held only for a few
+// microseconds at a time: never while a hook runs or the socket waits.
+class WatchLock {
+public:
+    virtual ~WatchLock() = default;
+    virtual void lock() = 0;
+    virtual void unlock() = 0;
+};
+
 struct WatchHooks {
     // Whether a game program of the game folder runs now.
     std::function<bool()> game_running;
@@ -60,8 +70,8 @@ struct WatchHooks {
 
 class WatchRun {
 public:
-    WatchRun(DatagramSocket& udp, RandomSource& random, WatchSettings settings, std::vector<WatchedServer> servers,
-             WatchHooks hooks);
+    WatchRun(DatagramSocket& udp, RandomSource& random, WatchLock& lock, WatchSettings settings,
+             std::vector<WatchedServer> servers, WatchHooks hooks);
     ~WatchRun();
     WatchRun(const WatchRun&) = delete;
     WatchRun& operator=(const WatchRun&) = delete;

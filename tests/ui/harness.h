@@ -184,6 +184,12 @@ void server_window_opens_only_web_sites();
 void players_menu_adds_and_removes_a_friend();
 void friends_choice_lists_their_servers();
 void a_friend_coming_online_flashes_the_window();
+void watch_asks_the_password_when_it_starts();
+void server_list_menu_joins_watches_and_stars();
+void watch_choices_reach_its_settings();
+void watch_status_line_texts();
+void a_friend_is_joined_when_there_is_room();
+void keyboard_reaches_the_watch_and_closing_leaves_it();
 // window_base_test.cpp
 void window_base_finds_its_object_and_stops_exceptions();
 

@@ -62,6 +62,12 @@ int wmain(int argc, wchar_t** argv) {
         {"players_menu_adds_and_removes_a_friend", players_menu_adds_and_removes_a_friend},
         {"friends_choice_lists_their_servers", friends_choice_lists_their_servers},
         {"a_friend_coming_online_flashes_the_window", a_friend_coming_online_flashes_the_window},
+        {"watch_asks_the_password_when_it_starts", watch_asks_the_password_when_it_starts},
+        {"server_list_menu_joins_watches_and_stars", server_list_menu_joins_watches_and_stars},
+        {"watch_choices_reach_its_settings", watch_choices_reach_its_settings},
+        {"watch_status_line_texts", watch_status_line_texts},
+        {"a_friend_is_joined_when_there_is_room", a_friend_is_joined_when_there_is_room},
+        {"keyboard_reaches_the_watch_and_closing_leaves_it", keyboard_reaches_the_watch_and_closing_leaves_it},
         {"window_base_finds_its_object_and_stops_exceptions", window_base_finds_its_object_and_stops_exceptions},
     };
     // Names on the command line run those tests alone, in the same order.

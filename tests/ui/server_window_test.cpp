@@ -34,8 +34,64 @@ std::vector<ServerRow> rows() {
     };
 }
 
+// The watch the window drives, as the window sees it: what it was handed, and the state it
+// tells. (The window tests have no network to watch with.)
+struct FakeWatch final : ui::WatchControl {
+    struct Watched {
+        ArmedJoin join;
+        WatchedServer server;
+        WatchSettings settings;
+    };
+    std::vector<Watched> watched;
+    std::wstring friend_name;
+    // A friend's servers when the watch started, then at each replacement.
+    std::vector<std::vector<WatchedServer>> friend_servers;
+    ui::WatchStatus now;
+    int cancels = 0;
+    HWND observer = nullptr;
+
+    bool watch(ArmedJoin join, const WatchedServer& server, const WatchSettings& settings) override {
+        watched.push_back({join, server, settings});
+        now.running = true;
+        now.phase = WatchPhase::Watching;
+        now.servers.push_back({server, {}});
+        return true;
+    }
+    bool watch_friend(const std::wstring& name, std::vector<std::pair<ArmedJoin, WatchedServer>> servers,
+                      const WatchSettings& settings) override {
+        friend_name = name;
+        now = ui::WatchStatus();
+        now.running = true;
+        now.friend_name = name;
+        friend_servers.emplace_back();
+        for (auto& [join, server] : servers) {
+            watched.push_back({join, server, settings});
+            friend_servers.back().push_back(server);
+            now.servers.push_back({server, {}});
+        }
+        return true;
+    }
+    void replace_friend_servers(std::vector<std::pair<ArmedJoin, WatchedServer>> servers) override {
+        friend_servers.emplace_back();
+        now.servers.clear();
+        for (auto& [join, server] : servers) {
+            friend_servers.back().push_back(server);
+            now.servers.push_back({server, {}});
+        }
+    }
+    void cancel() override {
+        ++cancels;
+        now.running = false;
+        now.phase = WatchPhase::Cancelled;
+        now.end = WatchEnd::ByPlayer;
+    }
+    ui::WatchStatus status() const override { return now; }
+    void set_observer(HWND window) override { observer = window; }
+};
+
 struct Servers {
     Launcher launcher{"en"};
+    FakeWatch watch;
     std::unique_ptr<ui::ServerWindow> window;
     std::vector<ServerRow> given;
 
@@ -49,6 +105,7 @@ struct Servers {
         window = std::make_unique<ui::ServerWindow>(GetModuleHandleW(nullptr), *launcher.platform,
                                                     launcher.form->launcher_state(), [] { return LaunchOptions{}; },
                                                     ServerExportRequest{});
+        window->use_watch(watch);
         check(window->create(launcher.main(), false), "the server window is made");
         window->set_rows(first ? std::move(*first) : given, false);
         window->show();  // no network here: its refresh has nothing to ask
@@ -826,7 +883,8 @@ void players_menu_adds_and_removes_a_friend() {
     checks.equal_bytes("friends.txt holds the name without the tag", kFriendsHeader + "Anna\r\n",
                        s.launcher.world.files.bytes(kFriendsPath));
     equal("the window knows the friend", 1LL, static_cast<long long>(s.window->friends().size()));
-    equal("a friend: Remove", std::wstring(L"&Remove friend"), joined(player_menu(s, 16567, L"Anna", true)));
+    equal("a friend: Remove, and joined when there is room",
+          std::wstring(L"&Remove friend, Join Anna when there is room"), joined(player_menu(s, 16567, L"Anna", true)));
     checks.equal_bytes("taken out of friends.txt", kFriendsHeader, s.launcher.world.files.bytes(kFriendsPath));
     check(s.window->friends().empty(), "and out of the window's friends");
     check(player_menu(s, 16567, L"Bob", false).empty(), "a bot has no menu");
@@ -940,6 +998,364 @@ void a_friend_coming_online_flashes_the_window() {
     s.window->set_rows(rows_with_friends(16569), false);
     pump();
     equal("a friend added while playing flashes nothing", 2LL, static_cast<long long>(flashes));
+}
+
+// ---------------------------------------------------------------------------------------
+// The watch of full servers
+
+namespace {
+
+// The menu a WM_CONTEXTMENU at `at` (screen coordinates; -1 from the keyboard) opens on
+// `list`: its items and its default item's id; the item at `take` chosen (-1: closed).
+struct Menu {
+    std::vector<std::wstring> items;
+    UINT default_item = 0;
+};
+Menu context_menu(HWND list, LPARAM at, int take) {
+    Menu seen;
+    when_shown(
+        L"#32768",
+        [&](HWND menu_window) {
+            HMENU menu = reinterpret_cast<HMENU>(SendMessageW(menu_window, MN_GETHMENU, 0, 0));
+            for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+                wchar_t text[100] = L"";
+                GetMenuStringW(menu, static_cast<UINT>(i), text, 100, MF_BYPOSITION);
+                seen.items.push_back(text);
+            }
+            seen.default_item = GetMenuDefaultItem(menu, FALSE, 0);
+            if (take < 0) {
+                EndMenu();
+                return;
+            }
+            for (int i = 0; i <= take; ++i) PostMessageW(menu_window, WM_KEYDOWN, VK_DOWN, 0);
+            PostMessageW(menu_window, WM_KEYDOWN, VK_RETURN, 0);
+        },
+        [&] { SendMessageW(list, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(list), at); });
+    pump();
+    return seen;
+}
+
+void click(HWND button) {
+    SendMessageW(button, BM_CLICK, 0, 0);
+    pump();
+}
+
+// Alt and a letter, as the keyboard gives it to the control that has the focus, through the
+// window's keys.
+void press_alt(Servers& s, wchar_t letter) {
+    const HWND focus = GetFocus();
+    PostMessageW(focus, WM_SYSCHAR, letter, static_cast<LPARAM>(1u | (1u << 29)));
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+        if (!s.window->dialog_message(msg)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+    pump();
+}
+
+ui::WatchStatus watching(std::vector<std::pair<const wchar_t*, bool>> servers, std::uint64_t for_ms) {
+    ui::WatchStatus status;
+    status.running = true;
+    status.watching_for_ms = for_ms;
+    std::uint16_t port = 29900;
+    for (const auto& [name, silent] : servers) {
+        ui::WatchStatus::Server server;
+        server.server = WatchedServer{Endpoint{0x01020304, port++}, name};
+        server.state.silent = silent;
+        status.servers.push_back(server);
+    }
+    return status;
+}
+
+}  // namespace
+
+// Watch on a password server asks for the password then, and hands the watch a join made
+// ready: the very program, line and folder a join of the row starts, and the server's query
+// port to ask. Nothing starts meanwhile; a password dialog cancelled watches nothing.
+void watch_asks_the_password_when_it_starts() {
+    std::vector<ServerRow> given = rows();
+    given[1].query_port = 29911;
+    const auto with_password = [](HWND dialog) {
+        SetWindowTextW(GetDlgItem(dialog, ids::PasswordBox), L"s3rv");
+        SendMessageW(GetDlgItem(dialog, ids::PasswordOk), BM_CLICK, 0, 0);
+    };
+    Servers s(given);
+    SetWindowTextW(s.control(ids::ServerSearch), L"bravo");
+    pump();
+    check(when_shown(ids::kPasswordClass, with_password, [&] { click(s.control(ids::ServerWatch)); }),
+          "Watch on a password server asks for the password at once");
+    check(s.launcher.world.system.shell_calls.empty(), "the watch starts no game");
+    equal("one server watched", 1LL, static_cast<long long>(s.watch.watched.size()));
+    if (s.watch.watched.size() != 1) return;
+    const FakeWatch::Watched& w = s.watch.watched[0];
+    check(w.server.query == (Endpoint{0x01020304, 29911}), "asked at the row's query port");
+    equal("named as the row", std::wstring(L"Bravo Locked"), w.server.name);
+    equal("the window follows the watch", reinterpret_cast<std::uintptr_t>(s.window->hwnd()),
+          reinterpret_cast<std::uintptr_t>(s.watch.observer));
+
+    // The same row joined at once: the armed join is what that join starts.
+    Servers joined_now(given);
+    SetWindowTextW(joined_now.control(ids::ServerSearch), L"bravo");
+    pump();
+    when_shown(ids::kPasswordClass, with_password, [&] { joined_now.window->join_selected(); });
+    const auto& calls = joined_now.launcher.world.system.shell_calls;
+    check(calls.size() == 1, "the join starts the game");
+    if (calls.size() == 1) {
+        equal("the same program", calls[0].file, w.join.program);
+        equal("the same line, password and all", calls[0].parameters, w.join.arguments);
+        check(w.join.arguments.find(L"+joinServer 1.2.3.4 +port 16568 +password s3rv") != std::wstring::npos,
+              "the join of the row: " + testing::utf8(w.join.arguments));
+    }
+
+    // Another row: the query port the list does not know is the default one; a cancelled
+    // password watches nothing.
+    SetWindowTextW(s.control(ids::ServerSearch), L"alpha");
+    pump();
+    click(s.control(ids::ServerWatch));
+    check(s.watch.watched.size() == 2 && s.watch.watched[1].server.query == (Endpoint{0x01020304, 29900}),
+          "a second row is added, asked at the default query port");
+    SetWindowTextW(s.control(ids::ServerSearch), L"bravo");
+    pump();
+    when_shown(
+        ids::kPasswordClass, [](HWND dialog) { SendMessageW(GetDlgItem(dialog, ids::PasswordCancel), BM_CLICK, 0, 0); },
+        [&] { click(s.control(ids::ServerWatch)); });
+    equal("a cancelled password watches nothing", 2LL, static_cast<long long>(s.watch.watched.size()));
+    check(s.launcher.world.system.shell_calls.empty(), "and starts nothing");
+}
+
+// The server list's menu, from the keyboard and by a right click on a row: Join (its default),
+// Watch and the star, each done to the row it was opened on.
+void server_list_menu_joins_watches_and_stars() {
+    Servers s;
+    HWND list = s.control(ids::ServerList);
+    select_port(s, 16567);
+    SetFocus(list);
+    pump();
+    const Menu closed = context_menu(list, -1, -1);
+    equal("the row's menu", std::wstring(L"&Join, &Watch, Add to &favourites"), joined(closed.items));
+    equal("Join is its default", static_cast<long long>(ids::ServerMenuJoin),
+          static_cast<long long>(closed.default_item));
+    check(s.watch.watched.empty() && s.launcher.world.system.shell_calls.empty(), "closed, it does nothing");
+
+    context_menu(list, -1, 1);
+    check(s.watch.watched.size() == 1 && s.watch.watched[0].server.name == L"Alpha Kashan",
+          "Watch watches the row");
+    context_menu(list, -1, 2);
+    check(s.launcher.world.files.bytes(testing::kSettingsDir + L"\\favourites.txt").find("1.2.3.4:16567") !=
+              std::string::npos,
+          "the star's item makes it a favourite");
+    equal("and then takes it out", std::wstring(L"&Join, &Watch, Remove from &favourites"),
+          joined(context_menu(list, -1, -1).items));
+
+    // A right click on another row: that row selected, and its menu's.
+    int charlie = -1;
+    for (std::size_t i = 0; i < s.window->shown_count(); ++i)
+        if (s.window->shown_row(i).port == 16569) charlie = static_cast<int>(i);
+    RECT r{};
+    ListView_GetItemRect(list, charlie, &r, LVIR_LABEL);
+    POINT p{r.left + 4, (r.top + r.bottom) / 2};
+    ClientToScreen(list, &p);
+    context_menu(list, MAKELPARAM(p.x, p.y), 1);
+    check(selected_port(s) == 16569, "the row clicked is selected");
+    check(s.watch.watched.size() == 2 && s.watch.watched[1].server.name == L"Charlie Empty",
+          "and its Watch watches it");
+    context_menu(list, MAKELPARAM(p.x, p.y), 0);
+    const auto& calls = s.launcher.world.system.shell_calls;
+    check(calls.size() == 1 && calls[0].parameters.find(L"+joinServer 1.2.3.4 +port 16569") != std::wstring::npos,
+          "its Join joins it");
+}
+
+// The two boxes reach the watch's settings; while it runs they are the running watch's, so
+// they are disabled, and Cancel watch shows; cancelled, the status line says so.
+void watch_choices_reach_its_settings() {
+    struct Case {
+        bool reserved;
+        bool alert_only;
+    } const cases[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+    for (const Case& c : cases) {
+        const std::string what = std::string("reserved ") + (c.reserved ? "on" : "off") + ", alert only " +
+                                 (c.alert_only ? "on" : "off");
+        Servers s;
+        HWND cancel = s.control(ids::ServerCancelWatch);
+        check(!IsWindowVisible(cancel), what + ": no Cancel watch before a watch");
+        if (c.reserved) click(s.control(ids::ServerReservedSlot));
+        if (c.alert_only) click(s.control(ids::ServerAlertOnly));
+        click(s.control(ids::ServerWatch));
+        check(s.watch.watched.size() == 1, what + ": watched");
+        if (s.watch.watched.size() != 1) continue;
+        const WatchSettings& settings = s.watch.watched[0].settings;
+        check(settings.holds_reserved_slot == c.reserved && settings.alert_only == c.alert_only,
+              what + ": the settings say it");
+        equal(what + ": the default time to see the name", static_cast<long long>(kDefaultVerifySeconds),
+              static_cast<long long>(settings.verify_seconds));
+        check(IsWindowVisible(cancel) && IsWindowEnabled(cancel), what + ": Cancel watch shows");
+        check(!IsWindowEnabled(s.control(ids::ServerReservedSlot)) && !IsWindowEnabled(s.control(ids::ServerAlertOnly)),
+              what + ": the boxes are the running watch's");
+        click(cancel);
+        equal(what + ": cancelled", 1LL, static_cast<long long>(s.watch.cancels));
+        check(!IsWindowVisible(cancel), what + ": Cancel watch goes");
+        check(IsWindowEnabled(s.control(ids::ServerReservedSlot)) && IsWindowEnabled(s.control(ids::ServerAlertOnly)),
+              what + ": the boxes are a new watch's again");
+        const std::wstring status = text_of(s.control(ids::ServerStatus));
+        check(status.rfind(L"Watch cancelled", 0) == 0, what + ": the status line says it: " + testing::utf8(status));
+    }
+}
+
+// The status line's words for each state of a watch, in either language.
+void watch_status_line_texts() {
+    struct Case {
+        const char* what;
+        ui::WatchStatus status;
+        Lang lang;
+        const wchar_t* expected;
+    };
+    const auto with = [](ui::WatchStatus status, auto change) {
+        change(status);
+        return status;
+    };
+    const ui::WatchStatus three = watching({{L"Alpha", false}, {L"Bravo", true}, {L"Charlie", false}}, 125'000);
+    const Case cases[] = {
+        {"no watch yet", ui::WatchStatus(), Lang::English, L""},
+        {"one server", watching({{L"Alpha Kashan", false}}, 35'400), Lang::English, L"Watching Alpha Kashan for 35 s"},
+        {"a server without a name", watching({{L"", false}}, 0), Lang::English, L"Watching 1.2.3.4:29900 for 0 s"},
+        {"three, one not answering", three, Lang::English, L"Watching 3 servers for 2 min \u00b7 Bravo not answering"},
+        {"two not answering",
+         with(three, [](ui::WatchStatus& s) { s.servers[2].state.silent = true; }), Lang::English,
+         L"Watching 3 servers for 2 min \u00b7 2 servers not answering"},
+        {"in Italian", three, Lang::Italian, L"Sorveglio 3 server da 2 min \u00b7 Bravo non risponde"},
+        {"a friend", with(watching({{L"Alpha", false}}, 61'000), [](ui::WatchStatus& s) { s.friend_name = L"Bob"; }),
+         Lang::English, L"Watching the servers of Bob for 1 min"},
+        {"a friend on no server", with(watching({}, 5'000), [](ui::WatchStatus& s) { s.friend_name = L"Bob"; }),
+         Lang::English, L"Watching for Bob, on no server now, for 5 s"},
+        {"verifying", with(three, [](ui::WatchStatus& s) { s.phase = WatchPhase::Verifying; s.started_server = 2; }),
+         Lang::English, L"The game started for Charlie; waiting for your name on it"},
+        {"the race lost", with(three, [](ui::WatchStatus& s) { s.phase = WatchPhase::WaitingForGame; }), Lang::English,
+         L"The race for the slot was lost; watching again after the game"},
+        {"joined",
+         with(three, [](ui::WatchStatus& s) { s.running = false; s.phase = WatchPhase::Joined; s.joined_after_seconds = 7; }),
+         Lang::English, L"Joined after 7 s"},
+        {"joined, in Italian",
+         with(three, [](ui::WatchStatus& s) { s.running = false; s.phase = WatchPhase::Joined; s.joined_after_seconds = 7; }),
+         Lang::Italian, L"Entrato dopo 7 s"},
+        {"started without a login to check it by",
+         with(three, [](ui::WatchStatus& s) { s.running = false; s.phase = WatchPhase::Unchecked; s.started_server = 0; }),
+         Lang::English, L"The game started for Alpha; the join could not be checked (the profile has no login)"},
+        {"alert only",
+         with(three, [](ui::WatchStatus& s) { s.running = false; s.phase = WatchPhase::Alerted; s.started_server = 1; }),
+         Lang::English, L"Bravo has room"},
+        {"cancelled by the player",
+         with(three, [](ui::WatchStatus& s) { s.running = false; s.phase = WatchPhase::Cancelled; s.end = WatchEnd::ByPlayer; }),
+         Lang::English, L"Watch cancelled"},
+        {"cancelled by the name seen",
+         with(three, [](ui::WatchStatus& s) { s.running = false; s.phase = WatchPhase::Cancelled; s.end = WatchEnd::NickSeen; }),
+         Lang::English, L"Watch cancelled because your name was seen on a watched server"},
+        {"cancelled by a game started elsewhere",
+         with(three, [](ui::WatchStatus& s) {
+             s.running = false;
+             s.phase = WatchPhase::Cancelled;
+             s.end = WatchEnd::GameStartedElsewhere;
+         }),
+         Lang::English, L"Watch cancelled because the game was started by other means"},
+        {"a start that failed",
+         with(three, [](ui::WatchStatus& s) { s.running = false; s.phase = WatchPhase::Cancelled; s.end = WatchEnd::StartFailed; }),
+         Lang::English, L"Watch ended because the game could not be started"},
+    };
+    for (const Case& c : cases) equal(c.what, std::wstring(c.expected), ui::watch_status_text(c.status, c.lang));
+
+    // The window shows the watch's state first when told of a change, and counts on.
+    Servers s;
+    s.watch.now = watching({{L"Alpha Kashan", false}}, 35'000);
+    PostMessageW(s.window->hwnd(), ui::kWatchChanged, 0, 0);
+    pump();
+    const std::wstring status = text_of(s.control(ids::ServerStatus));
+    check(status.rfind(L"Watching Alpha Kashan for 35 s \u00b7 ", 0) == 0 && status.find(L"4") != std::wstring::npos,
+          "the watch first, then the list's status: " + testing::utf8(status));
+    s.watch.now.watching_for_ms = 125'000;
+    // The line is written again every second: at most a few seconds' wait.
+    bool counted = false;
+    for (int waited = 0; waited < 5000 && !counted; waited += 100) {
+        pump(100);
+        counted = text_of(s.control(ids::ServerStatus)).rfind(L"Watching Alpha Kashan for 2 min", 0) == 0;
+    }
+    check(counted, "the time goes on without news: " + testing::utf8(text_of(s.control(ids::ServerStatus))));
+}
+
+// "Join NAME when there is room" on a friend watches the servers the friend is on, and
+// follows the friend to another server on a later refresh; a password server that has no
+// remembered password is not asked for in the middle of a refresh.
+void a_friend_is_joined_when_there_is_room() {
+    Servers s;
+    int flashes = 0;
+    open_with_friends(s, "Bob\r\n", flashes, rows_with_friends(16569));
+    select_port(s, 16569);
+    pump();
+    HWND players = s.control(ids::ServerPlayerList);
+    for (std::size_t i = 0; i < s.window->shown_player_count(); ++i)
+        if (s.window->shown_player(i).name == L"Bob")
+            ListView_SetItemState(players, static_cast<int>(i), LVIS_SELECTED | LVIS_FOCUSED,
+                                  LVIS_SELECTED | LVIS_FOCUSED);
+    SetFocus(players);
+    pump();
+    const Menu menu = context_menu(players, -1, 1);
+    equal("the friend's menu", std::wstring(L"&Remove friend, Join Bob when there is room"), joined(menu.items));
+    equal("the friend watched", std::wstring(L"Bob"), s.watch.friend_name);
+    check(s.watch.friend_servers.size() == 1 && s.watch.friend_servers[0].size() == 1 &&
+              s.watch.friend_servers[0][0].name == L"Charlie Empty",
+          "on the server Bob plays on");
+    check(s.launcher.world.files.bytes(kFriendsPath).find("Bob") != std::string::npos, "Bob stays a friend");
+
+    s.window->set_rows(rows_with_friends(16570), false);
+    pump();
+    check(s.watch.friend_servers.size() == 2 && s.watch.friend_servers[1].size() == 1 &&
+              s.watch.friend_servers[1][0].name == L"Delta Full",
+          "Bob moved: his new server watched in place of the old");
+    s.window->set_rows(rows_with_friends(16570), false);
+    pump();
+    equal("Bob stayed: nothing replaced", 2LL, static_cast<long long>(s.watch.friend_servers.size()));
+    const std::size_t told = s.launcher.world.dialogs.messages.size();
+    s.window->set_rows(rows_with_friends(16568), false);
+    pump();
+    check(s.watch.friend_servers.size() == 3 && s.watch.friend_servers[2].empty(),
+          "Bob on a password server with no remembered password: nothing armed");
+    check(s.launcher.world.dialogs.messages.size() == told && !FindWindowW(ids::kPasswordClass, nullptr),
+          "and nothing asked in the middle of a refresh");
+}
+
+// Tab reaches the watch's controls in the order they lie, Cancel watch only while a watch
+// runs; Alt+W watches; closing the window leaves the watch running, and a window opened
+// meanwhile shows it.
+void keyboard_reaches_the_watch_and_closing_leaves_it() {
+    Servers s(rows_with_players());
+    select_port(s, 16567);  // a server with a site: its button takes the focus
+    pump();
+    SetFocus(s.control(ids::ServerOpenSite));
+    check(focused_id() == ids::ServerOpenSite, "the site button has the focus");
+    const int order[] = {ids::ServerReservedSlot, ids::ServerAlertOnly, ids::ServerWatch, ids::ServerJoin};
+    for (const int id : order) {
+        press_in(s, {VK_TAB});
+        equal("Tab to " + std::to_string(id), static_cast<long long>(id), static_cast<long long>(focused_id()));
+    }
+    SetFocus(s.control(ids::ServerList));
+    press_alt(s, L'w');
+    equal("Alt+W watches the selected row", 1LL, static_cast<long long>(s.watch.watched.size()));
+    SetFocus(s.control(ids::ServerOpenSite));
+    press_in(s, {VK_TAB});
+    equal("while it runs: Tab to Cancel watch, past the boxes", static_cast<long long>(ids::ServerCancelWatch),
+          static_cast<long long>(focused_id()));
+    press_in(s, {VK_TAB});
+    equal("then Watch", static_cast<long long>(ids::ServerWatch), static_cast<long long>(focused_id()));
+
+    DestroyWindow(s.window->hwnd());
+    pump();
+    equal("closing the window cancels nothing", 0LL, static_cast<long long>(s.watch.cancels));
+    check(s.watch.observer == nullptr, "and leaves the watch without a window to tell");
+    s.open();
+    check(IsWindowVisible(s.control(ids::ServerCancelWatch)), "a window opened meanwhile can cancel it");
+    check(text_of(s.control(ids::ServerStatus)).rfind(L"Watching Alpha Kashan", 0) == 0,
+          "and shows it: " + testing::utf8(text_of(s.control(ids::ServerStatus))));
+    equal("and follows it", reinterpret_cast<std::uintptr_t>(s.window->hwnd()),
+          reinterpret_cast<std::uintptr_t>(s.watch.observer));
 }
 
 }  // namespace varnhold::ui_test

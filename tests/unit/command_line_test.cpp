@@ -5,6 +5,8 @@
 
 #include "core/command_line/command_line.h"
 #include "core/command_line/play_from_command_line.h"
+#include "core/command_line/watch_join.h"
+#include "core/servers/server_rows.h"
 #include "core/servers/server_files.h"
 #include "tests/unit/fakes.h"
 #include "core/game/launcher_state.h"
@@ -821,6 +823,290 @@ TEST(Join, MultiStartsBesideARunningGameAndAnotherFoldersGameIsNoMatter) {
         EXPECT_EQ(j->code, 0);
         EXPECT_EQ(j->w.system.shell_calls.size(), 1u);
     }
+}
+
+
+// ---------------------------------------------------------------------------------------
+// A join armed for a watch: everything a join does but the start, done when the watch starts.
+
+
+struct Armed {
+    FakeWorld w;
+    LauncherState state;
+    Arming arming;
+    testing::Journal journal;  // of the arming alone
+};
+
+std::unique_ptr<Armed> arm(const Args& args, Screen screen, bool profile, const std::wstring& running = L"") {
+    auto a = std::make_unique<Armed>();
+    lay_out(a->w, screen);
+    if (profile) lay_out_profile(a->w);
+    a->w.files.add_folder(kGame + L"\\mods\\Dragon_Fly-2");
+    if (!running.empty()) a->w.system.running.insert(running);
+    const CommandLineRequest r = read_command_line(args, screen.width, screen.height);
+    EXPECT_EQ(r.kind, Kind::Play) << ::testing::PrintToString(r.text);
+    EXPECT_EQ(run_startup(a->state, a->w.ports, a->w.front), StartupEnd::WindowOpens);
+    a->w.files.clear_calls();
+    a->w.journal.clear();
+    a->arming = arm_join(a->state, r, a->w.ports);
+    a->journal = a->w.journal;
+    return a;
+}
+
+Args with_watch(Args args) {
+    args.push_back(L"--when-free");
+    return args;
+}
+
+TEST(ArmJoin, TheArmedStartIsTodaysJoinExactlyAndStartsOnlyWhenAsked) {
+    const Args lines[] = {
+        {L"--play", L"pr", L"--join", L"203.0.113.7:16567"},
+        {L"--play", L"fh2", L"--join", L"play.example.net", L"--password", L"s3rv", L"--windowed", L"--no-intro",
+         L"--play-now", L"--resolution", L"1024x768"},
+        {L"bf2://203.0.113.7:16567?mod=xpack&password=s3rv"},
+        {L"bf2://203.0.113.7?mod=Dragon_Fly-2"},
+    };
+    for (const Args& line : lines) {
+        for (const bool profile : {true, false}) {
+            SCOPED_TRACE(::testing::PrintToString(printed(line)) + (profile ? " with a login" : " without"));
+            const auto joined = join(line, {1680, 1050}, profile);
+            const auto armed = arm(with_watch(line), {1680, 1050}, profile);
+            ASSERT_TRUE(armed->arming.armed);
+            ASSERT_EQ(joined->w.system.shell_calls.size(), 1u);
+            const testing::ShellCall& today = joined->w.system.shell_calls[0];
+            const ArmedJoin& ready = *armed->arming.armed;
+            EXPECT_EQ(ready.program, today.file);
+            EXPECT_EQ(ready.arguments, today.parameters);
+            EXPECT_EQ(ready.folder, today.directory);
+            EXPECT_EQ(ready.game_folder, kGame);
+            EXPECT_EQ(ready.nick, profile ? L"Alpha" : L"");
+            // Nothing started, nothing ended: the copies and the history are made already.
+            EXPECT_TRUE(armed->w.system.shell_calls.empty());
+            EXPECT_TRUE(armed->w.system.exit_codes.empty());
+            EXPECT_TRUE(armed->w.dialogs.messages.empty());
+            EXPECT_EQ(armed->w.files.calls(), joined->w.files.calls());
+            EXPECT_EQ(read_history(armed->w.files, testing::kSettingsDir).size(), 1u);
+            // The start is that line, once, and the process goes on.
+            armed->w.files.clear_calls();
+            const ShellResult started = start_armed(ready, armed->w.system);
+            EXPECT_TRUE(started.started);
+            ASSERT_EQ(armed->w.system.shell_calls.size(), 1u);
+            EXPECT_EQ(armed->w.system.shell_calls[0].file, today.file);
+            EXPECT_EQ(armed->w.system.shell_calls[0].parameters, today.parameters);
+            EXPECT_EQ(armed->w.system.shell_calls[0].directory, today.directory);
+            EXPECT_TRUE(armed->w.system.exit_codes.empty());
+            EXPECT_TRUE(armed->w.files.calls().empty()) << "no copy is left for the slot";
+        }
+    }
+}
+
+TEST(ArmJoin, TheServerPasswordAndTheLoginAreInTheArmedLine) {
+    const auto armed = arm({L"--play", L"pr", L"--join", L"203.0.113.7", L"--password", L"Zq9s3rv", L"--when-free"},
+                           {1680, 1050}, true);
+    ASSERT_TRUE(armed->arming.armed);
+    EXPECT_EQ(armed->arming.armed->arguments,
+              L" +modPath mods/pr +restart 1 +fullscreen 1 +joinServer 203.0.113.7 +port 16567 +playerName Alpha "
+              L"+playerPassword secret +password Zq9s3rv'");
+}
+
+TEST(ArmJoin, ARunningGameOrAMissingModificationRefusesAtArming) {
+    struct Case {
+        const char* name;
+        Args args;
+        std::wstring running;
+        int code;
+        const wchar_t* said;
+    } const cases[] = {
+        {"Project Reality runs", {L"bf2://203.0.113.7?mod=pr&password=Zq9", L"--when-free"}, kGame + L"\\pr.exe",
+         kExitGameRunning, L"The game is running already (pr.exe in E:\\Games\\BF2)"},
+        {"another program of the folder runs", {L"--play", L"bf2", L"--join", L"203.0.113.7", L"--when-free"},
+         kGame + L"\\fh2.exe", kExitGameRunning, L"(fh2.exe in E:\\Games\\BF2)"},
+        {"a modification without its folder", {L"bf2://203.0.113.7?mod=nomod&password=Zq9", L"--when-free"}, L"",
+         kExitInvalidCommandLine, L"which is not installed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto armed = arm(c.args, {1680, 1050}, true, c.running);
+        EXPECT_FALSE(armed->arming.armed);
+        EXPECT_EQ(armed->arming.exit_code, c.code);
+        ASSERT_EQ(armed->w.dialogs.messages.size(), 1u);
+        EXPECT_EQ(armed->arming.problem, armed->w.dialogs.messages[0].text);
+        EXPECT_NE(armed->arming.problem.find(c.said), std::wstring::npos) << ::testing::PrintToString(armed->arming.problem);
+        EXPECT_EQ(armed->arming.problem.find(L"Zq9"), std::wstring::npos);
+        EXPECT_TRUE(armed->w.system.shell_calls.empty());
+        EXPECT_TRUE(read_history(armed->w.files, testing::kSettingsDir).empty());
+        for (const std::wstring& call : armed->w.files.calls()) EXPECT_EQ(call.find(L"copy"), std::wstring::npos) << call;
+    }
+}
+
+TEST(ArmJoin, AGameRunningRefusesAWatchEvenWithMulti) {
+    // The window's multi-instance box may be on: a watch never starts beside a running game.
+    FakeWorld w;
+    lay_out(w, {1680, 1050});
+    LauncherState state;
+    ASSERT_EQ(run_startup(state, w.ports, w.front), StartupEnd::WindowOpens);
+    w.system.running.insert(kGame + L"\\pr.exe");
+    CommandLineRequest r = read_command_line({L"--play", L"pr", L"--join", L"203.0.113.7", L"--multi"}, 1680, 1050);
+    ASSERT_EQ(r.kind, Kind::Play);
+    const Arming arming = arm_join(state, r, w.ports);
+    EXPECT_FALSE(arming.armed);
+    EXPECT_EQ(arming.exit_code, kExitGameRunning);
+}
+
+TEST(ArmJoin, TheGameIsSeenRunningByAnyProgramOfItsFolderOnly) {
+    ArmedJoin join;
+    join.game_folder = kGame;
+    struct Case {
+        std::wstring running;
+        bool seen;
+    } const cases[] = {
+        {kGame + L"\\bf2.exe", true},
+        {kGame + L"\\pr.exe", true},
+        {kGame + L"\\fh2.exe", true},
+        {L"D:\\Other\\BF2\\bf2.exe", false},
+        {kGame + L"\\notepad.exe", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.running));
+        FakeWorld w;
+        w.system.running.insert(c.running);
+        EXPECT_EQ(armed_game_running(join, w.system), c.seen);
+    }
+}
+
+TEST(ArmJoin, TheWatchedServerIsAskedOnTheLastListsQueryPort) {
+    const std::uint32_t ip = 0xCB007107;  // 203.0.113.7
+    ServerRow listed;
+    listed.ip = ip;
+    listed.port = 16567;
+    listed.query_port = 29911;
+    listed.name = L"Listed";
+    ServerRow other_port = listed;
+    other_port.port = 16568;
+    other_port.query_port = 29922;
+    ServerRow no_query = listed;
+    no_query.query_port = 0;
+    struct Case {
+        const char* name;
+        std::vector<ServerRow> list;
+        std::uint16_t query_port;
+        const wchar_t* named;
+    } const cases[] = {
+        {"in the list", {other_port, listed}, 29911, L"Listed"},
+        {"not in the list", {other_port}, kDefaultQueryPort, L""},
+        {"in the list without a query port", {no_query}, kDefaultQueryPort, L""},
+        {"no list", {}, kDefaultQueryPort, L""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const WatchedServer watched = watched_server_of(ip, 16567, c.list);
+        EXPECT_EQ(watched.query.ip, ip);
+        EXPECT_EQ(watched.query.port, c.query_port);
+        EXPECT_EQ(watched.name, c.named);
+    }
+}
+
+
+// --when-free and its options: with a join or after a link; refused alone, with --multi, or
+// beside anything a link does not take; no value of theirs reaches the game.
+TEST(CommandLine, WhenFreeLines) {
+    struct Case {
+        const char* name;
+        Args args;
+        bool accepted;
+        int verify_seconds;  // accepted: as read
+        bool reserved;
+        bool alert_only;
+        const wchar_t* said;  // refused: part of the refusal
+    } const cases[] = {
+        {"a join", {L"--play", L"pr", L"--join", L"203.0.113.7", L"--when-free"}, true, 120, false, false, L""},
+        {"every option, in any order",
+         {L"--alert-only", L"--when-free", L"--play", L"fh2", L"--verify-seconds", L"30", L"--join", L"203.0.113.7:16567",
+          L"--reserved-slot", L"--password", L"s3rv"},
+         true, 30, true, true, L""},
+        {"the longest check", {L"--play", L"pr", L"--join", L"h.example.net", L"--when-free", L"--verify-seconds", L"3600"},
+         true, 3600, false, false, L""},
+        {"after a link", {L"bf2://203.0.113.7:16567?mod=pr&password=Zq9", L"--when-free"}, true, 120, false, false, L""},
+        {"before a link, with its options",
+         {L"--reserved-slot", L"--when-free", L"bf2://203.0.113.7?mod=pr", L"--verify-seconds", L"5"}, true, 5, true,
+         false, L""},
+        {"without a join", {L"--play", L"pr", L"--when-free"}, false, 0, false, false, L"without --join HOST"},
+        {"with --multi", {L"--play", L"pr", L"--join", L"203.0.113.7", L"--when-free", L"--multi"}, false, 0, false,
+         false, L"never starts a second game"},
+        {"--verify-seconds alone", {L"--play", L"pr", L"--join", L"203.0.113.7", L"--verify-seconds", L"30"}, false, 0,
+         false, false, L"--verify-seconds is given without --when-free"},
+        {"--reserved-slot alone", {L"--play", L"pr", L"--join", L"203.0.113.7", L"--reserved-slot"}, false, 0, false,
+         false, L"--reserved-slot is given without --when-free"},
+        {"--alert-only after a link alone", {L"bf2://203.0.113.7?password=Zq9", L"--alert-only"}, false, 0, false,
+         false, L"--alert-only is given without --when-free"},
+        {"no seconds", {L"--play", L"pr", L"--join", L"203.0.113.7", L"--when-free", L"--verify-seconds"}, false, 0,
+         false, false, L"--verify-seconds needs a number of seconds"},
+        {"zero seconds", {L"--play", L"pr", L"--join", L"203.0.113.7", L"--when-free", L"--verify-seconds", L"0"}, false,
+         0, false, false, L"is not a number of seconds"},
+        {"too many seconds",
+         {L"--play", L"pr", L"--join", L"203.0.113.7", L"--when-free", L"--verify-seconds", L"3601"}, false, 0, false,
+         false, L"1 to 3600"},
+        {"a game argument as the seconds",
+         {L"--play", L"pr", L"--join", L"203.0.113.7", L"--when-free", L"--verify-seconds", L"30 +exec evil"}, false, 0,
+         false, false, L"is not a number of seconds"},
+        {"the link as the seconds", {L"--when-free", L"--verify-seconds", L"bf2://203.0.113.7?password=Zq9"}, false, 0,
+         false, false, L"--verify-seconds needs a number of seconds"},
+        {"twice", {L"--play", L"pr", L"--join", L"203.0.113.7", L"--when-free", L"--when-free"}, false, 0, false, false,
+         L"is given more than once"},
+        {"twice after a link", {L"bf2://203.0.113.7?password=Zq9", L"--when-free", L"--when-free"}, false, 0, false,
+         false, L"is given more than once"},
+        {"a link with a play option", {L"bf2://203.0.113.7?password=Zq9", L"--when-free", L"--windowed"}, false, 0,
+         false, false, L"comes alone"},
+        {"a link with a stray word", {L"bf2://203.0.113.7?password=Zq9", L"--when-free", L"+exec"}, false, 0, false,
+         false, L"comes alone"},
+        {"without --play", {L"--when-free"}, false, 0, false, false, L"--when-free is given without"},
+        {"with --servers", {L"--servers", L"pr", L"--when-free"}, false, 0, false, false, L"goes with --play"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + ::testing::PrintToString(printed(c.args)));
+        const CommandLineRequest r = read_command_line(c.args, 1680, 1050);
+        if (!c.accepted) {
+            ASSERT_EQ(r.kind, Kind::Invalid);
+            EXPECT_NE(r.text.find(c.said), std::wstring::npos) << ::testing::PrintToString(r.text);
+            EXPECT_EQ(r.text.find(L"Zq9"), std::wstring::npos) << ::testing::PrintToString(r.text);
+            continue;
+        }
+        ASSERT_EQ(r.kind, Kind::Play) << ::testing::PrintToString(r.text);
+        ASSERT_TRUE(r.join);
+        ASSERT_TRUE(r.when_free);
+        EXPECT_EQ(r.when_free->verify_seconds, c.verify_seconds);
+        EXPECT_EQ(r.when_free->holds_reserved_slot, c.reserved);
+        EXPECT_EQ(r.when_free->alert_only, c.alert_only);
+        EXPECT_TRUE(r.when_free->nick.empty()) << "the nick is the profile's, read when the watch starts";
+        // The same line without the watch's options is the same join, to the last option.
+        Args plain;
+        for (std::size_t i = 0; i < c.args.size(); ++i) {
+            const std::wstring& a = c.args[i];
+            if (a == L"--verify-seconds") {
+                ++i;
+                continue;
+            }
+            if (a != L"--when-free" && a != L"--reserved-slot" && a != L"--alert-only") plain.push_back(a);
+        }
+        const CommandLineRequest without = read_command_line(plain, 1680, 1050);
+        ASSERT_EQ(without.kind, Kind::Play);
+        EXPECT_FALSE(without.when_free);
+        EXPECT_EQ(without.join->server.host, r.join->server.host);
+        EXPECT_EQ(without.join->server.port, r.join->server.port);
+        EXPECT_EQ(without.join->password, r.join->password);
+        EXPECT_EQ(without.target, r.target);
+        EXPECT_EQ(without.other_mod, r.other_mod);
+        EXPECT_EQ(without.resolution_fragment, r.resolution_fragment);
+        expect_same_options(without.options, r.options);
+        EXPECT_EQ(option_fragment(without.options), option_fragment(r.options));
+    }
+}
+
+TEST(CommandLine, UsageExplainsTheWatch) {
+    const std::wstring usage = command_line_usage(1680, 1050);
+    for (const wchar_t* part : {L"--when-free", L"--verify-seconds N", L"--reserved-slot", L"--alert-only",
+                                L"Waiting for room on a full server"})
+        EXPECT_NE(usage.find(part), std::wstring::npos) << ::testing::PrintToString(std::wstring(part));
 }
 
 }  // namespace
