@@ -125,7 +125,6 @@ std::vector<std::size_t> SlotWatch::due(std::uint64_t now_ms) {
         state.next_ask_ms = phase_ == WatchPhase::Verifying ? now_ms + kWatchVerifyEveryMs : next_regular_ask(now_ms);
         out.push_back(i);
     }
-    if (!out.empty()) ++changes_;
     return out;
 }
 
@@ -145,6 +144,7 @@ std::optional<std::uint64_t> SlotWatch::next_event_ms() const {
 
 void SlotWatch::take_answer(WatchedServerState& state, const ServerRow& answer, std::uint64_t now_ms) {
     const bool was_silent = state.silent;
+    const WatchedServerState before = state;
     state.answered_once = true;
     state.silent = false;
     state.asked_ms.reset();
@@ -156,7 +156,9 @@ void SlotWatch::take_answer(WatchedServerState& state, const ServerRow& answer, 
     if (was_silent && phase_ == WatchPhase::Watching && state.last_asked_ms)
         state.next_ask_ms = std::min(state.next_ask_ms, next_regular_ask(*state.last_asked_ms));
     (void)now_ms;
-    ++changes_;
+    if (!before.answered_once || was_silent || before.free_slots != state.free_slots ||
+        before.players != state.players || before.max_players != state.max_players)
+        ++changes_;
 }
 
 WatchAction SlotWatch::end_with(WatchPhase phase, WatchEnd end, WatchAction::Kind kind, std::size_t server) {
@@ -221,11 +223,11 @@ WatchAction SlotWatch::tick(std::uint64_t now_ms) {
         WatchedServerState& state = states_[i];
         if (!state.asked_ms || *state.asked_ms + kWatchAnswerWithinMs > now_ms) continue;
         state.asked_ms.reset();
+        if (!state.silent) ++changes_;
         state.silent = true;
         // Asked politely from now on: the silent pace counts from the ask that went unanswered.
         if (phase_ == WatchPhase::Watching && state.last_asked_ms)
             state.next_ask_ms = std::max(state.next_ask_ms, *state.last_asked_ms + kWatchSilentAskEveryMs);
-        ++changes_;
     }
     if (phase_ == WatchPhase::Verifying &&
         now_ms >= started_ms_ + static_cast<std::uint64_t>(settings_.verify_seconds) * 1000) {

@@ -148,8 +148,9 @@ public:
     std::uint64_t since_ms() const { return since_ms_; }  // when the watch began
     // Seconds from the start to the name's appearing, once Joined.
     int joined_after_seconds() const { return joined_after_seconds_; }
-    // Grows with every change of what the accessors show, so a caller tells its observers of
-    // changes only.
+    // Grows with every change a window shows (the phase, the servers, a server's counts, its
+    // first answer or its silence), not with each ask or each answer that says the same again:
+    // a caller tells its observers of these only.
     std::uint64_t changes() const { return changes_; }
 
 private:

@@ -9,7 +9,9 @@
 // One thread runs it (run() or step()); any thread may give it commands (add, replace, cancel)
 // and read a snapshot, under a lock the caller gives (the standard library of the Windows
 // build has no mutex of its own). The socket must be the watch's own: a refresh reading the
-// same socket would take the watch's answers, and the watch the refresh's.
+// same socket would take the watch's answers, and the watch the refresh's. The hooks run on
+// the run's thread, with no lock held, so a hook may give commands itself. The thread is
+// ended (run's cancel) and waited for before the run is destroyed.
 #include <cstddef>
 #include <cstdint>
 #include <functional>

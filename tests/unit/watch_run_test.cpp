@@ -92,6 +92,7 @@ protected:
             return start_ok;
         };
         hooks.changed = [this](const WatchAction& action, const WatchSnapshot& snapshot) {
+            ++notices;
             if (action.kind != Kind::None) actions.push_back({action, udp.clock_ms});
             last = snapshot;
         };
@@ -141,6 +142,7 @@ protected:
     std::function<bool(std::uint64_t now_ms)> game_running = [](std::uint64_t) { return false; };
     bool start_ok = true;
     int game_looks = 0;
+    int notices = 0;
     WatchHooks hooks;
     std::vector<Start> starts;
     std::vector<std::pair<WatchAction, std::uint64_t>> actions;
@@ -247,10 +249,14 @@ TEST_F(WatchRunTest, AsksPolitelyOnTheWireAndNeverSpins) {
     const WatchSnapshot snapshot = run->snapshot();
     EXPECT_FALSE(snapshot.servers[0].state.silent);
     EXPECT_TRUE(snapshot.servers[9].state.silent) << "shown as not answering";
+    ASSERT_EQ(last.servers.size(), 10u);
+    EXPECT_TRUE(last.servers[9].state.silent) << "and the observer told so";
     EXPECT_GE(snapshot.watching_for_ms, 59000u);
     // Each wait lasts until the next event or a quarter of a second: a wait of nothing, over
     // and over, would make tens of thousands of calls in this minute.
     EXPECT_LT(udp.receives, 2000);
+    EXPECT_LE(notices, 25) << "the observer told of changes, not of every ask: ten first answers, five silences";
+    EXPECT_GE(notices, 6) << "each first answer told as it came, the silences at once";
     EXPECT_GE(game_looks, 40) << "the game looked at every 1.5 s";
     EXPECT_LE(game_looks, 42);
 }
