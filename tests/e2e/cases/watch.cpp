@@ -116,9 +116,11 @@ void expect_asked(Context& c, const FakeGameServers& fakes, int count, const std
                     std::to_wstring(fakes.requests_of(0)) + L" asks came");
 }
 
-// No two asks of the server closer than a second, and how far apart they came.
-void expect_polite(Context& c, const FakeGameServers& fakes, const std::wstring& what) {
-    const std::vector<std::uint64_t> times = fakes.request_times(0);
+// No two asks of the server closer than a second, and how far apart they came; the asks
+// from the `first` on (those before are another's: the server window's refresh).
+void expect_polite(Context& c, const FakeGameServers& fakes, const std::wstring& what, std::size_t first = 0) {
+    std::vector<std::uint64_t> times = fakes.request_times(0);
+    times.erase(times.begin(), times.begin() + static_cast<std::ptrdiff_t>(std::min(first, times.size())));
     std::uint64_t closest = ~0ull, widest = 0;
     for (std::size_t i = 1; i < times.size(); ++i) {
         closest = std::min(closest, times[i] - times[i - 1]);
@@ -228,14 +230,19 @@ std::optional<POINT> cell_centre(HWND list, int item, int column) {
 }
 
 // The server window (Project Reality's servers over a faked list of one server), its one
-// row chosen with the mouse and watched with a click on Watch.
-HWND watch_from_window(Context& c, Launcher& launcher) {
+// row chosen with the mouse and watched with a click on Watch, once the refresh has asked
+// the server; `refresh_asks`: how many asks came before the click.
+HWND watch_from_window(Context& c, Launcher& launcher, const FakeGameServers& fakes, int& refresh_asks) {
     HWND window = nullptr;
     wait_until(kWindowWait, [&] { return (window = visible_window(kServerClass, launcher.pid())) != nullptr; });
     c.check.require(window != nullptr, L"the server window shows");
     HWND rows = control(window, kServerList);
     c.check.require(wait_until(kWindowWait, [&] { return SendMessageW(rows, LVM_GETITEMCOUNT, 0, 0) == 1; }),
                     L"the refresh lists the watched server");
+    c.check.require(wait_until(kWindowWait, [&] { return fakes.requests_of(0) >= 1; }),
+                    L"the refresh asks the server for its row");
+    Sleep(300);  // its answer read
+    refresh_asks = fakes.requests_of(0);
     bring_to_front(window);
     const std::optional<POINT> cell = cell_centre(rows, 0, kNameColumn);
     c.check.require(cell && click_screen(*cell), L"a click chooses the server's row", g_last_click);
@@ -568,7 +575,8 @@ E2E_CASE(watch, from_the_server_window) {
     const std::wstring line = plain_join_line(c, L"--play pr --join " + joined_address());
     Launcher launcher(c.paths.launcher, L"--servers pr --list-url http://127.0.0.1:" + std::to_wstring(list.port()) +
                                             L"/v2/bf2/ --master none");
-    HWND window = watch_from_window(c, launcher);
+    int refresh_asks = 0;
+    HWND window = watch_from_window(c, launcher, fakes, refresh_asks);
     const int asks = fakes.requests_of(0);
     expect_asked(c, fakes, asks + 2, L"watched from the window");
     c.check.equal(L"nothing starts while the server is full", 0LL, static_cast<long long>(starts(c)));
@@ -598,7 +606,8 @@ E2E_CASE(watch, goes_on_with_the_window_closed) {
     const std::wstring line = plain_join_line(c, L"--play pr --join " + joined_address());
     Launcher launcher(c.paths.launcher, L"--servers pr --list-url http://127.0.0.1:" + std::to_wstring(list.port()) +
                                             L"/v2/bf2/ --master none");
-    HWND window = watch_from_window(c, launcher);
+    int refresh_asks = 0;
+    HWND window = watch_from_window(c, launcher, fakes, refresh_asks);
     bring_to_front(window);
     press(VK_ESCAPE);
     c.check.require(wait_until(5000, [&] { return !IsWindow(window) || !IsWindowVisible(window); }),
@@ -615,7 +624,7 @@ E2E_CASE(watch, goes_on_with_the_window_closed) {
     const auto code = expect_ends(c, launcher, watch, 15000, L"the join seen, no window open");
     c.check.equal(L"joined: exit code 0", 0LL, static_cast<long long>(code.value_or(9999)));
     c.check.equal(L"no window came back", L"(none)", watch.seen_text());
-    expect_polite(c, fakes, L"the whole watch");
+    expect_polite(c, fakes, L"the whole watch", static_cast<std::size_t>(refresh_asks));
 }
 
 }  // namespace varnhold::e2e
