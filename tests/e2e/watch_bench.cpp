@@ -79,21 +79,23 @@ public:
     BenchProfile& operator=(const BenchProfile&) = delete;
 };
 
-// The server window's last good list holds the fakes, so a command line's server has its
-// query port; the list that was there comes back afterwards.
-class CacheStandIn {
+// A file of the settings folder as the bench needs it (`bytes`, or no file), given back as it
+// was afterwards: the server window's last good list holding the fakes (so a command line's
+// server has its query port), or none, and no history, which the bench's joins write.
+class SettingsFileStandIn {
 public:
-    explicit CacheStandIn(const std::vector<FakeServer>& servers)
-        : path_(settings_dir() + L"\\servers-cache.json"), before_(read_file(path_)) {
+    SettingsFileStandIn(const wchar_t* name, const std::optional<std::string>& bytes)
+        : path_(settings_dir() + L"\\" + name), before_(read_file(path_)) {
         make_folders(settings_dir());
-        write_file(path_, list_page(servers, "", false));
+        if (bytes) write_file(path_, *bytes);
+        else DeleteFileW(path_.c_str());
     }
-    ~CacheStandIn() {
+    ~SettingsFileStandIn() {
         if (before_) write_file(path_, *before_);
         else DeleteFileW(path_.c_str());
     }
-    CacheStandIn(const CacheStandIn&) = delete;
-    CacheStandIn& operator=(const CacheStandIn&) = delete;
+    SettingsFileStandIn(const SettingsFileStandIn&) = delete;
+    SettingsFileStandIn& operator=(const SettingsFileStandIn&) = delete;
 
 private:
     std::wstring path_;
@@ -110,7 +112,8 @@ int run_start_bench(const std::vector<std::wstring>& arguments, const Paths& pat
     const int flips = arguments.size() > 2 ? std::max(1, _wtoi(arguments[2].c_str())) : 20;
     std::vector<FakeServer> all = {full_server("Bench Watched", kGamePort)};
     FakeGameServers fakes(all, static_cast<DWORD>(flips) * 60000u + 60000u);
-    const CacheStandIn cache(all);
+    const SettingsFileStandIn cache(L"servers-cache.json", list_page(all, "", false));
+    const SettingsFileStandIn history(L"history.txt", std::nullopt);
     const BenchProfile profile;
     const std::wstring arguments_text =
         L"--play bf2 --join 127.0.0.1:" + std::to_wstring(kGamePort) + L" --when-free --verify-seconds 30";
@@ -213,6 +216,36 @@ std::optional<SIZE_T> main_window_peak(const Paths& paths) {
     return read ? std::optional<SIZE_T>(counters.PeakWorkingSetSize) : std::nullopt;
 }
 
+// Beside it, a watch of one of the servers from the command line, which never opens a window:
+// its working set over 10 s.
+bool command_line_working_set(const Paths& paths, FakeGameServers& fakes, const std::vector<FakeServer>& all) {
+    const SettingsFileStandIn cache(L"servers-cache.json", list_page(all, "", false));
+    const int asks = fakes.requests_of(0);
+    Launcher launcher(paths.launcher, L"--play bf2 --join 127.0.0.1:" + std::to_wstring(all[0].game_port) +
+                                          L" --when-free --verify-seconds 30");
+    if (!wait_until(20000, [&] { return fakes.requests_of(0) >= asks + 2; })) {
+        say(L"ERROR the command line's watch did not ask its server");
+        return false;
+    }
+    const std::uint64_t cpu_start = process_cpu_100ns(launcher.process());
+    const std::uint64_t start_ms = clock_ms();
+    SIZE_T working_set = 0;
+    for (int i = 0; i < 100 && launcher.running(); ++i) {
+        PROCESS_MEMORY_COUNTERS counters = {};
+        if (GetProcessMemoryInfo(launcher.process(), &counters, sizeof counters))
+            working_set = std::max(working_set, counters.WorkingSetSize);
+        Sleep(100);
+    }
+    const double cpu_ms = static_cast<double>(process_cpu_100ns(launcher.process()) - cpu_start) / 10000.0;
+    const double elapsed_ms = static_cast<double>(clock_ms() - start_ms);
+    PROCESS_MEMORY_COUNTERS counters = {};
+    GetProcessMemoryInfo(launcher.process(), &counters, sizeof counters);
+    say(L"| a watch of one server from the command line: working set, most (MiB) | " + figure(mib(working_set)) +
+        L" | peak " + figure(mib(counters.PeakWorkingSetSize)) + L", processor " +
+        figure(100.0 * cpu_ms / elapsed_ms) + L" % over " + figure(elapsed_ms / 1000.0) + L" s |");
+    return true;
+}
+
 // "bench-watch-cost [seconds]"
 int run_cost_bench(const std::vector<std::wstring>& arguments, const Paths& paths) {
     const int seconds = arguments.size() > 1 ? std::max(5, _wtoi(arguments[1].c_str())) : 60;
@@ -224,11 +257,15 @@ int run_cost_bench(const std::vector<std::wstring>& arguments, const Paths& path
     FakeHttpServer list([&all](const std::string&, int) { return HttpAnswer{200, list_page(all, "", false)}; },
                         lifetime);
     const BenchProfile profile;
+    const SettingsFileStandIn history(L"history.txt", std::nullopt);
+    const SettingsFileStandIn cache(L"servers-cache.json", std::nullopt);
 
     const std::optional<SIZE_T> main_peak = main_window_peak(paths);
 
-    Launcher launcher(paths.launcher, L"--servers bf2 --list-url http://127.0.0.1:" + std::to_wstring(list.port()) +
-                                          L"/v2/bf2/ --master none");
+    std::optional<Launcher> watching;  // ended before the command line's watch below
+    watching.emplace(paths.launcher, L"--servers bf2 --list-url http://127.0.0.1:" + std::to_wstring(list.port()) +
+                                         L"/v2/bf2/ --master none");
+    Launcher& launcher = *watching;
     HWND window = nullptr;
     wait_until(30000, [&] { return (window = visible_window_of(kServerClass, launcher.pid())) != nullptr; });
     if (!window) {
@@ -295,6 +332,11 @@ int run_cost_bench(const std::vector<std::wstring>& arguments, const Paths& path
         while (times[b] - times[a] >= 2000) ++a;
         most = std::max(most, b - a + 1);
     }
+    // The same in the 2-s steps from the start of the measure, as a counter of queries a
+    // second would see them.
+    std::vector<std::size_t> steps(static_cast<std::size_t>((end_ms - start_ms) / 2000 + 1), 0);
+    for (std::uint64_t t : times) ++steps[static_cast<std::size_t>((t - start_ms) / 2000)];
+    const std::size_t most_in_a_step = steps.empty() ? 0 : *std::max_element(steps.begin(), steps.end());
     const double elapsed_ms = static_cast<double>(end_ms - start_ms);
     const double cpu_ms = static_cast<double>(cpu_end - cpu_start) / 10000.0;
     say(L"cost while watching " + std::to_wstring(watched) + L" servers with the window closed, over " +
@@ -307,10 +349,12 @@ int run_cost_bench(const std::vector<std::wstring>& arguments, const Paths& path
         say(L"| the main window's peak working set (MiB) | " + figure(mib(*main_peak)) + L" | ratio " +
             figure(static_cast<double>(working_set) / static_cast<double>(*main_peak)) + L" |");
     say(L"| queries in any 2 s, most | " + std::to_wstring(most) + L" | " + std::to_wstring(times.size()) +
-        L" in all, " + figure(static_cast<double>(times.size()) * 2000.0 / elapsed_ms) + L" per 2 s on average |");
+        L" in all, " + figure(static_cast<double>(times.size()) * 2000.0 / elapsed_ms) + L" per 2 s on average, " +
+        std::to_wstring(most_in_a_step) + L" at most in the 2-s steps from the start |");
     say(L"| closest two queries of one server (ms) | " +
         (closest == ~0ull ? std::wstring(L"-") : std::to_wstring(closest)) + L" | |");
-    return 0;
+    watching.reset();
+    return command_line_working_set(paths, fakes, all) ? 0 : 1;
 }
 
 }  // namespace
