@@ -225,7 +225,7 @@ constexpr TextRow kTexts[] = {
     {TextId::ServerAlertOnly, L"Alert &only", L"Solo avvis&o"},
     {TextId::ServerMenuFavouriteAdd, L"Add to &favourites", L"Aggiungi ai &preferiti"},
     {TextId::ServerMenuFavouriteRemove, L"Remove from &favourites", L"Togli dai &preferiti"},
-    {TextId::FriendJoinWhenRoom, L"Join %1 when there is room", L"Raggiungi %1 quando c'\u00e8 posto"},
+    {TextId::FriendJoinWhenRoom, L"&Join %1 when there is room", L"Ra&ggiungi %1 quando c'\u00e8 posto"},
     {TextId::WatchSeconds, L"%1 s", L"%1 s"},
     {TextId::WatchMinutes, L"%1 min", L"%1 min"},
     {TextId::WatchWatchingOne, L"Watching %1 for %2", L"Sorveglio %1 da %2"},
@@ -255,6 +255,11 @@ constexpr TextRow kTexts[] = {
     {TextId::WatchFriendOnNoServer,
      L"%1 is on no server in the list now; refresh the list and try again when they play",
      L"%1 ora non \u00e8 su nessun server della lista; aggiorna la lista e riprova quando gioca"},
+    {TextId::WatchFull,
+     L"The watch holds %1 servers, as many as it can, so this one was not added. Cancel the watch, or wait "
+     L"for it to end, then watch this server.",
+     L"La sorveglianza contiene %1 server, quanti ne pu\u00f2 tenere, quindi questo non \u00e8 stato "
+     L"aggiunto. Annulla la sorveglianza, o aspetta che finisca, poi sorveglia questo server."},
     // The watch away from the window (the command line's --when-free, the tray icon).
     {TextId::TrayTipWatching, L"Varnhold: watching %1 for %2", L"Varnhold: sorveglia %1 da %2"},
     {TextId::TrayTipFriend, L"Varnhold: joining %1 when there is room, for %2",

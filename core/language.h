@@ -170,6 +170,7 @@ enum class TextId {
     WatchCancelledGameStarted,
     WatchStartFailed,
     WatchFriendOnNoServer,   // %1 the friend
+    WatchFull,               // %1 how many servers a watch holds
     // The watch of full servers away from the window: its notification-area icon's tooltip
     // (%1 what is watched, %2 for how long), menu and balloons, and its durations.
     TrayTipWatching,

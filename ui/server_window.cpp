@@ -371,6 +371,12 @@ bool ServerWindow::dialog_message(MSG& msg) {
                     join_selected();
                     return true;
                 }
+                // The window is no dialog: no button of it is made the default one as the
+                // focus moves, so the dialog manager would take Enter for OK.
+                if (SendMessageW(msg.hwnd, WM_GETDLGCODE, 0, 0) & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) {
+                    SendMessageW(msg.hwnd, BM_CLICK, 0, 0);
+                    return true;
+                }
                 break;
             }
             case VK_TAB:

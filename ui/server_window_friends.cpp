@@ -72,7 +72,7 @@ void ServerWindow::player_menu(POINT at) {
                 text(known ? TextId::FriendRemove : TextId::FriendAdd, lang_));
     if (known)
         AppendMenuW(menu, MF_STRING, ids::PlayerMenuWatchFriend,
-                    menu_text(fill(text(TextId::FriendJoinWhenRoom, lang_), {player.name})).c_str());
+                    fill(text(TextId::FriendJoinWhenRoom, lang_), {menu_text(player.name)}).c_str());
     const int chosen = static_cast<int>(
         TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, at.x, at.y, 0, hwnd_, nullptr));
     DestroyMenu(menu);

@@ -86,8 +86,8 @@ std::array<PlacedControl, kServerWindowControls> server_window_places(Size clien
     put(ids::ServerOpenSite, text_left, details_top + details - site, px(110), site);
     const int bottom_row = bottom_row_top(client, dpi);
     put(ids::ServerStatus, m, status_top(client, dpi), width - 2 * m, px(20));
-    put(ids::ServerReservedSlot, m, bottom_row + px(2), px(190), px(20));
-    put(ids::ServerAlertOnly, m + px(194), bottom_row + px(2), px(110), px(20));
+    put(ids::ServerReservedSlot, m, bottom_row + px(2), px(200), px(20));
+    put(ids::ServerAlertOnly, m + px(204), bottom_row + px(2), px(100), px(20));
     const int buttons = px(130) + px(90) + px(90) + px(90) + px(34) + 4 * px(6);
     int bx = width - m - buttons;
     put(ids::ServerCancelWatch, bx, bottom_row, px(130), px(24));

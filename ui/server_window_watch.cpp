@@ -175,7 +175,13 @@ void ServerWindow::watch_row(std::size_t index) {
     const WatchSettings settings = watch_settings(armed->first.nick);
     WatchControl& watch = watch_control();
     watch.set_observer(hwnd_);
-    watch.watch(std::move(armed->first), armed->second, settings);
+    const bool adding = watch.status().running;
+    // A watch that could not start told why; one full adds nothing, and says so here.
+    if (!watch.watch(std::move(armed->first), armed->second, settings) && adding) {
+        const ScopedOwner owner(platform_, hwnd_);
+        platform_.ports.dialogs.message_box(
+            fill(text(TextId::WatchFull, lang_), {std::to_wstring(kMaxWatchedServers)}), MessageKind::Warning);
+    }
     update_watch();
 }
 

@@ -83,6 +83,7 @@ struct SlotWatcher::Impl : WindowBase<SlotWatcher::Impl> {
         InitializeCriticalSection(&lock);
     }
     ~Impl() {
+        cancelled = true;  // a start the run asks for while it is stopped starts nothing
         stop_run();
         remove_icon();
         if (hwnd_) DestroyWindow(hwnd_);
@@ -105,6 +106,7 @@ struct SlotWatcher::Impl : WindowBase<SlotWatcher::Impl> {
     struct Armed {
         WatchedServer server;
         ArmedJoin join;
+        bool current = true;  // a friend's watch: among the servers last given
     };
     std::vector<Armed> joins;
     std::wstring friend_name;
@@ -121,6 +123,7 @@ struct SlotWatcher::Impl : WindowBase<SlotWatcher::Impl> {
     WatchSnapshot shown;
     bool on = false;       // a watch runs
     bool lingering = false;
+    ULONGLONG balloon_at = 0;  // when the last balloon was shown; 0: none yet
     bool icon_shown = false;
     std::wstring tooltip;
     NotifyIconFn notify_icon = nullptr;
@@ -133,6 +136,7 @@ struct SlotWatcher::Impl : WindowBase<SlotWatcher::Impl> {
     void take_changes();
     void tell(const WatchAction& action, const WatchSnapshot& snapshot);
     void watch_over();
+    void cancel_watch();
     void finish();
     bool start_game(const Endpoint& query);
     bool game_running();
@@ -193,6 +197,7 @@ bool SlotWatcher::Impl::start(std::vector<Armed> armed, const WatchSettings& set
     joins = std::move(armed);
     cancelled = false;
     lingering = false;
+    balloon_at = 0;
     KillTimer(hwnd_, kLingerTimer);
     std::vector<WatchedServer> servers;
     for (const Armed& a : joins) servers.push_back(a.server);
@@ -344,8 +349,10 @@ void SlotWatcher::Impl::watch_over() {
     on = false;
     KillTimer(hwnd_, kTooltipTimer);
     stop_run();
-    if (lingering) {
-        SetTimer(hwnd_, kLingerTimer, kLingerMs, nullptr);
+    const ULONGLONG since = balloon_at ? GetTickCount64() - balloon_at : kLingerMs;
+    if (icon_shown && since < kLingerMs) {
+        lingering = true;
+        SetTimer(hwnd_, kLingerTimer, static_cast<UINT>(kLingerMs - since), nullptr);
         return;
     }
     finish();
@@ -414,7 +421,7 @@ void SlotWatcher::Impl::update_tooltip() {
 
 void SlotWatcher::Impl::balloon(const std::wstring& said) {
     if (!icon_shown) return;
-    lingering = true;
+    balloon_at = GetTickCount64();
     NOTIFYICONDATAW data = icon_data();
     data.uFlags = NIF_INFO;
     copy_text(data.szInfo, sizeof data.szInfo / sizeof data.szInfo[0], said);
@@ -445,8 +452,7 @@ void SlotWatcher::Impl::menu() {
     PostMessageW(hwnd_, WM_NULL, 0, 0);
     DestroyMenu(popup);
     if (chosen == kMenuCancel) {
-        cancelled = true;
-        if (run) run->cancel();
+        cancel_watch();
     } else if (chosen == kMenuOpenServers && open_servers) {
         open_servers();
     }
@@ -531,35 +537,40 @@ void SlotWatcher::replace_friend_servers(std::vector<std::pair<ArmedJoin, Watche
         watched.push_back(server);
         armed.push_back({server, std::move(join)});
     }
-    // The joins of servers the friend left stay until the run has taken the change: a start
-    // already on its way still finds its own.
+    // The joins of the servers the friend has just left stay until the run has taken the
+    // change, so a start already on its way still finds its own; older ones go.
     for (Impl::Armed& old : w.joins) {
+        if (!old.current) continue;
         bool kept = false;
         for (const Impl::Armed& a : armed) kept = kept || a.server.query == old.server.query;
-        if (!kept) armed.push_back(std::move(old));
+        if (kept) continue;
+        old.current = false;
+        armed.push_back(std::move(old));
     }
     w.joins = std::move(armed);
     w.run->replace(std::move(watched));
 }
 
-void SlotWatcher::cancel() {
-    Impl& w = *impl_;
-    w.cancelled = true;
-    if (!w.on) return;
+void SlotWatcher::Impl::cancel_watch() {
+    cancelled = true;
+    if (!on) return;
     // Told at once, not at the run's next step: the windows show it ended now.
-    if (w.run) {
-        w.run->cancel();
-        w.shown = w.run->snapshot();
+    if (run) {
+        run->cancel();
+        shown = run->snapshot();
     }
-    w.stop_run();
+    stop_run();
     {
-        Locked held(w.lock);
-        w.actions.clear();
-        w.latest.reset();
+        Locked held(lock);
+        actions.clear();
+        latest.reset();
     }
-    w.update_tooltip();
-    w.watch_over();
+    update_tooltip();
+    if (observer) PostMessageW(observer, kWatchChanged, 0, 0);
+    watch_over();
 }
+
+void SlotWatcher::cancel() { impl_->cancel_watch(); }
 
 bool SlotWatcher::running() const { return impl_->on; }
 

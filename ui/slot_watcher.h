@@ -4,6 +4,11 @@
 // through a message, and shows a notification-area icon while it runs, so a watch goes on
 // with every window closed. Nothing of it is made or loaded before the first watch: the
 // notification-area call is looked up then, so the exe's imports stay as they were.
+//
+// The run asks the windows' thread to look for the game and to start it (a sent message,
+// answered at once by an idle loop and by every modal one): the ports, COM for the shell's
+// start and the owner of its boxes are that thread's, and the start costs no more than the
+// message. Its socket is the platform's watch_network, never the server list's.
 #include <windows.h>
 
 #include <cstdint>

@@ -472,10 +472,9 @@ CommandLineRequest refuse_company(const ArgumentRow& row, const std::wstring& ar
 
 // A link with the options that may follow it (kWithLinkToo), in any order; any other
 // argument beside the link refuses it, as a link comes alone.
+// `link` is where the link stands, as decided() found it: never a secret's value.
 CommandLineRequest link_with_options(const ArgumentRow& link_row, const std::vector<std::wstring>& arguments,
-                                     Reading& r) {
-    std::size_t link = 0;
-    while (!matches(link_row, arguments[link])) ++link;
+                                     std::size_t link, Reading& r) {
     std::set<const ArgumentRow*> given;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         if (i == link) continue;
@@ -512,7 +511,7 @@ std::optional<CommandLineRequest> decided(const std::vector<std::wstring>& argum
             }
             if (!matches(row, arguments[i])) continue;
             if ((row.rules & kAlone) && arguments.size() > 1) {
-                if (row.verb == Verb::Link) return link_with_options(row, arguments, r);
+                if (row.verb == Verb::Link) return link_with_options(row, arguments, i, r);
                 return refuse_company(row, arguments[i]);
             }
             return row.read(r, arguments[i]);

@@ -73,6 +73,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 FUZZ_CHECK(!request.options.use_port, all);
             }
             FUZZ_CHECK(request.other_mod.empty() || mod_name_problem(request.other_mod).empty(), all);
+            // A watch has a server, never starts a second game, and checks the join for a
+            // time within its bounds.
+            if (request.when_free) {
+                FUZZ_CHECK(request.join.has_value(), all);
+                FUZZ_CHECK(!request.options.multi_instance, all);
+                FUZZ_CHECK(request.when_free->verify_seconds >= 1 &&
+                               request.when_free->verify_seconds <= kMaxVerifySeconds,
+                           all);
+            }
             break;
         case CommandLineRequest::Kind::Help:
         case CommandLineRequest::Kind::NoArguments:

@@ -189,8 +189,15 @@ void server_list_menu_joins_watches_and_stars();
 void watch_choices_reach_its_settings();
 void watch_status_line_texts();
 void a_friend_is_joined_when_there_is_room();
+void watch_controls_hold_their_texts();
 void keyboard_reaches_the_watch_and_closing_leaves_it();
 // window_base_test.cpp
 void window_base_finds_its_object_and_stops_exceptions();
+// tray_test.cpp
+void a_watch_starts_the_armed_join_at_the_free_slot();
+void an_alert_only_watch_starts_nothing_and_flashes();
+void a_watch_ends_by_the_players_own_moves();
+void when_free_from_the_command_line_joins_then_ends();
+void when_free_refuses_beside_a_running_game();
 
 }  // namespace varnhold::ui_test

@@ -67,8 +67,14 @@ int wmain(int argc, wchar_t** argv) {
         {"watch_choices_reach_its_settings", watch_choices_reach_its_settings},
         {"watch_status_line_texts", watch_status_line_texts},
         {"a_friend_is_joined_when_there_is_room", a_friend_is_joined_when_there_is_room},
+        {"watch_controls_hold_their_texts", watch_controls_hold_their_texts},
         {"keyboard_reaches_the_watch_and_closing_leaves_it", keyboard_reaches_the_watch_and_closing_leaves_it},
         {"window_base_finds_its_object_and_stops_exceptions", window_base_finds_its_object_and_stops_exceptions},
+        {"a_watch_starts_the_armed_join_at_the_free_slot", a_watch_starts_the_armed_join_at_the_free_slot},
+        {"an_alert_only_watch_starts_nothing_and_flashes", an_alert_only_watch_starts_nothing_and_flashes},
+        {"a_watch_ends_by_the_players_own_moves", a_watch_ends_by_the_players_own_moves},
+        {"when_free_from_the_command_line_joins_then_ends", when_free_from_the_command_line_joins_then_ends},
+        {"when_free_refuses_beside_a_running_game", when_free_refuses_beside_a_running_game},
     };
     // Names on the command line run those tests alone, in the same order.
     const auto chosen = [&](const char* name) {

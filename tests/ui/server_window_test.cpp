@@ -49,8 +49,10 @@ struct FakeWatch final : ui::WatchControl {
     ui::WatchStatus now;
     int cancels = 0;
     HWND observer = nullptr;
+    std::size_t holds = 32;  // servers a watch takes
 
     bool watch(ArmedJoin join, const WatchedServer& server, const WatchSettings& settings) override {
+        if (now.running && now.servers.size() >= holds) return false;
         watched.push_back({join, server, settings});
         now.running = true;
         now.phase = WatchPhase::Watching;
@@ -90,12 +92,13 @@ struct FakeWatch final : ui::WatchControl {
 };
 
 struct Servers {
-    Launcher launcher{"en"};
+    Launcher launcher;
     FakeWatch watch;
     std::unique_ptr<ui::ServerWindow> window;
     std::vector<ServerRow> given;
 
-    explicit Servers(std::vector<ServerRow> rows_given = rows()) : given(std::move(rows_given)) {
+    explicit Servers(std::vector<ServerRow> rows_given = rows(), const std::string& language = "en")
+        : launcher(language), given(std::move(rows_given)) {
         launcher.create();
         open();
     }
@@ -884,7 +887,7 @@ void players_menu_adds_and_removes_a_friend() {
                        s.launcher.world.files.bytes(kFriendsPath));
     equal("the window knows the friend", 1LL, static_cast<long long>(s.window->friends().size()));
     equal("a friend: Remove, and joined when there is room",
-          std::wstring(L"&Remove friend, Join Anna when there is room"), joined(player_menu(s, 16567, L"Anna", true)));
+          std::wstring(L"&Remove friend, &Join Anna when there is room"), joined(player_menu(s, 16567, L"Anna", true)));
     checks.equal_bytes("taken out of friends.txt", kFriendsHeader, s.launcher.world.files.bytes(kFriendsPath));
     check(s.window->friends().empty(), "and out of the window's friends");
     check(player_menu(s, 16567, L"Bob", false).empty(), "a bot has no menu");
@@ -1122,6 +1125,16 @@ void watch_asks_the_password_when_it_starts() {
         [&] { click(s.control(ids::ServerWatch)); });
     equal("a cancelled password watches nothing", 2LL, static_cast<long long>(s.watch.watched.size()));
     check(s.launcher.world.system.shell_calls.empty(), "and starts nothing");
+
+    // A watch that holds all it can: the row is not added, and the player hears why.
+    s.watch.holds = 2;
+    SetWindowTextW(s.control(ids::ServerSearch), L"charlie");
+    pump();
+    const std::size_t told = s.launcher.world.dialogs.messages.size();
+    click(s.control(ids::ServerWatch));
+    const auto& messages = s.launcher.world.dialogs.messages;
+    check(messages.size() == told + 1 && messages.back().text.find(L"as many as it can") != std::wstring::npos,
+          "a full watch says so");
 }
 
 // The server list's menu, from the keyboard and by a right click on a row: Join (its default),
@@ -1281,6 +1294,31 @@ void watch_status_line_texts() {
     check(counted, "the time goes on without news: " + testing::utf8(text_of(s.control(ids::ServerStatus))));
 }
 
+// The watch's buttons and choices show their whole words in either language: a box's text
+// beside its mark, a button's inside its edges.
+void watch_controls_hold_their_texts() {
+    for (const char* language : {"en", "it"}) {
+        Servers s(rows(), language);
+        for (const int id : {ids::ServerReservedSlot, ids::ServerAlertOnly, ids::ServerWatch, ids::ServerCancelWatch}) {
+            HWND control = s.control(id);
+            std::wstring shown = text_of(control);
+            shown.erase(std::remove(shown.begin(), shown.end(), L'&'), shown.end());
+            const WindowDc dc(control);
+            HGDIOBJ before = SelectObject(dc.get(), reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
+            SIZE extent{};
+            GetTextExtentPoint32W(dc.get(), shown.c_str(), static_cast<int>(shown.size()), &extent);
+            SelectObject(dc.get(), before);
+            const bool box = id == ids::ServerReservedSlot || id == ids::ServerAlertOnly;
+            // A box's mark and the gap after it; a button's edges and some air.
+            const int beside = box ? GetSystemMetrics(SM_CXMENUCHECK) + at_dpi(6) : at_dpi(12);
+            check(extent.cx + beside <= client_rect(control).width,
+                  std::string(language) + ": \"" + testing::utf8(shown) + "\" in " +
+                      std::to_string(client_rect(control).width) + " pixels, needs " +
+                      std::to_string(extent.cx + beside));
+        }
+    }
+}
+
 // "Join NAME when there is room" on a friend watches the servers the friend is on, and
 // follows the friend to another server on a later refresh; a password server that has no
 // remembered password is not asked for in the middle of a refresh.
@@ -1298,7 +1336,7 @@ void a_friend_is_joined_when_there_is_room() {
     SetFocus(players);
     pump();
     const Menu menu = context_menu(players, -1, 1);
-    equal("the friend's menu", std::wstring(L"&Remove friend, Join Bob when there is room"), joined(menu.items));
+    equal("the friend's menu", std::wstring(L"&Remove friend, &Join Bob when there is room"), joined(menu.items));
     equal("the friend watched", std::wstring(L"Bob"), s.watch.friend_name);
     check(s.watch.friend_servers.size() == 1 && s.watch.friend_servers[0].size() == 1 &&
               s.watch.friend_servers[0][0].name == L"Charlie Empty",
@@ -1320,6 +1358,13 @@ void a_friend_is_joined_when_there_is_room() {
           "Bob on a password server with no remembered password: nothing armed");
     check(s.launcher.world.dialogs.messages.size() == told && !FindWindowW(ids::kPasswordClass, nullptr),
           "and nothing asked in the middle of a refresh");
+
+    // A name with an ampersand shows it, and keeps the item's own key.
+    std::vector<ServerRow> with_ampersand = rows_with_friends(0);
+    with_ampersand[0].players.push_back(named(L"R&B"));
+    open_with_friends(s, "R&B\r\n", flashes, with_ampersand);
+    equal("the name as it is", std::wstring(L"&Remove friend, &Join R&&B when there is room"),
+          joined(player_menu(s, 16567, L"R&B", false)));
 }
 
 // Tab reaches the watch's controls in the order they lie, Cancel watch only while a watch
@@ -1339,6 +1384,10 @@ void keyboard_reaches_the_watch_and_closing_leaves_it() {
     SetFocus(s.control(ids::ServerList));
     press_alt(s, L'w');
     equal("Alt+W watches the selected row", 1LL, static_cast<long long>(s.watch.watched.size()));
+    SetFocus(s.control(ids::ServerWatch));
+    press_in(s, {VK_RETURN});
+    equal("Enter on Watch presses it", 2LL, static_cast<long long>(s.watch.watched.size()));
+    check(s.launcher.world.system.shell_calls.empty(), "and joins nothing");
     SetFocus(s.control(ids::ServerOpenSite));
     press_in(s, {VK_TAB});
     equal("while it runs: Tab to Cancel watch, past the boxes", static_cast<long long>(ids::ServerCancelWatch),
@@ -1352,7 +1401,7 @@ void keyboard_reaches_the_watch_and_closing_leaves_it() {
     check(s.watch.observer == nullptr, "and leaves the watch without a window to tell");
     s.open();
     check(IsWindowVisible(s.control(ids::ServerCancelWatch)), "a window opened meanwhile can cancel it");
-    check(text_of(s.control(ids::ServerStatus)).rfind(L"Watching Alpha Kashan", 0) == 0,
+    check(text_of(s.control(ids::ServerStatus)).rfind(L"Watching 2 servers", 0) == 0,
           "and shows it: " + testing::utf8(text_of(s.control(ids::ServerStatus))));
     equal("and follows it", reinterpret_cast<std::uintptr_t>(s.window->hwnd()),
           reinterpret_cast<std::uintptr_t>(s.watch.observer));

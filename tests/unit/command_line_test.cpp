@@ -1059,6 +1059,9 @@ TEST(CommandLine, WhenFreeLines) {
          false, false, L"comes alone"},
         {"a link with a stray word", {L"bf2://203.0.113.7?password=Zq9", L"--when-free", L"+exec"}, false, 0, false,
          false, L"comes alone"},
+        {"a password like a link, before the link",
+         {L"--when-free", L"--password", L"bf2:Zq9secret", L"bf2://203.0.113.7"}, false, 0, false, false,
+         L"comes alone"},
         {"without --play", {L"--when-free"}, false, 0, false, false, L"--when-free is given without"},
         {"with --servers", {L"--servers", L"pr", L"--when-free"}, false, 0, false, false, L"goes with --play"},
     };
