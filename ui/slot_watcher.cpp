@@ -22,7 +22,7 @@ namespace {
 constexpr UINT kChanged = WM_APP + 61;     // the run told a change: take them
 constexpr UINT kStartNow = WM_APP + 62;    // lparam: a StartCall; the answer is whether it started
 constexpr UINT kGameRunning = WM_APP + 63; // the answer is whether a game program runs
-constexpr UINT kTrayMessage = WM_APP + 64; // the icon's mouse and keyboard
+constexpr UINT kTrayMessage = kWatchIconMessage;
 constexpr UINT kRunEnded = WM_APP + 65;    // the run's thread is at its end
 constexpr UINT_PTR kTooltipTimer = 1;
 constexpr UINT_PTR kLingerTimer = 2;
@@ -125,6 +125,7 @@ struct SlotWatcher::Impl : WindowBase<SlotWatcher::Impl> {
     bool lingering = false;
     ULONGLONG balloon_at = 0;  // when the last balloon was shown; 0: none yet
     bool icon_shown = false;
+    bool icon_versioned = false;  // the icon tells its menu by WM_CONTEXTMENU
     std::wstring tooltip;
     NotifyIconFn notify_icon = nullptr;
     UINT taskbar_created = 0;
@@ -257,7 +258,7 @@ void SlotWatcher::Impl::stop_run() {
         // The run may be waiting for this thread to answer a start or a look at the game:
         // the calls sent to it are taken while waiting.
         for (;;) {
-            const DWORD woke = MsgWaitForMultipleObjects(1, &thread, FALSE, INFINITE, QS_SENDMESSAGE);
+            const DWORD woke = MsgWaitForMultipleObjectsEx(1, &thread, INFINITE, QS_SENDMESSAGE, 0);
             if (woke != WAIT_OBJECT_0 + 1) break;
             MSG msg;
             PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
@@ -398,7 +399,7 @@ void SlotWatcher::Impl::show_icon() {
     }
     // The menu key and Shift+F10 on the icon send WM_CONTEXTMENU, Enter and Space NIN_KEYSELECT.
     data.uVersion = NOTIFYICON_VERSION;
-    notify_icon(NIM_SETVERSION, &data);
+    icon_versioned = notify_icon(NIM_SETVERSION, &data) != FALSE;
     update_tooltip();
 }
 
@@ -479,7 +480,10 @@ LRESULT SlotWatcher::Impl::handle(UINT message, WPARAM wparam, LPARAM lparam) {
             return 0;
         case kTrayMessage:
             switch (LOWORD(lparam)) {
+                // A versioned icon sends WM_CONTEXTMENU after the button's release as well.
                 case WM_RBUTTONUP:
+                    if (!icon_versioned) menu();
+                    break;
                 case WM_CONTEXTMENU: menu(); break;
                 case WM_LBUTTONDBLCLK:
                 case NIN_KEYSELECT:

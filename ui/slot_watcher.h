@@ -27,6 +27,9 @@ namespace varnhold::ui {
 
 // Posted to the observer window when the watch's status changed (wparam, lparam: 0).
 constexpr UINT kWatchChanged = WM_APP + 60;
+// What the notification area sends the watch's hidden window (class ids::kWatchClass) of
+// its icon: lparam's low word the mouse or keyboard message.
+constexpr UINT kWatchIconMessage = WM_APP + 64;
 
 // A copy of the watch's state, for the status line and the tooltip.
 struct WatchStatus {

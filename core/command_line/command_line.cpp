@@ -37,7 +37,7 @@ enum Rule : unsigned {
 };
 
 // The sections of the usage, in order.
-enum class Section { None, Choices, Join, Watch, Links, Servers };
+enum class Section { None, Choices, Join, Links, Servers };
 
 struct Reading {
     int screen_width = 0;
@@ -82,10 +82,8 @@ const wchar_t kSynopsis[] =
     L"Varnhold.exe --play TARGET [--resolution WxH] [--windowed] [--no-intro] [--multi] [--play-now] "
     L"[--port N]\r\n"
     L"Varnhold.exe --play TARGET --join HOST[:PORT] [--password TEXT] [--resolution WxH] [--windowed] "
-    L"[--no-intro] [--multi] [--play-now]\r\n"
-    L"Varnhold.exe --play TARGET --join HOST[:PORT] --when-free [--verify-seconds N] [--reserved-slot] "
-    L"[--alert-only] [--password TEXT] [the options but --port and --multi]\r\n"
-    L"Varnhold.exe \"bf2://HOST[:PORT][/][?mod=NAME][&password=TEXT]\" [--when-free [the options of --when-free]]\r\n"
+    L"[--no-intro] [--multi] [--play-now] [--when-free]\r\n"
+    L"Varnhold.exe \"bf2://HOST[:PORT][/][?mod=NAME][&password=TEXT]\" [--when-free]\r\n"
     L"Varnhold.exe --register-links | --unregister-links\r\n"
     L"Varnhold.exe --servers [TARGET] [--export FILE] [--list-url URL] [--master HOST[:PORT]]...";
 
@@ -367,20 +365,19 @@ const ArgumentRow kArguments[] = {
      L"--password needs the server's password after it.", 0, Section::Join,
      L"--password TEXT\t+password TEXT, the server's password. ", true,
      L"\tThe default profile of the game logs in when it holds its nick and password."},
+    // The usage box is as tall as the screen allows: the watch's options share one line.
     {L"--when-free", Match::Name, Role::Option, Verb::Play, Value::None, turn_on_watch<&Reading::when_free>,
-     valid_nothing, nullptr, kWithLinkToo, Section::Watch,
-     L"--when-free\twaits for a free slot for a human on the server of --join or of the link, and joins then.",
-     false, L"\t\tThe server is asked every 2 s; the join counts once the profile's nick is among its players."},
-    {L"--verify-seconds", Match::Name, Role::Option, Verb::Play, Value::Required, read_verify_seconds,
-     valid<kValidSeconds>, L"--verify-seconds needs a number of seconds after it.", kWithLinkToo, Section::Watch,
-     L"--verify-seconds N\tthe nick must appear within N s (1 to 3600, 120 when left out), else it waits again.",
+     valid_nothing, nullptr, kWithLinkToo, Section::Join,
+     L"--when-free\tjoins once the server has a free slot; with --verify-seconds N (the nick on it within N s, "
+     L"120), --reserved-slot, --alert-only.",
      false, nullptr},
+    {L"--verify-seconds", Match::Name, Role::Option, Verb::Play, Value::Required, read_verify_seconds,
+     valid<kValidSeconds>, L"--verify-seconds needs a number of seconds after it.", kWithLinkToo, Section::Join,
+     nullptr, false, nullptr},
     {L"--reserved-slot", Match::Name, Role::Option, Verb::Play, Value::None, turn_on_watch<&Reading::reserved_slot>,
-     valid_nothing, nullptr, kWithLinkToo, Section::Watch,
-     L"--reserved-slot\tI have a reserved slot here: the reserved slots count as free.", false, nullptr},
+     valid_nothing, nullptr, kWithLinkToo, Section::Join, nullptr, false, nullptr},
     {L"--alert-only", Match::Name, Role::Option, Verb::Play, Value::None, turn_on_watch<&Reading::alert_only>,
-     valid_nothing, nullptr, kWithLinkToo, Section::Watch,
-     L"--alert-only\ttells of the free slot (a sound, a flash and a balloon) instead of joining.", false, nullptr},
+     valid_nothing, nullptr, kWithLinkToo, Section::Join, nullptr, false, nullptr},
     {L"--register-links", Match::Name, Role::Verb, Verb::RegisterLinks, Value::None, nullptr, valid_nothing,
      nullptr, kAlone, Section::Links, L"--register-links\tVarnhold opens bf2:// links for this Windows user.",
      false, nullptr},
@@ -656,9 +653,6 @@ std::wstring command_line_usage(int screen_width, int screen_height) {
                 case Section::None: break;
                 case Section::Choices: t += L"\r\nOptions, each standing for a choice of the window:\r\n"; break;
                 case Section::Join: t += L"\r\nJoining a server (in place of --port):\r\n"; break;
-                case Section::Watch:
-                    t += L"\r\nWaiting for room on a full server (with --join, or after a bf2:// link):\r\n";
-                    break;
                 case Section::Links:
                     t += L"\r\nA link of a web server list, as the only argument:\r\n"
                          L"  bf2://HOST[:PORT][/][?mod=NAME][&password=TEXT]\r\n  ";

@@ -8,9 +8,9 @@
 //   Varnhold.exe --play TARGET [--resolution WxH] [--windowed] [--no-intro] [--multi]
 //                [--play-now] [--port N]
 //   Varnhold.exe --play TARGET --join HOST[:PORT] [--password TEXT] [the options but --port]
-//   Varnhold.exe --play TARGET --join HOST[:PORT] --when-free [--verify-seconds N] [--reserved-slot]
-//                [--alert-only] [--password TEXT] [the options but --port and --multi]
-//   Varnhold.exe "bf2://HOST[:PORT][/][?mod=NAME][&password=TEXT]" [--when-free [its options]]
+//   Varnhold.exe "bf2://HOST[:PORT][/][?mod=NAME][&password=TEXT]"
+//   either join with --when-free [--verify-seconds N] [--reserved-slot] [--alert-only]:
+//                the server watched until it has room, then joined (never with --multi)
 //   Varnhold.exe --register-links | --unregister-links
 //   Varnhold.exe --servers [TARGET] [--export FILE] [--list-url URL] [--master HOST[:PORT]]...
 // Each option stands for one of the window's controls, so a start from the command line

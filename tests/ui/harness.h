@@ -197,6 +197,7 @@ void window_base_finds_its_object_and_stops_exceptions();
 void a_watch_starts_the_armed_join_at_the_free_slot();
 void an_alert_only_watch_starts_nothing_and_flashes();
 void a_watch_ends_by_the_players_own_moves();
+void the_icons_menu_cancels_the_watch();
 void when_free_from_the_command_line_joins_then_ends();
 void when_free_refuses_beside_a_running_game();
 

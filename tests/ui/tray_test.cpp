@@ -262,6 +262,57 @@ void a_watch_ends_by_the_players_own_moves() {
     }
 }
 
+// The icon's menu from the keyboard (the menu key on the icon): Cancel and Open servers, and
+// Cancel ends the watch.
+void the_icons_menu_cancels_the_watch() {
+    Watching w;
+    int opened = 0;
+    check(w.start(false), "the watch starts");
+    w.watcher().on_open_servers([&opened] { ++opened; });
+    HWND hidden = FindWindowExW(nullptr, nullptr, ids::kWatchClass, nullptr);
+    check(hidden != nullptr, "the watch has its window");
+    const auto open_menu = [&] { SendMessageW(hidden, ui::kWatchIconMessage, 0, MAKELPARAM(WM_CONTEXTMENU, 0)); };
+    std::vector<std::wstring> items;
+    check(when_shown(
+              L"#32768",
+              [&](HWND menu_window) {
+                  HMENU menu = reinterpret_cast<HMENU>(SendMessageW(menu_window, MN_GETHMENU, 0, 0));
+                  for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+                      wchar_t item[100] = L"";
+                      GetMenuStringW(menu, static_cast<UINT>(i), item, 100, MF_BYPOSITION);
+                      items.push_back(item);
+                  }
+                  EndMenu();
+              },
+              open_menu),
+          "the menu opens");
+    equal("its items", std::wstring(L"&Cancel watch, &Open servers"),
+          items.size() == 2 ? items[0] + L", " + items[1] : std::wstring(L"(") + std::to_wstring(items.size()) + L")");
+    check(w.watcher().running(), "closing the menu cancels nothing");
+    check(when_shown(
+              L"#32768",
+              [&](HWND menu_window) {
+                  PostMessageW(menu_window, WM_KEYDOWN, VK_DOWN, 0);
+                  PostMessageW(menu_window, WM_KEYDOWN, VK_DOWN, 0);
+                  PostMessageW(menu_window, WM_KEYDOWN, VK_RETURN, 0);
+              },
+              open_menu),
+          "the menu opens again");
+    equal("Open servers opens them", 1LL, static_cast<long long>(opened));
+    check(w.watcher().running(), "opening the servers leaves the watch on");
+    check(when_shown(
+              L"#32768",
+              [&](HWND menu_window) {
+                  PostMessageW(menu_window, WM_KEYDOWN, VK_DOWN, 0);
+                  PostMessageW(menu_window, WM_KEYDOWN, VK_RETURN, 0);
+              },
+              open_menu),
+          "the menu opens a third time");
+    check(!w.watcher().running(), "Cancel watch ends the watch");
+    equal("the watch ended by the player", static_cast<long long>(WatchEnd::ByPlayer),
+          static_cast<long long>(w.watcher().status().end));
+}
+
 // --when-free: the start-up without a window, the join armed, the watch on the query port the
 // last list gave, the start at the free slot, and the process's end once it joined.
 void when_free_from_the_command_line_joins_then_ends() {

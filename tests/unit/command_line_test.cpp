@@ -205,10 +205,8 @@ const wchar_t kUsageTail[] =
     L"\r\n\r\nUsage:\r\n"
     L"Varnhold.exe --play TARGET [--resolution WxH] [--windowed] [--no-intro] [--multi] [--play-now] [--port N]\r\n"
     L"Varnhold.exe --play TARGET --join HOST[:PORT] [--password TEXT] [--resolution WxH] [--windowed] [--no-intro] "
-    L"[--multi] [--play-now]\r\n"
-    L"Varnhold.exe --play TARGET --join HOST[:PORT] --when-free [--verify-seconds N] [--reserved-slot] "
-    L"[--alert-only] [--password TEXT] [the options but --port and --multi]\r\n"
-    L"Varnhold.exe \"bf2://HOST[:PORT][/][?mod=NAME][&password=TEXT]\" [--when-free [the options of --when-free]]\r\n"
+    L"[--multi] [--play-now] [--when-free]\r\n"
+    L"Varnhold.exe \"bf2://HOST[:PORT][/][?mod=NAME][&password=TEXT]\" [--when-free]\r\n"
     L"Varnhold.exe --register-links | --unregister-links\r\n"
     L"Varnhold.exe --servers [TARGET] [--export FILE] [--list-url URL] [--master HOST[:PORT]]...\r\n"
     L"Varnhold.exe --help explains each option.";
@@ -1107,8 +1105,8 @@ TEST(CommandLine, WhenFreeLines) {
 
 TEST(CommandLine, UsageExplainsTheWatch) {
     const std::wstring usage = command_line_usage(1680, 1050);
-    for (const wchar_t* part : {L"--when-free", L"--verify-seconds N", L"--reserved-slot", L"--alert-only",
-                                L"Waiting for room on a full server"})
+    for (const wchar_t* part : {L"--when-free\tjoins once the server has a free slot", L"--verify-seconds N",
+                                L"--reserved-slot", L"--alert-only"})
         EXPECT_NE(usage.find(part), std::wstring::npos) << ::testing::PrintToString(std::wstring(part));
 }
 
