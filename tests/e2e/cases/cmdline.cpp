@@ -141,10 +141,8 @@ const wchar_t kBadTail[] =
     L"\r\n\r\nUsage:\r\nVarnhold.exe --play TARGET [--resolution WxH] [--windowed] [--no-intro] [--multi] "
     L"[--play-now] [--port N]\r\n"
     L"Varnhold.exe --play TARGET --join HOST[:PORT] [--password TEXT] [--resolution WxH] [--windowed] [--no-intro] "
-    L"[--multi] [--play-now]\r\n"
-    L"Varnhold.exe --play TARGET --join HOST[:PORT] --when-free [--verify-seconds N] [--reserved-slot] [--alert-only] "
-    L"[--password TEXT] [the options but --port and --multi]\r\n"
-    L"Varnhold.exe \"bf2://HOST[:PORT][/][?mod=NAME][&password=TEXT]\" [--when-free [the options of --when-free]]\r\n"
+    L"[--multi] [--play-now] [--when-free]\r\n"
+    L"Varnhold.exe \"bf2://HOST[:PORT][/][?mod=NAME][&password=TEXT]\" [--when-free]\r\n"
     L"Varnhold.exe --register-links | --unregister-links\r\n"
     L"Varnhold.exe --servers [TARGET] [--export FILE] [--list-url URL] [--master HOST[:PORT]]...\r\n"
     L"Varnhold.exe --help explains each option.";
