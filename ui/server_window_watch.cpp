@@ -9,6 +9,7 @@
 #include "core/command_line/watch_join.h"
 #include "core/servers/query_round.h"
 #include "core/servers/server_text.h"
+#include "core/text.h"
 #include "ui/common_controls.h"
 #include "ui/control_ids.h"
 #include "ui/password_dialog.h"
@@ -66,13 +67,13 @@ bool same_address(const ServerAddress& a, const ServerAddress& b) { return a.hos
 
 std::wstring server_shown(const WatchedServer& server) {
     if (!server.name.empty()) return server.name;
-    return text_from_utf8(dotted_ipv4(server.query.ip)) + L":" + std::to_wstring(server.query.port);
+    return text_from_utf8(dotted_ipv4(server.query.ip)) + L":" + decimal_text(server.query.port);
 }
 
 std::wstring duration_text(std::uint64_t ms, Lang lang) {
     const std::uint64_t seconds = ms / 1000;
-    return seconds < 60 ? fill(text(TextId::WatchSeconds, lang), {std::to_wstring(seconds)})
-                        : fill(text(TextId::WatchMinutes, lang), {std::to_wstring(seconds / 60)});
+    return seconds < 60 ? fill(text(TextId::WatchSeconds, lang), {decimal_text(seconds)})
+                        : fill(text(TextId::WatchMinutes, lang), {decimal_text(seconds / 60)});
 }
 
 }  // namespace
@@ -93,7 +94,7 @@ std::wstring watch_status_text(const WatchStatus& status, Lang lang) {
                            {status.friend_name, since})
                 : status.servers.size() == 1
                     ? fill(text(TextId::WatchWatchingOne, lang), {server_shown(status.servers.front().server), since})
-                    : fill(text(TextId::WatchWatchingMany, lang), {std::to_wstring(status.servers.size()), since});
+                    : fill(text(TextId::WatchWatchingMany, lang), {decimal_text(status.servers.size()), since});
             std::size_t silent = 0;
             const WatchedServer* one_silent = nullptr;
             for (const WatchStatus::Server& s : status.servers)
@@ -104,13 +105,13 @@ std::wstring watch_status_text(const WatchStatus& status, Lang lang) {
             if (silent == 1)
                 line += L" \u00b7 " + fill(text(TextId::WatchNotAnsweringOne, lang), {server_shown(*one_silent)});
             else if (silent > 1)
-                line += L" \u00b7 " + fill(text(TextId::WatchNotAnsweringMany, lang), {std::to_wstring(silent)});
+                line += L" \u00b7 " + fill(text(TextId::WatchNotAnsweringMany, lang), {decimal_text(silent)});
             return line;
         }
         case WatchPhase::Verifying: return fill(text(TextId::WatchVerifying, lang), {started()});
         case WatchPhase::WaitingForGame: return text(TextId::WatchLostRace, lang);
         case WatchPhase::Joined:
-            return fill(text(TextId::WatchJoined, lang), {std::to_wstring(status.joined_after_seconds)});
+            return fill(text(TextId::WatchJoined, lang), {decimal_text(status.joined_after_seconds)});
         case WatchPhase::Alerted: return fill(text(TextId::WatchAlerted, lang), {started()});
         case WatchPhase::Unchecked: return fill(text(TextId::WatchNotChecked, lang), {started()});
         case WatchPhase::Cancelled:
@@ -136,8 +137,10 @@ WatchControl& ServerWindow::watch_control() {
 WatchSettings ServerWindow::watch_settings(const std::wstring& nick) const {
     WatchSettings settings;
     settings.nick = nick;
-    settings.holds_reserved_slot = IsDlgButtonChecked(hwnd_, ids::ServerReservedSlot) == BST_CHECKED;
-    settings.alert_only = IsDlgButtonChecked(hwnd_, ids::ServerAlertOnly) == BST_CHECKED;
+    // As the filters read their boxes: no import of its own for it.
+    const auto checked = [this](int id) { return SendMessageW(child(id), BM_GETCHECK, 0, 0) == BST_CHECKED; };
+    settings.holds_reserved_slot = checked(ids::ServerReservedSlot);
+    settings.alert_only = checked(ids::ServerAlertOnly);
     return settings;
 }
 
@@ -180,7 +183,7 @@ void ServerWindow::watch_row(std::size_t index) {
     if (!watch.watch(std::move(armed->first), armed->second, settings) && adding) {
         const ScopedOwner owner(platform_, hwnd_);
         platform_.ports.dialogs.message_box(
-            fill(text(TextId::WatchFull, lang_), {std::to_wstring(kMaxWatchedServers)}), MessageKind::Warning);
+            fill(text(TextId::WatchFull, lang_), {decimal_text(kMaxWatchedServers)}), MessageKind::Warning);
     }
     update_watch();
 }
