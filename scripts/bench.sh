@@ -3,14 +3,17 @@
 # Varnhold.exe under Wine and a virtual display, each figure a median over several runs, set
 # against a bare window program built the same way; then where the start-up goes, from the
 # bare window loading what Varnhold loads; last, the server list's refresh of 300 fake servers
-# and its refresh against slow sources, and with 64 players on each server.
-# Usage: bash scripts/bench.sh [runs] [server-window]
+# and its refresh against slow sources, and with 64 players on each server; and the watch of
+# full servers: slot to start, and the cost of ten servers watched.
+# Usage: bash scripts/bench.sh [runs] [server-window | watch]
 #   server-window: only the server window's first frame against its floor (about a minute)
+#   watch: only the watch's figures
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-9}
 only=${2:-}
-case "$only" in '' | server-window) ;; *) echo "usage: bash scripts/bench.sh [runs] [server-window]" >&2; exit 2 ;; esac
+case "$only" in '' | server-window | watch) ;; *) echo "usage: bash scripts/bench.sh [runs] [server-window | watch]" >&2; exit 2 ;; esac
+parts=${only:-all}
 
 . scripts/build_for_wine.sh
 build_for_wine --quiet
@@ -59,31 +62,44 @@ if [ "$only" = server-window ]; then
 fi
 echo "Varnhold benchmark: $(basename "$bin") build under $("$WINE_LOADER" --version), display $DISPLAY 1680x1050, $runs runs"
 echo "machine: $(nproc) cores, load average $(cut -d" " -f1-3 /proc/loadavg) (1, 5, 15 min) at the start"
-wine_env_run "$state" "$bin/tests/bench/bench.exe" "$(winepath_w "$bin/app/Varnhold.exe")" \
-  "$(winepath_w "$bin/tests/bench/bare_window.exe")" 'C:\BenchGame' 'C:\BenchGame\varnhold_stub.log' "$runs" \
-  "$(winepath_w "$bin/tests/bench/bare_window_loads.exe")" "$server_args" \
-  "$(winepath_w "$bin/tests/bench/server_floor.exe")"
-rows_left=$({ grep -o '"queryPort"' "$settings_dir/servers-cache.json" || true; } | wc -l)
-players_left=$({ grep -o '"aibot"' "$settings_dir/servers-cache.json" || true; } | wc -l)
-echo "(the server window's last good list held $rows_left of its $server_rows rows and $players_left players after the runs)"
-printf '| size of Varnhold.exe, shipped 32-bit build (KiB) | %d | - | - |\n' \
-  $(( $(stat -c %s build/win32/app/Varnhold.exe 2>/dev/null || echo 0) / 1024 ))
+if [ "$parts" != watch ]; then
+  wine_env_run "$state" "$bin/tests/bench/bench.exe" "$(winepath_w "$bin/app/Varnhold.exe")" \
+    "$(winepath_w "$bin/tests/bench/bare_window.exe")" 'C:\BenchGame' 'C:\BenchGame\varnhold_stub.log' "$runs" \
+    "$(winepath_w "$bin/tests/bench/bare_window_loads.exe")" "$server_args" \
+    "$(winepath_w "$bin/tests/bench/server_floor.exe")"
+  rows_left=$({ grep -o '"queryPort"' "$settings_dir/servers-cache.json" || true; } | wc -l)
+  players_left=$({ grep -o '"aibot"' "$settings_dir/servers-cache.json" || true; } | wc -l)
+  echo "(the server window's last good list held $rows_left of its $server_rows rows and $players_left players after the runs)"
+  printf '| size of Varnhold.exe, shipped 32-bit build (KiB) | %d | - | - |\n' \
+    $(( $(stat -c %s build/win32/app/Varnhold.exe 2>/dev/null || echo 0) / 1024 ))
 
-# The server list: a refresh of 300 fake game servers on 127.0.0.1 (the e2e driver's fakes)
-# against the slowest one's delay, and the launcher's peak working set.
+  # The server list: a refresh of 300 fake game servers on 127.0.0.1 (the e2e driver's fakes)
+  # against the slowest one's delay, and the launcher's peak working set.
+  echo
+  wine_env_run "$state" "$bin/tests/e2e/e2e_driver.exe" --exe "$(winepath_w "$bin/app/Varnhold.exe")" \
+    bench-servers "$runs"
+
+  # The same refresh with 64 players on every server, each player named, tagged, scored, in the
+  # list's pages and in each server's own answer; the launcher's peak working set with them.
+  echo
+  wine_env_run "$state" "$bin/tests/e2e/e2e_driver.exe" --exe "$(winepath_w "$bin/app/Varnhold.exe")" \
+    bench-servers-players "$runs"
+
+  # The refresh against slow sources: a list API of 3 slow pages, five masters that answer
+  # late and keep their connections open, one that never answers (about 2.5 s a run;
+  # docs/performance.md, "The refresh against slow sources").
+  echo
+  wine_env_run "$state" "$bin/tests/e2e/e2e_driver.exe" --exe "$(winepath_w "$bin/app/Varnhold.exe")" \
+    bench-servers-limits "$runs"
+fi
+
+# The watch of full servers: slot to start over 20 flips of a fake server from full to one
+# free slot (each a watch from the command line: --play bf2 --join ... --when-free), and the
+# cost of ten servers watched from the server window with the window closed, over 60 s
+# (docs/performance.md, "The watch of full servers").
 echo
 wine_env_run "$state" "$bin/tests/e2e/e2e_driver.exe" --exe "$(winepath_w "$bin/app/Varnhold.exe")" \
-  bench-servers "$runs"
-
-# The same refresh with 64 players on every server, each player named, tagged, scored, in the
-# list's pages and in each server's own answer; the launcher's peak working set with them.
+  --stub "$(winepath_w "$bin/tests/e2e/stub_game.exe")" bench-watch-start 'C:\BenchGame' 20
 echo
 wine_env_run "$state" "$bin/tests/e2e/e2e_driver.exe" --exe "$(winepath_w "$bin/app/Varnhold.exe")" \
-  bench-servers-players "$runs"
-
-# The refresh against slow sources: a list API of 3 slow pages, five masters that answer
-# late and keep their connections open, one that never answers (about 2.5 s a run;
-# docs/performance.md, "The refresh against slow sources").
-echo
-wine_env_run "$state" "$bin/tests/e2e/e2e_driver.exe" --exe "$(winepath_w "$bin/app/Varnhold.exe")" \
-  bench-servers-limits "$runs"
+  --stub "$(winepath_w "$bin/tests/e2e/stub_game.exe")" bench-watch-cost 60

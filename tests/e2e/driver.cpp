@@ -15,6 +15,9 @@
 //                                                         every source at once (figures only)
 //   e2e_driver.exe [--exe PATH] bench-servers-players [runs]  300 servers of 64 players each (figures only)
 //   e2e_driver.exe [--exe PATH] picture-servers <file.ppm> the server window on fakes, as a picture
+//   e2e_driver.exe [--exe PATH] bench-watch-start <game folder> [flips]   the watch's slot to start
+//   e2e_driver.exe [--exe PATH] bench-watch-cost [seconds]  ten watched servers, the window closed
+//                                                         (figures only)
 //
 // Paths given in Unix form (/work/...) are taken as Wine's Z: drive. Without --exe and
 // --stub, Varnhold.exe and stub_game.exe are looked for beside this program.
@@ -33,6 +36,7 @@
 #include "tests/e2e/player.h"
 #include "tests/e2e/server_window_picture.h"
 #include "tests/e2e/servers_bench.h"
+#include "tests/e2e/watch_bench.h"
 #include "tests/support/check.h"
 
 using namespace varnhold::e2e;
@@ -114,7 +118,8 @@ int wmain(int argc, wchar_t** argv) {
     if (rest.empty()) {
         say(L"usage: e2e_driver.exe [--exe PATH] [--stub PATH] <case> | --list | layout <folder> | "
             L"register <folder> | demo-click | bench-servers [runs] | bench-servers-limits [runs] [page ms] "
-            L"[masters] [silent masters] | bench-servers-players [runs] | picture-servers <file.ppm>");
+            L"[masters] [silent masters] | bench-servers-players [runs] | picture-servers <file.ppm> | "
+            L"bench-watch-start <game folder> [flips] | bench-watch-cost [seconds]");
         return 2;
     }
     const std::wstring& command = rest[0];
@@ -126,6 +131,7 @@ int wmain(int argc, wchar_t** argv) {
         if (command == L"--check-list" && rest.size() == 2) return check_case_list(rest[1]);
         if (const auto code = run_demo_command(rest, paths)) return *code;
         if (const auto code = run_servers_bench(rest, paths)) return *code;
+        if (const auto code = run_watch_bench(rest, paths)) return *code;
         if (const auto code = run_server_window_picture(rest, paths)) return *code;
     } catch (const Abort&) {
         return 1;

@@ -154,6 +154,12 @@ void expect_install_dir_error_then_exit(Context& c, Launcher& launcher, WindowWa
     c.check.that(*code != 0, L"the exit code is not 0", L"exit code " + std::to_wstring(*code));
 }
 
+void start_without_profiles(Context& c) {
+    c.check.require(!folder_exists(profiles_folder()),
+                    L"the prefix's Documents folder holds no Battlefield 2 profiles to overwrite",
+                    profiles_folder());
+}
+
 std::string lay_out_player(Context& c) {
     reset_machine(c.game);
     lay_out_game(c.paths, c.game);

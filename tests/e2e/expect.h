@@ -48,6 +48,10 @@ void expect_no_main_window(Context& c, const WindowWatch& watch);
 // code other than 0.
 void expect_install_dir_error_then_exit(Context& c, Launcher& launcher, WindowWatch& watch);
 
+// The profiles folder is the case's to make: one that is there already (Wine may link
+// Documents to a real home folder) is a player's, and no case overwrites it.
+void start_without_profiles(Context& c);
+
 // Nothing was started, copied or written: no game start, the archives and the settings as
 // they were.
 void expect_nothing_started(Context& c, const std::string& settings_before);

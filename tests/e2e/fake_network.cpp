@@ -228,21 +228,41 @@ std::vector<std::string> answer_packets(const FakeServer& s, const std::vector<s
 
 struct FakeGameServers::State {
     Worker worker;
+    // Guards what the case may change while the thread serves: the servers, their packed
+    // answers and what is kept of their requests.
+    CRITICAL_SECTION lock;
     std::vector<FakeServer> servers;
     std::vector<std::vector<std::string>> payloads;  // each server's, packed_payloads
     std::vector<SOCKET> sockets;
     SOCKET stranger = INVALID_SOCKET;  // the wrong sender's socket
     int requests = 0;
+    std::vector<std::vector<std::uint64_t>> request_times;
+    std::vector<int> changes;  // each server's count of change() calls
+    std::vector<std::uint64_t> first_answer_since_change;
     std::uint64_t started_ms = 0;
     // Milliseconds from `started_ms` to the first request, -1 before it: a 32-bit value, which
     // the two threads read and write whole.
     volatile LONG first_request = -1;
+
+    // A server asked this often in a whole run is flooded; only so many times are kept.
+    static constexpr std::size_t kKeptTimes = 100000;
+
+    State() { InitializeCriticalSection(&lock); }
+    ~State() { DeleteCriticalSection(&lock); }
+
+    struct Locked {
+        explicit Locked(CRITICAL_SECTION& l) : l(l) { EnterCriticalSection(&l); }
+        ~Locked() { LeaveCriticalSection(&l); }
+        CRITICAL_SECTION& l;
+    };
 
     struct Due {
         std::uint64_t at_ms;
         std::size_t server;
         sockaddr_in to;
         std::vector<std::string> packets;
+        int change;  // the server's change count when asked
+        bool from_stranger;
     };
 
     static DWORD WINAPI run(void* self) {
@@ -260,11 +280,15 @@ struct FakeGameServers::State {
                     ++it;
                     continue;
                 }
-                const bool stranger_sends = servers[it->server].answer == FakeServer::Answer::WrongSender;
-                const SOCKET from = stranger_sends ? stranger : sockets[it->server];
+                const SOCKET from = it->from_stranger ? stranger : sockets[it->server];
                 for (const std::string& p : it->packets)
                     sendto(from, p.data(), static_cast<int>(p.size()), 0, reinterpret_cast<const sockaddr*>(&it->to),
                            sizeof it->to);
+                if (!it->packets.empty()) {
+                    const Locked held(lock);
+                    if (it->change == changes[it->server] && first_answer_since_change[it->server] == 0)
+                        first_answer_since_change[it->server] = now_ms();
+                }
                 it = due.erase(it);
             }
             std::uint64_t next = now + 20;
@@ -285,12 +309,17 @@ struct FakeGameServers::State {
                 if (n < 7 || static_cast<unsigned char>(buffer[0]) != 0xFE ||
                     static_cast<unsigned char>(buffer[1]) != 0xFD || buffer[2] != 0)
                     continue;
-                ++requests;
-                InterlockedCompareExchange(&first_request, static_cast<LONG>(now_ms() - started_ms), -1);
+                const std::uint64_t came = now_ms();
+                InterlockedCompareExchange(&first_request, static_cast<LONG>(came - started_ms), -1);
                 std::uint32_t id = 0;
                 for (int k = 3; k < 7; ++k) id = (id << 8) | static_cast<unsigned char>(buffer[k]);
-                due.push_back({now_ms() + static_cast<std::uint64_t>(servers[i].delay_ms), i, from,
-                               answer_packets(servers[i], payloads[i], id)});
+                const Locked held(lock);
+                ++requests;
+                if (request_times[i].size() < kKeptTimes) request_times[i].push_back(came);
+                const FakeServer& s = servers[i];
+                due.push_back({came + static_cast<std::uint64_t>(s.delay_ms), i, from,
+                               answer_packets(s, payloads[i], id), changes[i],
+                               s.answer == FakeServer::Answer::WrongSender});
             }
         }
     }
@@ -306,6 +335,9 @@ FakeGameServers::FakeGameServers(std::vector<FakeServer>& servers, DWORD lifetim
     state_->stranger = bound_socket(SOCK_DGRAM);
     state_->servers = servers;
     for (const FakeServer& s : servers) state_->payloads.push_back(packed_payloads(s));
+    state_->request_times.resize(servers.size());
+    state_->changes.assign(servers.size(), 0);
+    state_->first_answer_since_change.assign(servers.size(), 0);
     state_->started_ms = now_ms();
     start_thread(state_, lifetime_ms, State::run);
 }
@@ -317,12 +349,49 @@ FakeGameServers::~FakeGameServers() {
 }
 
 void FakeGameServers::stop() { state_->worker.join(); }
-int FakeGameServers::requests() const { return state_->requests; }
+int FakeGameServers::requests() const {
+    const State::Locked held(state_->lock);
+    return state_->requests;
+}
 std::uint64_t FakeGameServers::first_request_ms() const {
     const LONG since = state_->first_request;
     return since < 0 ? 0 : state_->started_ms + static_cast<std::uint64_t>(since);
 }
 void FakeGameServers::forget_first_request() { InterlockedExchange(&state_->first_request, -1); }
+
+std::uint64_t FakeGameServers::change(std::size_t index, const std::function<void(FakeServer&)>& how) {
+    FakeServer changed = server(index);
+    how(changed);
+    changed.query_port = state_->servers.at(index).query_port;
+    // Packed outside the lock: a full server's answer takes a while to pack.
+    std::vector<std::string> payloads = packed_payloads(changed);
+    const State::Locked held(state_->lock);
+    state_->servers[index] = std::move(changed);
+    state_->payloads[index] = std::move(payloads);
+    ++state_->changes[index];
+    state_->first_answer_since_change[index] = 0;
+    return now_ms();
+}
+
+FakeServer FakeGameServers::server(std::size_t index) const {
+    const State::Locked held(state_->lock);
+    return state_->servers.at(index);
+}
+
+std::vector<std::uint64_t> FakeGameServers::request_times(std::size_t index) const {
+    const State::Locked held(state_->lock);
+    return state_->request_times.at(index);
+}
+
+int FakeGameServers::requests_of(std::size_t index) const {
+    const State::Locked held(state_->lock);
+    return static_cast<int>(state_->request_times.at(index).size());
+}
+
+std::uint64_t FakeGameServers::first_answer_since_change_ms(std::size_t index) const {
+    const State::Locked held(state_->lock);
+    return state_->first_answer_since_change.at(index);
+}
 
 // ---------------------------------------------------------------------------------------
 // TCP: one connection at a time, read until a request is whole, answered, closed.
@@ -617,6 +686,10 @@ FakePlayer fake_player(const FakeServer& s, int i) {
     p.name = (p.bot ? std::string("Bot") : s.player_name) + std::to_string(i);
     static const char* const kTags[] = {"", "[A]", "=TAG="};
     p.tag = kTags[i % 3];
+    if (!p.bot && static_cast<std::size_t>(i) < s.named_players.size()) {
+        p.name = s.named_players[static_cast<std::size_t>(i)].name;
+        p.tag = s.named_players[static_cast<std::size_t>(i)].tag;
+    }
     p.score = 10 * i - 5;
     p.kills = 2 * i;
     p.deaths = i % 4;
@@ -625,6 +698,8 @@ FakePlayer fake_player(const FakeServer& s, int i) {
     p.pid = p.bot ? 0 : 40000000LL + 1237LL * i + s.game_port;
     return p;
 }
+
+std::uint64_t clock_ms() { return now_ms(); }
 
 std::string answered_name(const FakePlayer& p) { return p.tag.empty() ? p.name : p.tag + " " + p.name; }
 

@@ -43,22 +43,42 @@ struct FakeServer {
     Answer answer = Answer::Whole;
     std::uint16_t query_port = 0;  // given when the fakes start
     std::string player_name = "Player";  // its humans' names: this, then their number
+    // Humans with names of their own, who play before the numbered ones: a clan tag (may be
+    // empty) and a name, as a player who has just joined.
+    struct Named {
+        std::string tag;
+        std::string name;
+    };
+    std::vector<Named> named_players;
 };
 
-// The game servers: one UDP socket each on 127.0.0.1, served by one thread.
+// The game servers: one UDP socket each on 127.0.0.1, served by one thread. Each request
+// is answered from the server as it stands when the request comes, so a case may change a
+// server while it runs (fill it, free a slot, let a player join) and see when the change was
+// first told.
 class FakeGameServers {
 public:
     FakeGameServers(std::vector<FakeServer>& servers, DWORD lifetime_ms);
     ~FakeGameServers();
     FakeGameServers(const FakeGameServers&) = delete;
     FakeGameServers& operator=(const FakeGameServers&) = delete;
-    // The requests that came, in all; read after stop().
+    // The requests that came, in all.
     int requests() const;
     // When the first request since the last forget_first_request() came, on the clock of
     // QueryPerformanceCounter in milliseconds; 0 when none came.
     std::uint64_t first_request_ms() const;
     void forget_first_request();
     void stop();
+
+    // Changes server `index` for every request from now on (its query port stays). Returns
+    // the time of the change (clock_ms()).
+    std::uint64_t change(std::size_t index, const std::function<void(FakeServer&)>& how);
+    FakeServer server(std::size_t index) const;
+    // When each request to server `index` came, in order (clock_ms()), and its requests.
+    std::vector<std::uint64_t> request_times(std::size_t index) const;
+    int requests_of(std::size_t index) const;
+    // When the server's first answer since its last change() left, 0 before one has.
+    std::uint64_t first_answer_since_change_ms(std::size_t index) const;
 
     struct State;
 
@@ -156,6 +176,9 @@ struct FakePlayer {
     bool bot = false;
 };
 FakePlayer fake_player(const FakeServer& s, int i);
+// QueryPerformanceCounter in milliseconds: the fakes' clock, and the stub game's (clock_ms
+// in its log), which is the system's, the same in every process.
+std::uint64_t clock_ms();
 // The one text a server's answer gives for the player: the tag, a space, the name.
 std::string answered_name(const FakePlayer& p);
 // A fake server's teams as its answer gives them (team 1 first), and the labels the list

@@ -1,8 +1,10 @@
 #include "tests/e2e/machine.h"
 
 #include <shlobj.h>
+#include <wincrypt.h>
 #include <tlhelp32.h>
 
+#include <cstdlib>
 #include <cwctype>
 
 #include "tests/support/check.h"
@@ -248,6 +250,59 @@ void reset_machine(const std::wstring& game) {
 }
 
 // ---------------------------------------------------------------------------------------
+// The default profile
+
+std::wstring profiles_folder() {
+    wchar_t documents[MAX_PATH] = {};
+    if (FAILED(SHGetFolderPathW(nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, documents))) {
+        say(L"ERROR the prefix has no Documents folder");
+        throw Abort{};
+    }
+    return std::wstring(documents) + L"\\Battlefield 2\\Profiles";
+}
+
+namespace {
+
+std::string hex(const BYTE* data, DWORD size) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (DWORD i = 0; i < size; ++i) {
+        out += digits[data[i] >> 4];
+        out += digits[data[i] & 15];
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string protected_password(const std::string& password, const char* entropy) {
+    std::string plain = password + '\0';
+    DATA_BLOB in{static_cast<DWORD>(plain.size()), reinterpret_cast<BYTE*>(&plain[0])};
+    std::string extra = entropy ? entropy : "";
+    DATA_BLOB salt{static_cast<DWORD>(extra.size()), reinterpret_cast<BYTE*>(&extra[0])};
+    DATA_BLOB out{};
+    if (!CryptProtectData(&in, L"Battlefield 2 profile", entropy ? &salt : nullptr, nullptr, nullptr,
+                          CRYPTPROTECT_UI_FORBIDDEN, &out)) {
+        say(L"ERROR CryptProtectData failed (error " + std::to_wstring(GetLastError()) + L")");
+        throw Abort{};
+    }
+    const ScopedLocal<BYTE> owned(out.pbData);
+    return hex(out.pbData, out.cbData);
+}
+
+void write_profile(const std::string& nick, const std::string& stored_password) {
+    const std::wstring profiles = profiles_folder();
+    make_folders(profiles + L"\\0001");
+    write_file(profiles + L"\\Global.con", "GlobalSettings.setDefaultUser \"0001\"\r\nGlobalSettings.setNamePrefix \"\"\r\n");
+    write_file(profiles + L"\\0001\\Profile.con",
+               "LocalProfile.setName \"" + nick + "\"\r\nLocalProfile.setNick \"" + nick +
+                   "\"\r\nLocalProfile.setGamespyNick \"" + nick + "\"\r\nLocalProfile.setPassword \"" +
+                   stored_password + "\"\r\nLocalProfile.setNumTimesLoggedIn 3\r\n");
+}
+
+void remove_profiles() { delete_tree(folder_of(profiles_folder())); }
+
+// ---------------------------------------------------------------------------------------
 // The stub game's log
 
 std::vector<StubStart> read_stub_log(const std::wstring& path) {
@@ -277,6 +332,7 @@ std::vector<StubStart> read_stub_log(const std::wstring& path) {
             field("args=", current.args);
             field("cwd=", current.cwd);
             field("module=", current.module);
+            if (line.rfind("clock_ms=", 0) == 0) current.clock_ms = std::strtoull(line.c_str() + 9, nullptr, 10);
         }
     }
     return starts;

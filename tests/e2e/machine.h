@@ -3,6 +3,7 @@
 // value, the settings file, the stand-in game folder and the stub game's log.
 #include <windows.h>
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -110,10 +111,23 @@ void lay_out_game(const Paths& paths, const std::wstring& game, const Layout& la
 void reset_machine(const std::wstring& game);
 
 // ---------------------------------------------------------------------------------------
+// The default profile, as the game keeps it in the Documents folder
+
+// Documents\Battlefield 2\Profiles; throws Abort when the prefix has no Documents folder.
+std::wstring profiles_folder();
+// The password as the game stores it: its text and a NUL, protected for this user (with
+// `entropy`, another program's secret that the game does not know, when given), in hex.
+std::string protected_password(const std::string& password, const char* entropy = nullptr);
+// Profile 0001, the default one, with this nick and stored password.
+void write_profile(const std::string& nick, const std::string& stored_password);
+void remove_profiles();
+
+// ---------------------------------------------------------------------------------------
 // The stub game's log
 
 struct StubStart {
     std::wstring cmdline, args, cwd, module;
+    std::uint64_t clock_ms = 0;  // when it started, on the system's clock (clock_ms())
 };
 
 std::vector<StubStart> read_stub_log(const std::wstring& path);

@@ -9,6 +9,9 @@
 //   args=<the part after the program name, unchanged, separator included>
 //   cwd=<current directory>
 //   module=<this program's own path>
+//   clock_ms=<QueryPerformanceCounter in milliseconds as it started: the system's clock,
+//             the same in every process, so a test can tell how long after a moment of its
+//             own the game started>
 //   --- end ---
 //
 // All in UTF-8. A GUI-subsystem program, so starting it opens no console window.
@@ -56,9 +59,17 @@ std::wstring module_path() {
     return path;
 }
 
+unsigned long long clock_ms() {
+    LARGE_INTEGER f, c;
+    QueryPerformanceFrequency(&f);
+    QueryPerformanceCounter(&c);
+    return static_cast<unsigned long long>(c.QuadPart / f.QuadPart * 1000 + c.QuadPart % f.QuadPart * 1000 / f.QuadPart);
+}
+
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+    const unsigned long long started = clock_ms();
     const wchar_t* line = GetCommandLineW();
     const std::wstring self = module_path();
     const std::wstring folder = self.substr(0, self.find_last_of(L'\\') + 1);
@@ -68,6 +79,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
                                "args=" + utf8(after_program_name(line)) + "\n"
                                "cwd=" + utf8(current_directory()) + "\n"
                                "module=" + utf8(self) + "\n"
+                               "clock_ms=" + std::to_string(started) + "\n"
                                "--- end ---\n";
 
     // Append-only access makes each whole record land at the end even if two stubs write.

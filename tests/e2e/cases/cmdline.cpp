@@ -141,14 +141,15 @@ const wchar_t kBadTail[] =
     L"\r\n\r\nUsage:\r\nVarnhold.exe --play TARGET [--resolution WxH] [--windowed] [--no-intro] [--multi] "
     L"[--play-now] [--port N]\r\n"
     L"Varnhold.exe --play TARGET --join HOST[:PORT] [--password TEXT] [--resolution WxH] [--windowed] [--no-intro] "
-    L"[--multi] [--play-now]\r\n"
-    L"Varnhold.exe \"bf2://HOST[:PORT][/][?mod=NAME][&password=TEXT]\"\r\n"
+    L"[--multi] [--play-now] [--when-free]\r\n"
+    L"Varnhold.exe \"bf2://HOST[:PORT][/][?mod=NAME][&password=TEXT]\" [--when-free]\r\n"
     L"Varnhold.exe --register-links | --unregister-links\r\n"
     L"Varnhold.exe --servers [TARGET] [--export FILE] [--list-url URL] [--master HOST[:PORT]]...\r\n"
     L"Varnhold.exe --help explains each option.";
 const wchar_t kValidOptions[] =
     L"Valid options: --play, --resolution, --windowed, --no-intro, --multi, --play-now, --port, --join, --password, "
-    L"--register-links, --unregister-links, --servers, --export, --list-url, --master, --help, /?.";
+    L"--when-free, --verify-seconds, --reserved-slot, --alert-only, --register-links, --unregister-links, --servers, "
+    L"--export, --list-url, --master, --help, /?.";
 const wchar_t kValidTargets[] = L"Valid targets: bf2, sf, pr, fh2, opk2, sandbox.";
 
 }  // namespace

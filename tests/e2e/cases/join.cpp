@@ -4,7 +4,6 @@
 #include <windows.h>
 
 #include <shlobj.h>
-#include <wincrypt.h>
 
 #include <functional>
 #include <optional>
@@ -142,65 +141,6 @@ std::wstring run_to_box(Context& c, const std::wstring& arguments, DWORD expecte
 void expect_said(Context& c, const std::wstring& text, const std::wstring& part) {
     c.check.that(text.find(part) != std::wstring::npos, L"the box says " + shown(part), L"text: " + shown(text));
 }
-
-// ---------------------------------------------------------------------------------------
-// The default profile, as the game keeps it in the Documents folder
-
-std::wstring profiles_folder() {
-    wchar_t documents[MAX_PATH] = {};
-    if (FAILED(SHGetFolderPathW(nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, documents))) {
-        say(L"ERROR the prefix has no Documents folder");
-        throw Abort{};
-    }
-    return std::wstring(documents) + L"\\Battlefield 2\\Profiles";
-}
-
-// The profiles folder is this case's to make: one that is there already (Wine may link
-// Documents to a real home folder) is a player's, and no case overwrites it.
-void start_without_profiles(Context& c) {
-    c.check.require(!folder_exists(profiles_folder()),
-                    L"the prefix's Documents folder holds no Battlefield 2 profiles to overwrite",
-                    profiles_folder());
-}
-
-std::string hex(const BYTE* data, DWORD size) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (DWORD i = 0; i < size; ++i) {
-        out += digits[data[i] >> 4];
-        out += digits[data[i] & 15];
-    }
-    return out;
-}
-
-// The password as the game stores it: its text and a NUL, protected for this user (with
-// `entropy`, another program's secret that the game does not know, when given), in hex.
-std::string protected_password(const std::string& password, const char* entropy = nullptr) {
-    std::string plain = password + '\0';
-    DATA_BLOB in{static_cast<DWORD>(plain.size()), reinterpret_cast<BYTE*>(&plain[0])};
-    std::string extra = entropy ? entropy : "";
-    DATA_BLOB salt{static_cast<DWORD>(extra.size()), reinterpret_cast<BYTE*>(&extra[0])};
-    DATA_BLOB out{};
-    if (!CryptProtectData(&in, L"Battlefield 2 profile", entropy ? &salt : nullptr, nullptr, nullptr,
-                          CRYPTPROTECT_UI_FORBIDDEN, &out)) {
-        say(L"ERROR CryptProtectData failed (error " + std::to_wstring(GetLastError()) + L")");
-        throw Abort{};
-    }
-    const ScopedLocal<BYTE> owned(out.pbData);
-    return hex(out.pbData, out.cbData);
-}
-
-void write_profile(const std::string& nick, const std::string& stored_password) {
-    const std::wstring profiles = profiles_folder();
-    make_folders(profiles + L"\\0001");
-    write_file(profiles + L"\\Global.con", "GlobalSettings.setDefaultUser \"0001\"\r\nGlobalSettings.setNamePrefix \"\"\r\n");
-    write_file(profiles + L"\\0001\\Profile.con",
-               "LocalProfile.setName \"" + nick + "\"\r\nLocalProfile.setNick \"" + nick +
-                   "\"\r\nLocalProfile.setGamespyNick \"" + nick + "\"\r\nLocalProfile.setPassword \"" +
-                   stored_password + "\"\r\nLocalProfile.setNumTimesLoggedIn 3\r\n");
-}
-
-void remove_profiles() { delete_tree(folder_of(profiles_folder())); }
 
 // While `body` runs, the stub game started as `program` of the game folder keeps running
 // (held by its hold file); then it is let go, and ends.

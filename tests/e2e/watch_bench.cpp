@@ -1,0 +1,373 @@
+#include "tests/e2e/watch_bench.h"
+
+#include <windows.h>
+
+#include <commctrl.h>
+#include <psapi.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+#include "tests/e2e/fake_network.h"
+#include "tests/e2e/input.h"
+#include "tests/e2e/launcher_process.h"
+#include "tests/e2e/window_watch.h"
+#include "tests/support/check.h"
+#include "ui/control_ids.h"
+
+namespace varnhold::e2e {
+
+using testing::say;
+
+namespace {
+
+constexpr std::uint16_t kGamePort = 16567;
+const char kNick[] = "Bencher";
+constexpr wchar_t kServerClass[] = L"VarnholdServers";
+constexpr int kServerList = 4010;
+constexpr int kNameColumn = 1;
+constexpr int kWatchedServers = 10;
+
+std::wstring figure(double value) {
+    wchar_t text[32];
+    swprintf(text, 32, L"%.1f", value);
+    return text;
+}
+
+double median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+double worst(const std::vector<double>& values) {
+    return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
+}
+
+FakeServer full_server(const std::string& name, std::uint16_t game_port) {
+    FakeServer s;
+    s.name = name;
+    s.variant = "bf2";
+    s.game_port = game_port;
+    s.max_players = 64;
+    s.humans = 62;
+    s.bots = 2;
+    return s;
+}
+
+void fill(FakeServer& s) {
+    s.named_players.clear();
+    s.humans = s.max_players - s.bots;
+}
+void free_a_slot(FakeServer& s) { s.humans = s.max_players - s.bots - 1; }
+
+// The bench's own default profile, logging in as kNick, for as long as it lives; a profile
+// that is there already is someone's, and the bench does not run over it.
+class BenchProfile {
+public:
+    BenchProfile() {
+        if (folder_exists(profiles_folder())) {
+            say(L"ERROR " + profiles_folder() + L" exists already: the bench writes its own profile there");
+            throw testing::Abort{};
+        }
+        write_profile(kNick, protected_password("secret"));
+    }
+    ~BenchProfile() { remove_profiles(); }
+    BenchProfile(const BenchProfile&) = delete;
+    BenchProfile& operator=(const BenchProfile&) = delete;
+};
+
+// A file of the settings folder as the bench needs it (`bytes`, or no file), given back as it
+// was afterwards: the server window's last good list holding the fakes (so a command line's
+// server has its query port), or none, and no history, which the bench's joins write.
+class SettingsFileStandIn {
+public:
+    SettingsFileStandIn(const wchar_t* name, const std::optional<std::string>& bytes)
+        : path_(settings_dir() + L"\\" + name), before_(read_file(path_)) {
+        make_folders(settings_dir());
+        if (bytes) write_file(path_, *bytes);
+        else DeleteFileW(path_.c_str());
+    }
+    ~SettingsFileStandIn() {
+        if (before_) write_file(path_, *before_);
+        else DeleteFileW(path_.c_str());
+    }
+    SettingsFileStandIn(const SettingsFileStandIn&) = delete;
+    SettingsFileStandIn& operator=(const SettingsFileStandIn&) = delete;
+
+private:
+    std::wstring path_;
+    std::optional<std::string> before_;
+};
+
+// "bench-watch-start <game folder> [flips]"
+int run_start_bench(const std::vector<std::wstring>& arguments, const Paths& paths) {
+    if (arguments.size() < 2) {
+        say(L"usage: bench-watch-start <game folder> [flips]");
+        return 2;
+    }
+    const std::wstring log = arguments[1] + L"\\varnhold_stub.log";
+    const int flips = arguments.size() > 2 ? std::max(1, _wtoi(arguments[2].c_str())) : 20;
+    std::vector<FakeServer> all = {full_server("Bench Watched", kGamePort)};
+    FakeGameServers fakes(all, static_cast<DWORD>(flips) * 60000u + 60000u);
+    const SettingsFileStandIn cache(L"servers-cache.json", list_page(all, "", false));
+    const SettingsFileStandIn history(L"history.txt", std::nullopt);
+    const BenchProfile profile;
+    const std::wstring arguments_text =
+        L"--play bf2 --join 127.0.0.1:" + std::to_wstring(kGamePort) + L" --when-free --verify-seconds 30";
+    std::vector<double> from_answer, from_free;
+    std::uint32_t random = 0x2545F491u;
+    int lost = 0;
+    for (int flip = 0; flip < flips; ++flip) {
+        fakes.change(0, fill);
+        const std::size_t before = read_stub_log(log).size();
+        const int asks = fakes.requests_of(0);
+        Launcher launcher(paths.launcher, arguments_text);
+        if (!wait_until(20000, [&] { return fakes.requests_of(0) >= asks + 2; })) {
+            say(L"flip " + std::to_wstring(flip + 1) + L": the watch did not ask the server twice");
+            ++lost;
+            continue;
+        }
+        // A moment anywhere in the watch's pace of 2 s ± 0.2 s.
+        random = random * 1664525u + 1013904223u;
+        Sleep((random >> 8) % 2200);
+        const std::uint64_t freed = fakes.change(0, free_a_slot);
+        if (!wait_until(15000, [&] { return read_stub_log(log).size() > before; })) {
+            say(L"flip " + std::to_wstring(flip + 1) + L": no start within 15 s of the free slot");
+            ++lost;
+            continue;
+        }
+        const StubStart s = read_stub_log(log)[before];
+        const std::uint64_t answered = fakes.first_answer_since_change_ms(0);
+        from_answer.push_back(static_cast<double>(static_cast<long long>(s.clock_ms - answered)));
+        from_free.push_back(static_cast<double>(static_cast<long long>(s.clock_ms - freed)));
+        fakes.change(0, [](FakeServer& server) {
+            server.named_players.insert(server.named_players.begin(), FakeServer::Named{"", kNick});
+        });
+        const bool ended = launcher.wait_exit(15000).has_value();
+        say(L"flip " + std::to_wstring(flip + 1) + L": " + figure(from_answer.back()) +
+            L" ms from the first answer with room, " + figure(from_free.back()) + L" ms from the free slot" +
+            (ended ? L"" : L" (the watch did not end on the name)"));
+    }
+    say(L"| slot to start over " + std::to_wstring(from_answer.size()) + L" flips, from the server's first answer "
+        L"with room (ms) | median " + figure(median(from_answer)) + L" | worst " + figure(worst(from_answer)) + L" |");
+    say(L"| slot to start, from the moment the slot freed (the watch's pace included) (ms) | median " +
+        figure(median(from_free)) + L" | worst " + figure(worst(from_free)) + L" |");
+    if (lost) say(std::to_wstring(lost) + L" flips gave no figure");
+    return 0;
+}
+
+// The rectangle of a list view's cell on the screen, asked in the launcher's own memory (a
+// list view writes only into its own process).
+std::optional<RECT> cell_on_screen(HWND list, int item, int column) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(list, &pid);
+    HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+    if (!process) return std::nullopt;
+    std::optional<RECT> out;
+    void* remote = VirtualAllocEx(process, nullptr, sizeof(RECT), MEM_COMMIT, PAGE_READWRITE);
+    if (remote) {
+        RECT r = {LVIR_BOUNDS, column, 0, 0};
+        if (WriteProcessMemory(process, remote, &r, sizeof r, nullptr) &&
+            SendMessageW(list, LVM_GETSUBITEMRECT, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(remote)) &&
+            ReadProcessMemory(process, remote, &r, sizeof r, nullptr)) {
+            MapWindowPoints(list, nullptr, reinterpret_cast<POINT*>(&r), 2);
+            out = r;
+        }
+        VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+    }
+    CloseHandle(process);
+    return out;
+}
+
+HWND visible_window_of(const wchar_t* cls, DWORD pid) {
+    for (HWND h = FindWindowW(cls, nullptr); h; h = FindWindowExW(nullptr, h, cls, nullptr)) {
+        DWORD owner = 0;
+        GetWindowThreadProcessId(h, &owner);
+        if (owner == pid && IsWindowVisible(h)) return h;
+    }
+    return nullptr;
+}
+
+std::uint64_t process_cpu_100ns(HANDLE process) {
+    FILETIME created, exited, kernel, user;
+    if (!GetProcessTimes(process, &created, &exited, &kernel, &user)) return 0;
+    const auto value = [](const FILETIME& t) {
+        return (static_cast<std::uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+    };
+    return value(kernel) + value(user);
+}
+
+double mib(SIZE_T bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0); }
+
+// The main window's peak working set: Varnhold opened as a player opens it, a few seconds.
+std::optional<SIZE_T> main_window_peak(const Paths& paths) {
+    Launcher launcher(paths.launcher);
+    HWND main = nullptr;
+    wait_until(30000, [&] { return (main = visible_window_of(ids::kMainClass, launcher.pid())) != nullptr; });
+    if (!main) return std::nullopt;
+    Sleep(3000);
+    PROCESS_MEMORY_COUNTERS counters = {};
+    const bool read = GetProcessMemoryInfo(launcher.process(), &counters, sizeof counters);
+    PostMessageW(main, WM_CLOSE, 0, 0);
+    launcher.wait_exit(10000);
+    return read ? std::optional<SIZE_T>(counters.PeakWorkingSetSize) : std::nullopt;
+}
+
+// Beside it, a watch of one of the servers from the command line, which never opens a window:
+// its working set over 10 s.
+bool command_line_working_set(const Paths& paths, FakeGameServers& fakes, const std::vector<FakeServer>& all) {
+    const SettingsFileStandIn cache(L"servers-cache.json", list_page(all, "", false));
+    const int asks = fakes.requests_of(0);
+    Launcher launcher(paths.launcher, L"--play bf2 --join 127.0.0.1:" + std::to_wstring(all[0].game_port) +
+                                          L" --when-free --verify-seconds 30");
+    if (!wait_until(20000, [&] { return fakes.requests_of(0) >= asks + 2; })) {
+        say(L"ERROR the command line's watch did not ask its server");
+        return false;
+    }
+    const std::uint64_t cpu_start = process_cpu_100ns(launcher.process());
+    const std::uint64_t start_ms = clock_ms();
+    SIZE_T working_set = 0;
+    for (int i = 0; i < 100 && launcher.running(); ++i) {
+        PROCESS_MEMORY_COUNTERS counters = {};
+        if (GetProcessMemoryInfo(launcher.process(), &counters, sizeof counters))
+            working_set = std::max(working_set, counters.WorkingSetSize);
+        Sleep(100);
+    }
+    const double cpu_ms = static_cast<double>(process_cpu_100ns(launcher.process()) - cpu_start) / 10000.0;
+    const double elapsed_ms = static_cast<double>(clock_ms() - start_ms);
+    PROCESS_MEMORY_COUNTERS counters = {};
+    GetProcessMemoryInfo(launcher.process(), &counters, sizeof counters);
+    say(L"| a watch of one server from the command line: working set, most (MiB) | " + figure(mib(working_set)) +
+        L" | peak " + figure(mib(counters.PeakWorkingSetSize)) + L", processor " +
+        figure(100.0 * cpu_ms / elapsed_ms) + L" % over " + figure(elapsed_ms / 1000.0) + L" s |");
+    return true;
+}
+
+// "bench-watch-cost [seconds]"
+int run_cost_bench(const std::vector<std::wstring>& arguments, const Paths& paths) {
+    const int seconds = arguments.size() > 1 ? std::max(5, _wtoi(arguments[1].c_str())) : 60;
+    std::vector<FakeServer> all;
+    for (int i = 0; i < kWatchedServers; ++i)
+        all.push_back(full_server("Bench Watched " + std::to_string(i), static_cast<std::uint16_t>(17000 + i)));
+    const DWORD lifetime = static_cast<DWORD>(seconds) * 1000u + 180000u;
+    FakeGameServers fakes(all, lifetime);
+    FakeHttpServer list([&all](const std::string&, int) { return HttpAnswer{200, list_page(all, "", false)}; },
+                        lifetime);
+    const BenchProfile profile;
+    const SettingsFileStandIn history(L"history.txt", std::nullopt);
+    const SettingsFileStandIn cache(L"servers-cache.json", std::nullopt);
+
+    const std::optional<SIZE_T> main_peak = main_window_peak(paths);
+
+    std::optional<Launcher> watching;  // ended before the command line's watch below
+    watching.emplace(paths.launcher, L"--servers bf2 --list-url http://127.0.0.1:" + std::to_wstring(list.port()) +
+                                         L"/v2/bf2/ --master none");
+    Launcher& launcher = *watching;
+    HWND window = nullptr;
+    wait_until(30000, [&] { return (window = visible_window_of(kServerClass, launcher.pid())) != nullptr; });
+    if (!window) {
+        say(L"ERROR the server window did not show");
+        return 1;
+    }
+    HWND rows = GetDlgItem(window, kServerList);
+    if (!wait_until(30000, [&] { return SendMessageW(rows, LVM_GETITEMCOUNT, 0, 0) == kWatchedServers; })) {
+        say(L"ERROR the server window did not list the " + std::to_wstring(kWatchedServers) + L" servers");
+        return 1;
+    }
+    Sleep(1000);  // the refresh's own queries end
+    for (int i = 0; i < kWatchedServers; ++i) {
+        bring_to_front(window);
+        const std::optional<RECT> cell = cell_on_screen(rows, i, kNameColumn);
+        if (!cell || !click_screen(POINT{(cell->left + cell->right) / 2, (cell->top + cell->bottom) / 2}) ||
+            !click_control(GetDlgItem(window, ids::ServerWatch))) {
+            say(L"ERROR row " + std::to_wstring(i + 1) + L" could not be watched: " + g_last_click);
+            return 1;
+        }
+        Sleep(200);
+    }
+    int watched = 0;
+    wait_until(10000, [&] {
+        watched = 0;
+        for (int i = 0; i < kWatchedServers; ++i) watched += fakes.requests_of(static_cast<std::size_t>(i)) >= 2;
+        return watched == kWatchedServers;
+    });
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    if (!wait_until(10000, [&] { return !IsWindow(window) || !IsWindowVisible(window); }) || !launcher.running()) {
+        say(L"ERROR with the window closed the watch did not go on (Varnhold " +
+            std::wstring(launcher.running() ? L"runs" : L"ended") + L")");
+        return 1;
+    }
+    Sleep(2000);  // the window's own teardown
+
+    const std::uint64_t start_ms = clock_ms();
+    const std::uint64_t cpu_start = process_cpu_100ns(launcher.process());
+    SIZE_T working_set = 0;
+    for (int i = 0; i < seconds * 10 && launcher.running(); ++i) {
+        PROCESS_MEMORY_COUNTERS counters = {};
+        if (GetProcessMemoryInfo(launcher.process(), &counters, sizeof counters))
+            working_set = std::max(working_set, counters.WorkingSetSize);
+        Sleep(100);
+    }
+    const std::uint64_t end_ms = clock_ms();
+    const std::uint64_t cpu_end = process_cpu_100ns(launcher.process());
+    PROCESS_MEMORY_COUNTERS counters = {};
+    const bool read = GetProcessMemoryInfo(launcher.process(), &counters, sizeof counters);
+    const bool still = launcher.running();
+
+    std::vector<std::uint64_t> times;
+    std::uint64_t closest = ~0ull;
+    for (int i = 0; i < kWatchedServers; ++i) {
+        std::vector<std::uint64_t> own;
+        for (std::uint64_t t : fakes.request_times(static_cast<std::size_t>(i)))
+            if (t >= start_ms && t < end_ms) own.push_back(t);
+        for (std::size_t k = 1; k < own.size(); ++k) closest = std::min(closest, own[k] - own[k - 1]);
+        times.insert(times.end(), own.begin(), own.end());
+    }
+    std::sort(times.begin(), times.end());
+    std::size_t most = 0;
+    for (std::size_t a = 0, b = 0; b < times.size(); ++b) {
+        while (times[b] - times[a] >= 2000) ++a;
+        most = std::max(most, b - a + 1);
+    }
+    // The same in the 2-s steps from the start of the measure, as a counter of queries a
+    // second would see them.
+    std::vector<std::size_t> steps(static_cast<std::size_t>((end_ms - start_ms) / 2000 + 1), 0);
+    for (std::uint64_t t : times) ++steps[static_cast<std::size_t>((t - start_ms) / 2000)];
+    const std::size_t most_in_a_step = steps.empty() ? 0 : *std::max_element(steps.begin(), steps.end());
+    const double elapsed_ms = static_cast<double>(end_ms - start_ms);
+    const double cpu_ms = static_cast<double>(cpu_end - cpu_start) / 10000.0;
+    say(L"cost while watching " + std::to_wstring(watched) + L" servers with the window closed, over " +
+        figure(elapsed_ms / 1000.0) + L" s" + (still ? L"" : L" (Varnhold ended before the end)"));
+    say(L"| processor time, share of one core (%) | " + figure(100.0 * cpu_ms / elapsed_ms) + L" | " +
+        figure(cpu_ms) + L" ms in all |");
+    say(L"| working set while watching, most (MiB) | " + figure(mib(working_set)) + L" | peak of the process " +
+        (read ? figure(mib(counters.PeakWorkingSetSize)) : std::wstring(L"?")) + L" (the server window's included) |");
+    if (main_peak)
+        say(L"| the main window's peak working set (MiB) | " + figure(mib(*main_peak)) + L" | ratio " +
+            figure(static_cast<double>(working_set) / static_cast<double>(*main_peak)) + L" |");
+    say(L"| queries in any 2 s, most | " + std::to_wstring(most) + L" | " + std::to_wstring(times.size()) +
+        L" in all, " + figure(static_cast<double>(times.size()) * 2000.0 / elapsed_ms) + L" per 2 s on average, " +
+        std::to_wstring(most_in_a_step) + L" at most in the 2-s steps from the start |");
+    say(L"| closest two queries of one server (ms) | " +
+        (closest == ~0ull ? std::wstring(L"-") : std::to_wstring(closest)) + L" | |");
+    watching.reset();
+    return command_line_working_set(paths, fakes, all) ? 0 : 1;
+}
+
+}  // namespace
+
+std::optional<int> run_watch_bench(const std::vector<std::wstring>& arguments, const Paths& paths) {
+    if (arguments.empty()) return std::nullopt;
+    try {
+        if (arguments[0] == L"bench-watch-start") return run_start_bench(arguments, paths);
+        if (arguments[0] == L"bench-watch-cost") return run_cost_bench(arguments, paths);
+    } catch (const testing::Abort&) {
+        return 1;
+    }
+    return std::nullopt;
+}
+
+}  // namespace varnhold::e2e
