@@ -1065,17 +1065,25 @@ def near_maroon(img):
     return False
 
 
-def prepared(data):
-    """The pixels a decoder gets from `data`, stored losslessly as a PNG.
+def prepared(data, palette=False):
+    """The pixels a decoder gets from `data`, stored as a PNG.
 
     Pictures are drawn for, and tuned in, the format that suits each (JPEG for the painted
     scenes and the lines, BMP for the tiles, a GIF palette for the toggles); the exe carries
     what those files decode to, so the window looks exactly as with them, while the program
     reads only PNG and needs no imaging component.
+
+    With `palette`, the picture is stored with 256 colours of its own (median cut, no
+    dithering): the painted scenes and the tiles then take a third of the bytes, which the exe's
+    size needs, and differ from the drawing by about two levels of 255 on average, which the
+    eye does not see at the size they are shown. Their JPEG noise hides any banding.
     """
     im = Image.open(io.BytesIO(data))
     im.load()
     im = im.convert("RGBA" if im.mode in ("RGBA", "LA", "PA") or "transparency" in im.info else "RGB")
+    if palette and im.mode == "RGB":
+        colours = im.quantize(colors=256, method=Image.Quantize.MEDIANCUT)
+        im = im.quantize(palette=colours, dither=Image.Dither.NONE)
     buf = io.BytesIO()
     im.save(buf, "PNG", optimize=True)
     return buf.getvalue()
@@ -1091,13 +1099,13 @@ def build():
     def picture(name, img, fmt):
         add(name, encode(img, fmt), size_of(name), fmt)
 
-    def prepared_picture(name, img, fmt):
-        add(name, prepared(encode(img, fmt)), size_of(name), "PNG")
+    def prepared_picture(name, img, fmt, palette=False):
+        add(name, prepared(encode(img, fmt), palette), size_of(name), "PNG")
 
     def line(name, img):
         prepared_picture(name, img, "JPEG")
 
-    prepared_picture("boxart.png", draw_boxart(), "JPEG")
+    prepared_picture("boxart.png", draw_boxart(), "JPEG", palette=True)
     line("line_h345.png", hline(size_of("line_h345.png")[0]))
     # The two fold lines overlap by 104 pixels (at -22 and 82), so both start with a flat run.
     line("line_h460.png", hline(size_of("line_h460.png")[0], flat=120))
@@ -1107,17 +1115,17 @@ def build():
                           ("line_v93.png", "LineBesideLowerOptions")):
         w, h = size_of(name)
         line(name, vline(w, h, top_of(control), 430))
-    prepared_picture("tile_pr.png", draw_tile_pr(), "BMP")
-    prepared_picture("tile_bf2.png", draw_tile_bf2(), "BMP")
-    prepared_picture("tile_fh2.png", draw_tile_fh2(), "BMP")
-    prepared_picture("tile_sf.png", draw_tile_sf(), "BMP")
+    prepared_picture("tile_pr.png", draw_tile_pr(), "BMP", palette=True)
+    prepared_picture("tile_bf2.png", draw_tile_bf2(), "BMP", palette=True)
+    prepared_picture("tile_fh2.png", draw_tile_fh2(), "BMP", palette=True)
+    prepared_picture("tile_sf.png", draw_tile_sf(), "BMP", palette=True)
     # Square, in a 37 x 35 box that it fills keeping its proportions: drawn larger than the
     # box, so that the window scales it down at 96 and 120 DPI and barely up at 144.
     add("emblem_opk2.png", encode(opk2_emblem(48), "PNG"), (48, 48), "PNG")
     picture("emblem_sandbox.png", sandbox_emblem(), "PNG")
     prepared_picture("toggle_unfold.png", toggle(size_of("toggle_unfold.png"), up=False), "GIF")
     prepared_picture("toggle_fold.png", toggle(size_of("toggle_fold.png"), up=True), "GIF")
-    prepared_picture("about.png", draw_about(), "JPEG")
+    prepared_picture("about.png", draw_about(), "JPEG", palette=True)
     add("app.ico", ico_bytes([app_emblem(16), app_emblem(32), app_emblem(48),
                               app_emblem(256, s=4)]), [(16, 16), (32, 32), (48, 48), (256, 256)],
         "ICO")
