@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace varnhold {
 
@@ -170,6 +171,13 @@ public:
                                                         const std::wstring& description) = 0;
     // Whether a process of this user runs the program at `path` (a full path).
     virtual bool program_running(const std::wstring& path) = 0;
+    // The first of `paths` (full paths) that a process of this user runs; paths.size() when
+    // none. One look at the processes for all of them, where the system allows it.
+    virtual std::size_t first_program_running(const std::vector<std::wstring>& paths) {
+        for (std::size_t i = 0; i < paths.size(); ++i)
+            if (program_running(paths[i])) return i;
+        return paths.size();
+    }
     // This program's own full path.
     virtual std::wstring own_program_path() = 0;
 };

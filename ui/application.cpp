@@ -1,6 +1,7 @@
 // The windows' side of a run: the command line's answer, or the main window and its
 // message loop.
 #include "ui/main_window.h"
+#include "common/system_library.h"
 #include "core/command_line/command_line.h"
 #include "core/command_line/play_from_command_line.h"
 #include "core/errors.h"
@@ -28,6 +29,17 @@ struct Loop {
     bool windows_closed = false;
     std::function<void()> reopen;
 };
+
+// The windows' pages given back once the last window closed during a watch: the watch needs
+// few of them, and a process that lives on behind an icon should weigh what it does, not what
+// its windows did. Both sizes -1 ask the system to take out of the working set as much as it
+// can; the pages come back from memory if they are touched again. Looked up when first needed,
+// as the rest of the watch is.
+void give_back_window_pages() {
+    using SetWorkingSetFn = BOOL(WINAPI*)(HANDLE, SIZE_T, SIZE_T);
+    static const auto set_working_set = system_function<SetWorkingSetFn>(L"kernel32.dll", "SetProcessWorkingSetSize");
+    if (set_working_set) set_working_set(GetCurrentProcess(), static_cast<SIZE_T>(-1), static_cast<SIZE_T>(-1));
+}
 
 BOOL CALLBACK find_server_window(HWND window, LPARAM found_at) {
     if (!ServerWindow::of(window) || !IsWindowVisible(window)) return TRUE;
@@ -73,6 +85,7 @@ int message_loop(Loop& loop) {
             // The last window closed during a watch: the icon stays, and can open them again.
             loop.windows_closed = true;
             loop.main_window = nullptr;
+            give_back_window_pages();
             continue;
         }
         Form* main_window = loop.main_window;

@@ -184,25 +184,36 @@ std::wstring file_name_of(const std::wstring& path) {
 }  // namespace
 
 bool Win32System::program_running(const std::wstring& path) {
-    if (has_embedded_nul(path)) return false;
-    const std::wstring wanted = full_long_path(path);
-    const std::wstring name = file_name_of(wanted);
+    return first_program_running({path}) == 0;
+}
+
+std::size_t Win32System::first_program_running(const std::vector<std::wstring>& paths) {
+    std::vector<std::wstring> wanted;
+    for (const std::wstring& path : paths)
+        wanted.push_back(has_embedded_nul(path) ? std::wstring() : full_long_path(path));
+    std::size_t first = paths.size();
     const ScopedFile snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-    if (!snapshot) return false;
+    if (!snapshot) return first;
     PROCESSENTRY32W entry{};
     entry.dwSize = sizeof entry;
     for (BOOL more = Process32FirstW(snapshot.get(), &entry); more; more = Process32NextW(snapshot.get(), &entry)) {
-        // Only a process of the same file name is opened to ask for its folder.
-        if (!same_path(entry.szExeFile, name)) continue;
+        // Only a process of a wanted file name is opened to ask for its folder.
+        bool named = false;
+        for (std::size_t i = 0; i < first; ++i)
+            if (!wanted[i].empty() && same_path(entry.szExeFile, file_name_of(wanted[i]))) named = true;
+        if (!named) continue;
         const ScopedHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID));
         if (!process) continue;
         std::wstring image(32768, L'\0');
         DWORD size = static_cast<DWORD>(image.size());
         if (!QueryFullProcessImageNameW(process.get(), 0, &image[0], &size)) continue;
         image.resize(size);
-        if (same_path(full_long_path(image), wanted)) return true;
+        const std::wstring found = full_long_path(image);
+        for (std::size_t i = 0; i < first; ++i)
+            if (!wanted[i].empty() && same_path(found, wanted[i])) first = i;
+        if (first == 0) break;
     }
-    return false;
+    return first;
 }
 
 std::wstring Win32System::own_program_path() {

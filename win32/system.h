@@ -23,6 +23,7 @@ public:
     std::optional<std::string> protect_for_user(const std::string& data, const std::string& purpose,
                                                 const std::wstring& description) override;
     bool program_running(const std::wstring& path) override;
+    std::size_t first_program_running(const std::vector<std::wstring>& paths) override;
     std::wstring own_program_path() override;
 
 private:

@@ -20,13 +20,16 @@ std::wstring join_fragment(const ServerAddress& server, const std::wstring& pass
 }
 
 const wchar_t* game_program_running(const std::wstring& game_folder, const LaunchRow& row, System& system) {
-    if (system.program_running(game_folder + L"\\" + row.program)) return row.program;
+    // The row's own first; one look at the processes for all of them, which a watch repeats
+    // every two seconds.
+    std::vector<const wchar_t*> programs{row.program};
     std::set<std::wstring> asked{row.program};
-    for (const LaunchRow& other : kLaunchTable) {
-        if (!asked.insert(other.program).second) continue;
-        if (system.program_running(game_folder + L"\\" + other.program)) return other.program;
-    }
-    return nullptr;
+    for (const LaunchRow& other : kLaunchTable)
+        if (asked.insert(other.program).second) programs.push_back(other.program);
+    std::vector<std::wstring> paths;
+    for (const wchar_t* program : programs) paths.push_back(game_folder + L"\\" + program);
+    const std::size_t running = system.first_program_running(paths);
+    return running < programs.size() ? programs[running] : nullptr;
 }
 
 LaunchRow join_row(const CommandLineRequest& request) {

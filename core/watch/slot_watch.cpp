@@ -56,8 +56,8 @@ SlotWatch::SlotWatch(WatchSettings settings, std::vector<WatchedServer> servers,
 
 std::uint64_t SlotWatch::next_regular_ask(std::uint64_t from_ms) {
     const std::uint32_t random = jitter_ ? jitter_(jitter_context_) : 0;
-    const std::uint64_t spread = random % (2 * kWatchJitterMs + 1);
-    return from_ms + kWatchAskEveryMs - kWatchJitterMs + spread;
+    const std::uint64_t spread = random % (kWatchJitterMs + 1);
+    return from_ms + kWatchAskEveryMs + spread;
 }
 
 std::uint64_t SlotWatch::due_at(const WatchedServerState& state) const {

@@ -19,12 +19,13 @@
 
 namespace varnhold {
 
-// How often a watched server is asked: every kWatchAskEveryMs, a random part of
-// ±kWatchJitterMs more or less, so that many watchers never ask in step; a server that did not
+// How often a watched server is asked: every kWatchAskEveryMs and a random part of up to
+// kWatchJitterMs more, so that many watchers never ask in step, and no two asks of one server
+// ever fall within kWatchAskEveryMs (ten servers: ten queries in any 2 s at most); a server that did not
 // answer its last ask within kWatchAnswerWithinMs is shown as not answering and asked every
 // kWatchSilentAskEveryMs. No server is ever asked twice within kWatchAtMostEveryMs.
 inline constexpr std::uint64_t kWatchAskEveryMs = 2000;
-inline constexpr std::uint64_t kWatchJitterMs = 200;
+inline constexpr std::uint64_t kWatchJitterMs = 400;
 inline constexpr std::uint64_t kWatchAnswerWithinMs = 1500;
 inline constexpr std::uint64_t kWatchSilentAskEveryMs = 5000;
 inline constexpr std::uint64_t kWatchAtMostEveryMs = 1000;

@@ -24,9 +24,9 @@
 
 namespace varnhold {
 
-// How often the game program is looked for while a watch runs (the decisions need it at least
-// every kWatchAskEveryMs).
-inline constexpr std::uint64_t kWatchGameCheckMs = 1500;
+// How often the game program is looked for while a watch runs: as often as the decisions need
+// it, and no more, since each look walks the system's list of processes.
+inline constexpr std::uint64_t kWatchGameCheckMs = kWatchAskEveryMs;
 // The longest wait of one step: a cancel is seen within it.
 inline constexpr int kWatchLongestWaitMs = 250;
 // At most this many datagrams are taken in one step; the rest wait for the next.

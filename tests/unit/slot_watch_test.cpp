@@ -44,9 +44,9 @@ ServerRow with_nick() { return answer(60, 64, 0, 0, L"gpm_cq", {L"[TAG] " + kNic
 
 WatchedServer server(std::uint32_t last_byte) { return {Endpoint{0xC0000200u | last_byte, 29900}, L"S"}; }
 
-// Jitter from a script, round and round; none: the middle of the range.
+// Jitter from a script, round and round; by default none: exactly kWatchAskEveryMs.
 struct Jitter {
-    std::vector<std::uint32_t> values{200};
+    std::vector<std::uint32_t> values{0};
     std::size_t next = 0;
     static std::uint32_t call(void* context) {
         auto* self = static_cast<Jitter*>(context);
@@ -218,7 +218,7 @@ TEST(SlotWatch, AsksEveryTwoSecondsWithJitterNeverWithinASecond) {
             shortest = std::min(shortest, at[i] - at[i - 1]);
             longest = std::max(longest, at[i] - at[i - 1]);
         }
-        EXPECT_EQ(shortest, kWatchAskEveryMs - kWatchJitterMs) << "the jitter's least";
+        EXPECT_EQ(shortest, kWatchAskEveryMs) << "the jitter's least: never within 2 s";
         EXPECT_EQ(longest, kWatchAskEveryMs + kWatchJitterMs) << "the jitter's most";
     }
     EXPECT_FALSE(watch.state(0).silent);

@@ -233,13 +233,24 @@ TEST_F(WatchRunTest, AsksPolitelyOnTheWireAndNeverSpins) {
     make(settings());
     until(t0 + 60000);
     EXPECT_LE(udp.sent.size(), 10u + 10u * 60000 / 2000) << "ten servers: ten asks per 2 s at most";
+    // Not only on average: in any 2 s, wherever it starts.
+    std::vector<std::uint64_t> all;
+    for (std::uint32_t i = 1; i <= 10; ++i)
+        for (const std::uint64_t at : sends_to(endpoint(i))) all.push_back(at);
+    std::sort(all.begin(), all.end());
+    std::size_t most = 0;
+    for (std::size_t a = 0, b = 0; a < all.size(); ++a) {
+        while (b < all.size() && all[b] < all[a] + 2000) ++b;
+        most = std::max(most, b - a);
+    }
+    EXPECT_LE(most, 10u) << "queries in the busiest 2 s";
     for (std::uint32_t i = 1; i <= 10; ++i) {
         const auto at = sends_to(endpoint(i));
         ASSERT_GE(at.size(), 2u);
         for (std::size_t k = 1; k < at.size(); ++k) {
             const std::uint64_t gap = at[k] - at[k - 1];
             if (i <= 5) {
-                EXPECT_GE(gap, kWatchAskEveryMs - kWatchJitterMs) << i;
+                EXPECT_GE(gap, kWatchAskEveryMs) << i;
                 EXPECT_LE(gap, kWatchAskEveryMs + kWatchJitterMs) << i;
             } else {
                 EXPECT_EQ(gap, kWatchSilentAskEveryMs) << "not answering: every 5 s, " << i;
@@ -257,7 +268,7 @@ TEST_F(WatchRunTest, AsksPolitelyOnTheWireAndNeverSpins) {
     EXPECT_LT(udp.receives, 2000);
     EXPECT_LE(notices, 25) << "the observer told of changes, not of every ask: ten first answers, five silences";
     EXPECT_GE(notices, 6) << "each first answer told as it came, the silences at once";
-    EXPECT_GE(game_looks, 40) << "the game looked at every 1.5 s";
+    EXPECT_GE(game_looks, 29) << "the game looked at every 2 s";
     EXPECT_LE(game_looks, 42);
 }
 
