@@ -26,4 +26,13 @@ bool load_function(HMODULE module, Fn& fn, const char* name) {
     return fn != nullptr;
 }
 
+// A function of a DLL the exe imports already (user32, kernel32), looked up when first needed:
+// a need of a later moment adds nothing to what every start loads (tests/exe/imports.txt).
+// Null when the DLL is not loaded or lacks it.
+template <typename Fn>
+Fn loaded_function(const wchar_t* module, const char* name) {
+    const HMODULE loaded = GetModuleHandleW(module);
+    return loaded ? reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(loaded, name))) : nullptr;
+}
+
 }  // namespace varnhold

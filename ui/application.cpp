@@ -49,10 +49,13 @@ BOOL CALLBACK find_server_window(HWND window, LPARAM found_at) {
 
 // A server window of this thread brought to the front; false when none is open.
 bool bring_server_window_forward() {
+    using EnumThreadWindowsFn = BOOL(WINAPI*)(DWORD, WNDENUMPROC, LPARAM);
+    static const auto enum_thread_windows = loaded_function<EnumThreadWindowsFn>(L"user32.dll", "EnumThreadWindows");
     HWND found = nullptr;
-    EnumThreadWindows(GetCurrentThreadId(), find_server_window, reinterpret_cast<LPARAM>(&found));
+    if (enum_thread_windows)
+        enum_thread_windows(GetCurrentThreadId(), find_server_window, reinterpret_cast<LPARAM>(&found));
     if (!found) return false;
-    if (IsIconic(found)) ShowWindow(found, SW_RESTORE);
+    if (GetWindowLongW(found, GWL_STYLE) & WS_MINIMIZE) ShowWindow(found, SW_RESTORE);
     SetForegroundWindow(found);
     return true;
 }

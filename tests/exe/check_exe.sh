@@ -64,6 +64,18 @@ while read -r dll; do
   fi
 done <<<"$named"
 
+# The functions imported, against the committed list: what the start of every run loads
+# does not grow by accident (a later need is looked up when first used).
+listed=$(grep -v '^#' "$(dirname "$0")/imports.txt")
+actual=$(awk '/DLL Name/{d=$3; next} d && /^\t[0-9a-f]+\t +[0-9]+  [A-Za-z_]/{print d, $3} /^$/{d=""}' <<<"$info" | LC_ALL=C sort)
+if [ "$listed" = "$actual" ]; then
+  echo "ok: imports the $(wc -l <<<"$actual") functions of tests/exe/imports.txt"
+else
+  echo "FAIL: the import table differs from tests/exe/imports.txt (< listed, > imported):"
+  diff <(echo "$listed") <(echo "$actual") | grep '^[<>]' || true
+  fail=1
+fi
+
 resources=$($objdump -h "$exe" | awk '$2==".rsrc"{print $3}')
 [ -n "$resources" ] || { echo "FAIL: no resources"; fail=1; }
 
