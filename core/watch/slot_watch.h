@@ -25,7 +25,7 @@ namespace varnhold {
 // answer its last ask within kWatchAnswerWithinMs is shown as not answering and asked every
 // kWatchSilentAskEveryMs. No server is ever asked twice within kWatchAtMostEveryMs.
 inline constexpr std::uint64_t kWatchAskEveryMs = 2000;
-inline constexpr std::uint64_t kWatchJitterMs = 400;
+inline constexpr std::uint64_t kWatchJitterMs = 300;
 inline constexpr std::uint64_t kWatchAnswerWithinMs = 1500;
 inline constexpr std::uint64_t kWatchSilentAskEveryMs = 5000;
 inline constexpr std::uint64_t kWatchAtMostEveryMs = 1000;

@@ -205,7 +205,7 @@ TEST(PlayerIsOn, TheNickByNameOrLastWordExactNeverABot) {
 
 TEST(SlotWatch, AsksEveryTwoSecondsWithJitterNeverWithinASecond) {
     Jitter jitter;
-    jitter.values = {0, 400, 0xFFFFFFFFu, 123, 7};
+    jitter.values = {0, static_cast<std::uint32_t>(kWatchJitterMs), 0xFFFFFFFFu, 123, 7};
     SlotWatch watch(settings(), {server(1), server(2)}, kT0, &Jitter::call, &jitter);
     Drive drive(watch, kT0);
     drive.until(kT0 + 60000);
