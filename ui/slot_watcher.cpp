@@ -1,18 +1,11 @@
 #include "ui/slot_watcher.h"
 
-#include <shellapi.h>
-
-#include <atomic>
 #include <utility>
 
-#include "common/system_library.h"
-#include "core/command_line/watch_texts.h"
 #include "core/language.h"
 #include "core/text.h"
-#include "core/watch/watch_run.h"
 #include "ui/control_ids.h"
-#include "ui/resource_ids.h"
-#include "ui/window_base.h"
+#include "ui/slot_watcher_impl.h"
 
 namespace varnhold::ui {
 
@@ -22,28 +15,16 @@ namespace {
 constexpr UINT kChanged = WM_APP + 61;     // the run told a change: take them
 constexpr UINT kStartNow = WM_APP + 62;    // lparam: a StartCall; the answer is whether it started
 constexpr UINT kGameRunning = WM_APP + 63; // the answer is whether a game program runs
-constexpr UINT kTrayMessage = kWatchIconMessage;
 constexpr UINT kRunEnded = WM_APP + 65;    // the run's thread is at its end
 constexpr UINT_PTR kTooltipTimer = 1;
 constexpr UINT_PTR kLingerTimer = 2;
 constexpr UINT kTooltipEveryMs = 5000;
 // An ending told in a balloon keeps the icon, and so the process, long enough to be read.
 constexpr UINT kLingerMs = 8000;
-constexpr UINT kIconId = 1;
-constexpr int kMenuCancel = 1;
-constexpr int kMenuOpenServers = 2;
-
-using NotifyIconFn = BOOL(WINAPI*)(DWORD, PNOTIFYICONDATAW);
 
 struct StartCall {
     Endpoint query;
 };
-
-void copy_text(wchar_t* to, std::size_t size, const std::wstring& text) {
-    const std::size_t n = text.size() < size - 1 ? text.size() : size - 1;
-    for (std::size_t i = 0; i < n; ++i) to[i] = text[i];
-    to[n] = L'\0';
-}
 
 std::wstring file_name_of(const std::wstring& path) {
     const std::size_t slash = path.find_last_of(L"\\/");
@@ -62,98 +43,7 @@ private:
     CRITICAL_SECTION& section_;
 };
 
-// The run's lock: a critical section, the one lock this runtime has.
-class SectionLock : public WatchLock {
-public:
-    SectionLock() { InitializeCriticalSection(&section_); }
-    ~SectionLock() override { DeleteCriticalSection(&section_); }
-    SectionLock(const SectionLock&) = delete;
-    SectionLock& operator=(const SectionLock&) = delete;
-    void lock() override { EnterCriticalSection(&section_); }
-    void unlock() override { LeaveCriticalSection(&section_); }
-
-private:
-    CRITICAL_SECTION section_;
-};
-
 }  // namespace
-
-struct SlotWatcher::Impl : WindowBase<SlotWatcher::Impl> {
-    Impl(HINSTANCE instance, Platform& platform) : instance(instance), platform(platform) {
-        InitializeCriticalSection(&lock);
-    }
-    ~Impl() {
-        cancelled = true;  // a start the run asks for while it is stopped starts nothing
-        stop_run();
-        remove_icon();
-        if (hwnd_) DestroyWindow(hwnd_);
-        DeleteCriticalSection(&lock);
-    }
-
-    HINSTANCE instance;
-    Platform& platform;
-    Lang lang = Lang::English;
-    HWND observer = nullptr;
-    std::function<void()> ended;
-    std::function<void()> open_servers;
-
-    // The run and its thread. The joins are read and the game started on the windows'
-    // thread only: the ports are that thread's.
-    SectionLock run_lock;  // made before the run, gone after it
-    std::unique_ptr<WatchRun> run;
-    CancelFlag stop{false};
-    HANDLE thread = nullptr;
-    struct Armed {
-        WatchedServer server;
-        ArmedJoin join;
-        bool current = true;  // a friend's watch: among the servers last given
-    };
-    std::vector<Armed> joins;
-    std::wstring friend_name;
-    bool cancelled = false;
-    WPARAM generation = 0;  // of the run: a late word of a run before it is not this run's
-
-    // What the run told, for the windows' thread to take (under `lock`).
-    CRITICAL_SECTION lock;
-    std::vector<WatchAction> actions;
-    std::optional<WatchSnapshot> latest;
-    bool change_posted = false;
-
-    // What the windows' thread knows (no lock).
-    WatchSnapshot shown;
-    bool on = false;       // a watch runs
-    bool lingering = false;
-    ULONGLONG balloon_at = 0;  // when the last balloon was shown; 0: none yet
-    bool icon_shown = false;
-    bool icon_versioned = false;  // the icon tells its menu by WM_CONTEXTMENU
-    std::wstring tooltip;
-    NotifyIconFn notify_icon = nullptr;
-    UINT taskbar_created = 0;
-
-    bool make_window();
-    bool start(std::vector<Armed> armed, const WatchSettings& settings);
-    void stop_run();
-    LRESULT handle(UINT message, WPARAM wparam, LPARAM lparam);
-    void take_changes();
-    void tell(const WatchAction& action, const WatchSnapshot& snapshot);
-    void watch_over();
-    void cancel_watch();
-    void finish();
-    bool start_game(const Endpoint& query);
-    bool game_running();
-    const Armed* armed_for(const Endpoint& query) const;
-    std::wstring name_of(const WatchSnapshot::Server& server) const;
-    std::wstring name_of(std::size_t index, const WatchSnapshot& snapshot) const;
-
-    void show_icon();
-    void update_tooltip();
-    void balloon(const std::wstring& text);
-    void remove_icon();
-    NOTIFYICONDATAW icon_data() const;
-    void menu();
-
-    static DWORD WINAPI run_thread(void* parameter);
-};
 
 bool SlotWatcher::Impl::make_window() {
     if (hwnd_) return true;
@@ -307,42 +197,6 @@ void SlotWatcher::Impl::take_changes() {
     if (shown.ended) watch_over();
 }
 
-void SlotWatcher::Impl::tell(const WatchAction& action, const WatchSnapshot& snapshot) {
-    const std::wstring name = name_of(action.server, snapshot);
-    switch (action.kind) {
-        case WatchAction::Kind::Alert:
-            balloon(fill(text(TextId::TrayAlert, lang), {name}));
-            MessageBeep(MB_ICONASTERISK);
-            if (observer) platform.flash_window(observer);
-            break;
-        case WatchAction::Kind::Joined:
-            balloon(fill(text(TextId::TrayJoined, lang), {decimal_text(action.seconds)}));
-            break;
-        case WatchAction::Kind::LostRace:
-            balloon(fill(text(TextId::TrayLostRace, lang), {name, decimal_text(snapshot.settings.verify_seconds)}));
-            break;
-        case WatchAction::Kind::Rearmed: balloon(fill(text(TextId::TrayRearmed, lang), {name})); break;
-        case WatchAction::Kind::Unchecked: balloon(fill(text(TextId::TrayUnchecked, lang), {name})); break;
-        case WatchAction::Kind::Ended:
-            switch (snapshot.end) {
-                case WatchEnd::NickSeen: {
-                    // The server the name was seen on is not told: the first watched stands for it.
-                    std::wstring where = name_of(action.server, snapshot);
-                    balloon(fill(text(TextId::TrayNickSeen, lang), {where}));
-                    break;
-                }
-                case WatchEnd::GameStartedElsewhere: balloon(text(TextId::TrayGameElsewhere, lang)); break;
-                // The player's own Cancel needs no word, and a refused start had its box.
-                case WatchEnd::ByPlayer:
-                case WatchEnd::StartFailed:
-                case WatchEnd::None: break;
-            }
-            break;
-        case WatchAction::Kind::None:
-        case WatchAction::Kind::StartGame: break;
-    }
-}
-
 // The watch has ended: its thread is let go, and the icon with it, after a balloon has been
 // shown long enough to be read.
 void SlotWatcher::Impl::watch_over() {
@@ -366,97 +220,6 @@ void SlotWatcher::Impl::finish() {
     joins.clear();
     if (observer) PostMessageW(observer, kWatchChanged, 0, 0);
     if (ended) ended();
-}
-
-NOTIFYICONDATAW SlotWatcher::Impl::icon_data() const {
-    NOTIFYICONDATAW data{};
-    data.cbSize = sizeof data;
-    data.hWnd = hwnd_;
-    data.uID = kIconId;
-    return data;
-}
-
-void SlotWatcher::Impl::show_icon() {
-    // Looked up now, not imported: the exe's imports stay those of a run without a watch.
-    if (!notify_icon) notify_icon = system_function<NotifyIconFn>(L"shell32.dll", "Shell_NotifyIconW");
-    tooltip.clear();
-    if (!notify_icon) {
-        update_tooltip();
-        return;
-    }
-    NOTIFYICONDATAW data = icon_data();
-    data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
-    data.uCallbackMessage = kTrayMessage;
-    data.hIcon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_APP), IMAGE_ICON,
-                                               GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON),
-                                               LR_SHARED));
-    copy_text(data.szTip, sizeof data.szTip / sizeof data.szTip[0], L"Varnhold");
-    if (icon_shown) notify_icon(NIM_DELETE, &data);
-    icon_shown = notify_icon(NIM_ADD, &data) != FALSE;
-    if (!icon_shown) {
-        update_tooltip();
-        return;
-    }
-    // The menu key and Shift+F10 on the icon send WM_CONTEXTMENU, Enter and Space NIN_KEYSELECT.
-    data.uVersion = NOTIFYICON_VERSION;
-    icon_versioned = notify_icon(NIM_SETVERSION, &data) != FALSE;
-    update_tooltip();
-}
-
-void SlotWatcher::Impl::update_tooltip() {
-    WatchSummary summary;
-    summary.phase = shown.phase;
-    for (const WatchSnapshot::Server& s : shown.servers) summary.names.push_back(name_of(s));
-    summary.started = shown.started_server;
-    summary.friend_name = friend_name;
-    summary.watching_for_ms = shown.watching_for_ms;
-    const std::wstring tip = watch_tooltip(lang, summary);
-    if (tip == tooltip) return;
-    tooltip = tip;
-    if (!icon_shown) return;
-    NOTIFYICONDATAW data = icon_data();
-    data.uFlags = NIF_TIP;
-    copy_text(data.szTip, sizeof data.szTip / sizeof data.szTip[0], tip);
-    notify_icon(NIM_MODIFY, &data);
-}
-
-void SlotWatcher::Impl::balloon(const std::wstring& said) {
-    if (!icon_shown) return;
-    balloon_at = GetTickCount64();
-    NOTIFYICONDATAW data = icon_data();
-    data.uFlags = NIF_INFO;
-    copy_text(data.szInfo, sizeof data.szInfo / sizeof data.szInfo[0], said);
-    copy_text(data.szInfoTitle, sizeof data.szInfoTitle / sizeof data.szInfoTitle[0], L"Varnhold");
-    data.dwInfoFlags = NIIF_INFO;
-    notify_icon(NIM_MODIFY, &data);
-}
-
-void SlotWatcher::Impl::remove_icon() {
-    if (!icon_shown || !notify_icon) return;
-    NOTIFYICONDATAW data = icon_data();
-    notify_icon(NIM_DELETE, &data);
-    icon_shown = false;
-}
-
-void SlotWatcher::Impl::menu() {
-    HMENU popup = CreatePopupMenu();
-    if (!popup) return;
-    AppendMenuW(popup, MF_STRING | (on ? 0 : MF_GRAYED), kMenuCancel, text(TextId::TrayMenuCancel, lang));
-    if (open_servers) AppendMenuW(popup, MF_STRING, kMenuOpenServers, text(TextId::TrayMenuOpenServers, lang));
-    POINT at{};
-    GetCursorPos(&at);
-    // The menu closes when the player clicks elsewhere only when its window is in front.
-    SetForegroundWindow(hwnd_);
-    const int chosen =
-        static_cast<int>(TrackPopupMenu(popup, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, at.x, at.y, 0, hwnd_,
-                                        nullptr));
-    PostMessageW(hwnd_, WM_NULL, 0, 0);
-    DestroyMenu(popup);
-    if (chosen == kMenuCancel) {
-        cancel_watch();
-    } else if (chosen == kMenuOpenServers && open_servers) {
-        open_servers();
-    }
 }
 
 LRESULT SlotWatcher::Impl::handle(UINT message, WPARAM wparam, LPARAM lparam) {

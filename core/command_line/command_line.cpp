@@ -1,15 +1,17 @@
 #include "core/command_line/command_line.h"
 
-#include <cstdint>
 #include <set>
 
+#include "core/command_line/argument_readers.h"
 #include "core/game/resolution.h"
-#include "core/servers/server_list_api.h"
 #include "core/text.h"
 
 namespace varnhold {
 
 namespace {
+
+// The parts argument_readers.cpp shares with this file.
+using namespace command_line_reader;
 
 // What a command line does. Window is what one without a verb does: the window opens as
 // always. Help and Link decide the whole command line wherever they stand.
@@ -38,20 +40,6 @@ enum Rule : unsigned {
 
 // The sections of the usage, in order.
 enum class Section { None, Choices, Join, Links, Servers };
-
-struct Reading {
-    int screen_width = 0;
-    int screen_height = 0;
-    CommandLineRequest request;
-    std::optional<ServerAddress> server;
-    std::wstring password;
-    bool no_masters = false;
-    // The watch of a full server: --when-free and the options that go with it.
-    bool when_free = false;
-    std::optional<int> verify_seconds;
-    bool reserved_slot = false;
-    bool alert_only = false;
-};
 
 // Takes an argument's value into the reading. An answer ends the reading: a refusal, or the
 // whole request of an argument that decides.
@@ -87,30 +75,7 @@ const wchar_t kSynopsis[] =
     L"Varnhold.exe --register-links | --unregister-links\r\n"
     L"Varnhold.exe --servers [TARGET] [--export FILE] [--list-url URL] [--master HOST[:PORT]]...";
 
-constexpr wchar_t kValidHost[] =
-    L"HOST is a dotted IPv4 address or a DNS name (letters, digits, hyphens and dots, at most 253 characters); "
-    L"PORT is 1 to 65535, 16567 when left out.";
-constexpr wchar_t kValidPassword[] =
-    L"A server password is 1 to 64 characters of printable ASCII without spaces, quotes, apostrophes or '+'.";
-constexpr wchar_t kValidModName[] =
-    L"NAME is bf2 (the same as none), xpack, pr, fh2, opk2, sandbox, or a modification installed in the game "
-    L"folder's mods folder: 1 to 32 letters, digits, '_' or '-', and no device name such as CON, NUL or COM1.";
-constexpr wchar_t kValidPort[] = L"A port number is 1 to 5 digits (0 to 9), such as 16567.";
-constexpr wchar_t kValidFile[] = L"FILE names the file to write, such as servers.json or C:\\Lists\\servers.json.";
-constexpr wchar_t kValidListUrl[] =
-    L"URL starts with http:// or https://, then a HOST as for a server and an optional :PORT and path, in printable "
-    L"ASCII without spaces, '?', '#' or '@', at most 512 characters.";
-constexpr wchar_t kValidMaster[] =
-    L"HOST is a dotted IPv4 address or a DNS name (letters, digits, hyphens and dots, at most 253 characters); "
-    L"PORT is 1 to 65535, 28910 when left out. --master none, alone, asks no master server; at most 16 masters.";
-constexpr wchar_t kValidSeconds[] = L"N is a whole number of seconds, 1 to 3600.";
-constexpr wchar_t kValidWatch[] =
-    L"--when-free goes with --play TARGET --join HOST[:PORT], or after a bf2:// link; --verify-seconds N, "
-    L"--reserved-slot and --alert-only go with --when-free.";
 constexpr wchar_t kMaskedPassword[] = L"***";
-
-constexpr std::size_t kMaxMasters = 16;
-constexpr std::uint16_t kDefaultMasterPort = 28910;
 
 template <const wchar_t* text>
 std::wstring valid(int, int) {
@@ -119,7 +84,11 @@ std::wstring valid(int, int) {
 
 std::wstring valid_nothing(int, int) { return L""; }
 
-std::wstring valid_targets(int = 0, int = 0) {
+}  // namespace
+
+namespace command_line_reader {
+
+std::wstring valid_targets(int, int) {
     std::wstring t = L"Valid targets: ";
     for (std::size_t i = 0; i < kTiles.size(); ++i) t += (i ? L", " : L"") + std::wstring(kTiles[i].name);
     return t + L".";
@@ -133,15 +102,12 @@ std::wstring valid_resolutions(int width, int height) {
     return t + L".";
 }
 
-std::wstring valid_server_targets(int = 0, int = 0) {
+std::wstring valid_server_targets(int, int) {
     std::wstring t = L"Valid targets of --servers: ";
     for (const Tile& tile : kTiles) t += std::wstring(tile.name) + L", ";
     return t + L"or the folder name of a modification in the game folder's mods folder (1 to 32 letters, digits, "
                L"'_' or '-').";
 }
-
-// Every argument's name, which needs the table below.
-std::wstring valid_options(int = 0, int = 0);
 
 CommandLineRequest invalid(const std::wstring& problem, const std::wstring& valid) {
     CommandLineRequest r;
@@ -159,184 +125,9 @@ CommandLineRequest invalid_link(const std::wstring& problem, const std::wstring&
     return r;
 }
 
-std::optional<CommandLineRequest> read_help(Reading& r, const std::wstring&) {
-    CommandLineRequest request;
-    request.kind = CommandLineRequest::Kind::Help;
-    request.text = command_line_usage(r.screen_width, r.screen_height);
-    return request;
-}
+}  // namespace command_line_reader
 
-std::optional<CommandLineRequest> read_link(Reading& r, const std::wstring& link) {
-    const LinkReading reading = read_server_link(link);
-    if (!reading.link) return invalid_link(reading.problem, link);
-    CommandLineRequest request;
-    request.kind = CommandLineRequest::Kind::Play;
-    request.link = link;
-    request.resolution_fragment = window_startup_fragment(r.screen_width, r.screen_height);
-    request.join = ServerJoin{reading.link->server, reading.link->password};
-    request.target = Target::StockGame;
-    if (!reading.link->mod.empty()) {
-        // A link names a tile by its modification's folder; any other name is mods\NAME.
-        if (const Tile* tile = tile_of_folder(reading.link->mod)) request.target = tile->target;
-        else request.other_mod = reading.link->mod;
-    }
-    return request;
-}
-
-std::optional<CommandLineRequest> refuse_password_like(Reading&, const std::wstring&) {
-    return invalid(L"Varnhold does not know the argument that starts with --password (not shown, as it may "
-                   L"hold the password). Give the password as the argument after --password.",
-                   valid_options());
-}
-
-std::optional<CommandLineRequest> read_play_target(Reading& r, const std::wstring& name) {
-    const Tile* tile = tile_named(name);
-    if (!tile) return invalid(quoted_as_is(name) + L" is not a target of --play.", valid_targets());
-    r.request.target = tile->target;
-    return std::nullopt;
-}
-
-std::optional<CommandLineRequest> read_resolution(Reading& r, const std::wstring& caption) {
-    for (const ResolutionChoice& choice : offered_resolutions(r.screen_width, r.screen_height))
-        if (caption == choice.caption) {
-            r.request.resolution_fragment = choice.fragment;
-            return std::nullopt;
-        }
-    return invalid(quoted_as_is(caption) + L" is not a resolution the window offers on this screen.",
-                   valid_resolutions(r.screen_width, r.screen_height));
-}
-
-template <bool LaunchOptions::*choice>
-std::optional<CommandLineRequest> turn_on(Reading& r, const std::wstring&) {
-    r.request.options.*choice = true;
-    return std::nullopt;
-}
-
-// What the edit box takes: 1 to 5 digits, any number they write.
-std::optional<CommandLineRequest> read_port(Reading& r, const std::wstring& port) {
-    if (!decimal_number(port, 5)) return invalid(quoted_as_is(port) + L" is not a port number.", kValidPort);
-    r.request.options.use_port = true;
-    r.request.options.port = port;
-    return std::nullopt;
-}
-
-std::optional<CommandLineRequest> read_join(Reading& r, const std::wstring& server) {
-    const AddressReading address = read_server_address(server);
-    if (!address.address) return invalid(address.problem, kValidHost);
-    r.server = address.address;
-    return std::nullopt;
-}
-
-std::optional<CommandLineRequest> read_password(Reading& r, const std::wstring& password) {
-    const std::wstring problem = server_password_problem(password);
-    if (!problem.empty()) return invalid(problem, kValidPassword);
-    r.password = password;
-    return std::nullopt;
-}
-
-template <bool Reading::*choice>
-std::optional<CommandLineRequest> turn_on_watch(Reading& r, const std::wstring&) {
-    r.*choice = true;
-    return std::nullopt;
-}
-
-std::optional<CommandLineRequest> read_verify_seconds(Reading& r, const std::wstring& seconds) {
-    const std::optional<unsigned long> n = decimal_number(seconds, 4);
-    if (!n || *n < 1 || *n > static_cast<unsigned long>(kMaxVerifySeconds))
-        return invalid(quoted_shown(seconds) + L" is not a number of seconds for --verify-seconds.", kValidSeconds);
-    r.verify_seconds = static_cast<int>(*n);
-    return std::nullopt;
-}
-
-// The watch's options: only with --when-free, which needs a server and never starts a second game.
-std::optional<CommandLineRequest> check_watch(const Reading& r, bool has_server) {
-    if (!r.when_free) {
-        const wchar_t* alone = r.verify_seconds ? L"--verify-seconds"
-                               : r.reserved_slot ? L"--reserved-slot"
-                               : r.alert_only    ? L"--alert-only"
-                                                 : nullptr;
-        if (alone) return invalid(std::wstring(alone) + L" is given without --when-free, so there is no watch for it.",
-                                  kValidWatch);
-        return std::nullopt;
-    }
-    if (!has_server)
-        return invalid(L"--when-free is given without --join HOST, so there is no server to watch.", kValidWatch);
-    if (r.request.options.multi_instance)
-        return invalid(L"--when-free and --multi are given together: a watch never starts a second game beside a "
-                       L"running one.",
-                       kValidWatch);
-    return std::nullopt;
-}
-
-void finish_watch(const Reading& r, CommandLineRequest& request) {
-    if (!r.when_free) return;
-    WatchSettings settings;
-    settings.holds_reserved_slot = r.reserved_slot;
-    settings.alert_only = r.alert_only;
-    if (r.verify_seconds) settings.verify_seconds = *r.verify_seconds;
-    request.when_free = settings;
-}
-
-// --servers TARGET: one of the six names (in any case, as a link's mod names), or the folder
-// name of a modification. A modification named as a tile's folder is that tile.
-std::optional<RowTarget> server_target(const std::wstring& name) {
-    RowTarget target;
-    const Tile* tile = nullptr;
-    for (const Tile& named : kTiles)
-        if (!tile && equal_ignoring_case(name, named.name)) tile = &named;
-    if (!tile) {
-        if (!mod_name_problem(name).empty()) return std::nullopt;
-        tile = tile_of_folder(name);
-    }
-    if (tile) {
-        target.kind = RowTarget::Kind::Tile;
-        target.tile = tile->target;
-    } else {
-        target.kind = RowTarget::Kind::OtherMod;
-        target.mod = name;
-    }
-    return target;
-}
-
-std::optional<CommandLineRequest> read_server_target(Reading& r, const std::wstring& name) {
-    if (name.empty()) return std::nullopt;
-    r.request.servers.only = server_target(name);
-    if (!r.request.servers.only)
-        return invalid(quoted_shown(name) + L" is not a target of --servers.", valid_server_targets());
-    return std::nullopt;
-}
-
-std::optional<CommandLineRequest> read_export_file(Reading& r, const std::wstring& file) {
-    r.request.servers.file = file;
-    return std::nullopt;
-}
-
-std::optional<CommandLineRequest> read_list_url(Reading& r, const std::wstring& url) {
-    std::string base;
-    const std::wstring problem = list_url_problem(url, &base);
-    if (!problem.empty()) return invalid(problem, kValidListUrl);
-    r.request.servers.list_url = base;
-    return std::nullopt;
-}
-
-std::optional<CommandLineRequest> read_master(Reading& r, const std::wstring& value) {
-    std::optional<std::vector<MasterAddress>>& masters = r.request.servers.masters;
-    if (!masters) masters.emplace();
-    if (value == L"none") r.no_masters = true;
-    else {
-        const AddressReading address = read_server_address(value);
-        if (!address.address) return invalid(address.problem, kValidMaster);
-        MasterAddress master;
-        master.host = narrowed_ascii(address.address->host);
-        master.port = value.find(L':') == std::wstring::npos ? kDefaultMasterPort : address.address->port;
-        masters->push_back(master);
-    }
-    if (r.no_masters && !masters->empty())
-        return invalid(L"--master none is given with a master server: give either.", kValidMaster);
-    if (masters->size() > kMaxMasters)
-        return invalid(L"--master is given more than " + decimal_text(kMaxMasters) + L" times.", kValidMaster);
-    return std::nullopt;
-}
+namespace {
 
 // Every argument Varnhold knows. The names are tried in this order, so an argument's whole
 // name is found before a start that takes it in; "Valid options" lists the names in it.
@@ -439,7 +230,9 @@ std::wstring verb_name(Verb verb) {
     return L"";
 }
 
-std::wstring valid_options(int, int) {
+}  // namespace
+
+std::wstring command_line_reader::valid_options(int, int) {
     std::wstring t = L"Valid options: ";
     bool first = true;
     for (const ArgumentRow& row : kArguments) {
@@ -449,6 +242,8 @@ std::wstring valid_options(int, int) {
     }
     return t + L".";
 }
+
+namespace {
 
 bool goes_with(const ArgumentRow& option, Verb verb) {
     return option.verb == verb || (verb == Verb::Window && (option.rules & kWithoutVerbToo));
