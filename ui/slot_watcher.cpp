@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "common/system_library.h"
 #include "core/language.h"
 #include "core/text.h"
 #include "ui/control_ids.h"
@@ -10,6 +11,13 @@
 namespace varnhold::ui {
 
 namespace {
+
+// Calls of user32 the watch alone makes, looked up with the first watch: what every start
+// imports stays as it was (tests/exe/imports.txt).
+template <typename Fn>
+Fn user32(const char* name) {
+    return loaded_function<Fn>(L"user32.dll", name);
+}
 
 // The watch's own messages to its window, on the windows' thread.
 constexpr UINT kChanged = WM_APP + 61;     // the run told a change: take them
@@ -54,7 +62,9 @@ bool SlotWatcher::Impl::make_window() {
     // top-level window hears that the taskbar was made again (its icons lost) and can own
     // the icon's menu.
     CreateWindowExW(WS_EX_TOOLWINDOW, ids::kWatchClass, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, instance, this);
-    taskbar_created = RegisterWindowMessageW(L"TaskbarCreated");
+    using RegisterWindowMessageFn = UINT(WINAPI*)(LPCWSTR);
+    static const auto register_message = user32<RegisterWindowMessageFn>("RegisterWindowMessageW");
+    taskbar_created = register_message ? register_message(L"TaskbarCreated") : 0;
     return hwnd_ != nullptr;
 }
 
@@ -147,11 +157,14 @@ void SlotWatcher::Impl::stop_run() {
     if (thread) {
         // The run may be waiting for this thread to answer a start or a look at the game:
         // the calls sent to it are taken while waiting.
+        using PeekMessageFn = BOOL(WINAPI*)(LPMSG, HWND, UINT, UINT, UINT);
+        static const auto peek = user32<PeekMessageFn>("PeekMessageW");
         for (;;) {
-            const DWORD woke = MsgWaitForMultipleObjectsEx(1, &thread, INFINITE, QS_SENDMESSAGE, 0);
+            const DWORD woke =
+                MsgWaitForMultipleObjectsEx(1, &thread, INFINITE, peek ? QS_SENDMESSAGE : 0, 0);
             if (woke != WAIT_OBJECT_0 + 1) break;
             MSG msg;
-            PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+            peek(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
         }
         CloseHandle(thread);
         thread = nullptr;
@@ -173,7 +186,9 @@ bool SlotWatcher::Impl::start_game(const Endpoint& query) {
     const ShellResult r = start_armed(join, platform.ports.system);
     if (r.started) return true;
     // The run is told at once; the box waits for the player.
-    ReplyMessage(FALSE);
+    using ReplyMessageFn = BOOL(WINAPI*)(LRESULT);
+    static const auto reply = user32<ReplyMessageFn>("ReplyMessage");
+    if (reply) reply(FALSE);
     platform.ports.dialogs.message_box(start_refused_text(lang, file_name_of(join.program), join.folder,
                                                           platform.ports.system.error_text(r.error)),
                                        MessageKind::Error);
