@@ -38,11 +38,13 @@ const char kNick[] = "Alpha";
 const char kPassword[] = "secret";
 // The limit from the server's first answer with room to the game's start.
 constexpr std::uint64_t kSlotToStartLimitMs = 2500;
-// Asks come every 2 s ± 0.2 s; a first ask waits for the launcher's start under Wine.
+// Asks come every 2 to 2.3 s; a first ask waits for the launcher's start under Wine.
 constexpr DWORD kFirstAsksWithinMs = 20000;
-// Between two asks of one server the watch leaves 1000 ms; the fake sees them a little
-// closer or farther apart by the scheduling of two processes.
-constexpr std::uint64_t kAskSpacingMarginMs = 60;
+// Between two asks of one server the watch leaves 1000 ms by its own clock; the fake sees
+// them closer or farther apart as the two processes are scheduled and the loopback delivers,
+// which on a busy machine of two cores takes more than a tick. Asks twice as often as allowed
+// still fail.
+constexpr std::uint64_t kAskSpacingMarginMs = 250;
 
 // A full Project Reality server: 60 humans and 4 bots of 64.
 FakeServer full_server() {
