@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <memory>
 
 #include "tests/e2e/fake_network.h"
@@ -191,13 +193,92 @@ HWND visible_window_of(const wchar_t* cls, DWORD pid) {
     return nullptr;
 }
 
-std::uint64_t process_cpu_100ns(HANDLE process) {
-    FILETIME created, exited, kernel, user;
-    if (!GetProcessTimes(process, &created, &exited, &kernel, &user)) return 0;
-    const auto value = [](const FILETIME& t) {
-        return (static_cast<std::uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
-    };
-    return value(kernel) + value(user);
+bool under_wine() {
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version");
+}
+
+// The whole of a small file, or nothing; /proc's files say they are empty, so it is read to
+// its end rather than by its size.
+std::optional<std::string> read_small_file(const std::wstring& path) {
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+    std::string text;
+    char chunk[4096];
+    DWORD got = 0;
+    while (text.size() < 65536 && ReadFile(file, chunk, sizeof chunk, &got, nullptr) && got > 0) text.append(chunk, got);
+    CloseHandle(file);
+    return text;
+}
+
+// Processor time of one launched Varnhold, user and kernel, in 100-ns units.
+//
+// Under Wine, GetProcessTimes of another process answers with the caller's own times (its
+// NtQueryInformationProcess reads times() of the calling process whatever the handle): the
+// figure was the bench's own polling. There the time comes from Linux, /proc/PID/stat of the
+// Unix process that runs this Varnhold (Wine shows / as Z:), found once by a part of its
+// command line no other process has. The time the wineserver spends on its calls is in
+// neither figure; on Windows, GetProcessTimes counts the kernel's share.
+class ProcessorClock {
+public:
+    ProcessorClock(HANDLE process, const std::wstring& marker) : process_(process) {
+        if (!under_wine()) return;
+        const std::string wanted(marker.begin(), marker.end());
+        WIN32_FIND_DATAW found;
+        const HANDLE search = FindFirstFileW(L"Z:\\proc\\*", &found);
+        if (search == INVALID_HANDLE_VALUE) return;
+        do {
+            const std::wstring name = found.cFileName;
+            if (name.empty() || name.find_first_not_of(L"0123456789") != std::wstring::npos) continue;
+            std::optional<std::string> line = read_small_file(L"Z:\\proc\\" + name + L"\\cmdline");
+            if (line) std::replace(line->begin(), line->end(), '\0', ' ');  // the arguments end each with a NUL
+            if (!line || line->find("Varnhold.exe") == std::string::npos || line->find(wanted) == std::string::npos)
+                continue;
+            stat_path_ = L"Z:\\proc\\" + name + L"\\stat";
+            break;
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+        if (stat_path_.empty()) say(L"ERROR the Unix process of Varnhold was not found in /proc: no processor time");
+    }
+    bool from_linux() const { return !stat_path_.empty(); }
+
+    std::optional<std::uint64_t> now() const {
+        if (!stat_path_.empty()) {
+            const std::optional<std::string> stat = read_small_file(stat_path_);
+            const std::size_t after_name = stat ? stat->rfind(')') : std::string::npos;
+            if (after_name == std::string::npos) return std::nullopt;
+            // After the name in parentheses: the state, then ten fields, then utime and stime,
+            // in clock ticks of 1/100 s (Linux's USER_HZ on every architecture Wine runs on).
+            unsigned long long field[13] = {};
+            const char* at = stat->c_str() + after_name + 1;
+            for (int i = 0; i < 13; ++i) {
+                while (*at == ' ') ++at;
+                if (!*at) return std::nullopt;
+                field[i] = std::strtoull(at, nullptr, 10);
+                while (*at && *at != ' ') ++at;
+            }
+            return (field[11] + field[12]) * 100000ull;
+        }
+        if (under_wine()) return std::nullopt;
+        FILETIME created, exited, kernel, user;
+        if (!GetProcessTimes(process_, &created, &exited, &kernel, &user)) return std::nullopt;
+        const auto value = [](const FILETIME& t) {
+            return (static_cast<std::uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+        };
+        return value(kernel) + value(user);
+    }
+
+private:
+    HANDLE process_;
+    std::wstring stat_path_;
+};
+
+// "12.3 %", or why there is no figure.
+std::wstring processor_share(const std::optional<std::uint64_t>& start, const std::optional<std::uint64_t>& end,
+                             double elapsed_ms) {
+    if (!start || !end || *end < *start) return L"? (not measured)";
+    return figure(100.0 * static_cast<double>(*end - *start) / 10000.0 / elapsed_ms) + L" %";
 }
 
 double mib(SIZE_T bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0); }
@@ -227,7 +308,8 @@ bool command_line_working_set(const Paths& paths, FakeGameServers& fakes, const 
         say(L"ERROR the command line's watch did not ask its server");
         return false;
     }
-    const std::uint64_t cpu_start = process_cpu_100ns(launcher.process());
+    const ProcessorClock processor(launcher.process(), L"--verify-seconds 30");
+    const std::optional<std::uint64_t> cpu_start = processor.now();
     const std::uint64_t start_ms = clock_ms();
     SIZE_T working_set = 0;
     for (int i = 0; i < 100 && launcher.running(); ++i) {
@@ -236,13 +318,13 @@ bool command_line_working_set(const Paths& paths, FakeGameServers& fakes, const 
             working_set = std::max(working_set, counters.WorkingSetSize);
         Sleep(100);
     }
-    const double cpu_ms = static_cast<double>(process_cpu_100ns(launcher.process()) - cpu_start) / 10000.0;
+    const std::optional<std::uint64_t> cpu_end = processor.now();
     const double elapsed_ms = static_cast<double>(clock_ms() - start_ms);
     PROCESS_MEMORY_COUNTERS counters = {};
     GetProcessMemoryInfo(launcher.process(), &counters, sizeof counters);
     say(L"| a watch of one server from the command line: working set, most (MiB) | " + figure(mib(working_set)) +
         L" | peak " + figure(mib(counters.PeakWorkingSetSize)) + L", processor " +
-        figure(100.0 * cpu_ms / elapsed_ms) + L" % over " + figure(elapsed_ms / 1000.0) + L" s |");
+        processor_share(cpu_start, cpu_end, elapsed_ms) + L" over " + figure(elapsed_ms / 1000.0) + L" s |");
     return true;
 }
 
@@ -263,8 +345,8 @@ int run_cost_bench(const std::vector<std::wstring>& arguments, const Paths& path
     const std::optional<SIZE_T> main_peak = main_window_peak(paths);
 
     std::optional<Launcher> watching;  // ended before the command line's watch below
-    watching.emplace(paths.launcher, L"--servers bf2 --list-url http://127.0.0.1:" + std::to_wstring(list.port()) +
-                                         L"/v2/bf2/ --master none");
+    const std::wstring list_url = L"http://127.0.0.1:" + std::to_wstring(list.port()) + L"/v2/bf2/";
+    watching.emplace(paths.launcher, L"--servers bf2 --list-url " + list_url + L" --master none");
     Launcher& launcher = *watching;
     HWND window = nullptr;
     wait_until(30000, [&] { return (window = visible_window_of(kServerClass, launcher.pid())) != nullptr; });
@@ -302,8 +384,9 @@ int run_cost_bench(const std::vector<std::wstring>& arguments, const Paths& path
     }
     Sleep(2000);  // the window's own teardown
 
+    const ProcessorClock processor(launcher.process(), list_url);
     const std::uint64_t start_ms = clock_ms();
-    const std::uint64_t cpu_start = process_cpu_100ns(launcher.process());
+    const std::optional<std::uint64_t> cpu_start = processor.now();
     SIZE_T working_set = 0;
     for (int i = 0; i < seconds * 10 && launcher.running(); ++i) {
         PROCESS_MEMORY_COUNTERS counters = {};
@@ -312,7 +395,7 @@ int run_cost_bench(const std::vector<std::wstring>& arguments, const Paths& path
         Sleep(100);
     }
     const std::uint64_t end_ms = clock_ms();
-    const std::uint64_t cpu_end = process_cpu_100ns(launcher.process());
+    const std::optional<std::uint64_t> cpu_end = processor.now();
     PROCESS_MEMORY_COUNTERS counters = {};
     const bool read = GetProcessMemoryInfo(launcher.process(), &counters, sizeof counters);
     const bool still = launcher.running();
@@ -338,11 +421,11 @@ int run_cost_bench(const std::vector<std::wstring>& arguments, const Paths& path
     for (std::uint64_t t : times) ++steps[static_cast<std::size_t>((t - start_ms) / 2000)];
     const std::size_t most_in_a_step = steps.empty() ? 0 : *std::max_element(steps.begin(), steps.end());
     const double elapsed_ms = static_cast<double>(end_ms - start_ms);
-    const double cpu_ms = static_cast<double>(cpu_end - cpu_start) / 10000.0;
     say(L"cost while watching " + std::to_wstring(watched) + L" servers with the window closed, over " +
         figure(elapsed_ms / 1000.0) + L" s" + (still ? L"" : L" (Varnhold ended before the end)"));
-    say(L"| processor time, share of one core (%) | " + figure(100.0 * cpu_ms / elapsed_ms) + L" | " +
-        figure(cpu_ms) + L" ms in all |");
+    say(L"| processor time, share of one core | " + processor_share(cpu_start, cpu_end, elapsed_ms) + L" | " +
+        (cpu_start && cpu_end ? figure(static_cast<double>(*cpu_end - *cpu_start) / 10000.0) : std::wstring(L"?")) +
+        L" ms in all, " + (processor.from_linux() ? L"from Linux's /proc" : L"by GetProcessTimes") + L" |");
     say(L"| working set while watching, most (MiB) | " + figure(mib(working_set)) + L" | peak of the process " +
         (read ? figure(mib(counters.PeakWorkingSetSize)) : std::wstring(L"?")) + L" (the server window's included) |");
     if (main_peak)
