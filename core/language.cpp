@@ -303,13 +303,18 @@ constexpr TextRow kTexts[] = {
      L"the network, then try again.",
      L"Varnhold non pu\u00f2 sorvegliare %1: il nome non \u00e8 stato trovato (niente rete, o nessun server con "
      L"quel nome). Controlla l'indirizzo e la rete, poi riprova."},
+    {TextId::JoinGameRunning,
+     L"The game is running already (%1 in %2), and a running game cannot join another server. Varnhold starts "
+     L"nothing: close the game, then join again.",
+     L"Il gioco \u00e8 gi\u00e0 in esecuzione (%1 in %2), e un gioco in esecuzione non pu\u00f2 entrare in un "
+     L"altro server. Varnhold non avvia nulla: chiudi il gioco, poi entra di nuovo."},
 };
 
 constexpr bool rows_in_order() {
     int i = 0;
     for (const TextRow& row : kTexts)
         if (static_cast<int>(row.id) != i++) return false;
-    return i == static_cast<int>(TextId::WatchHostNotFound) + 1;
+    return i == static_cast<int>(TextId::JoinGameRunning) + 1;
 }
 static_assert(rows_in_order(), "one row per TextId, in its order");
 

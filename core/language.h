@@ -192,6 +192,7 @@ enum class TextId {
     TrayGameElsewhere,
     WatchCouldNotStart,
     WatchHostNotFound,
+    JoinGameRunning,
 };
 
 const wchar_t* text(TextId id, Lang lang);

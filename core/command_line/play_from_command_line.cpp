@@ -62,9 +62,8 @@ PreparedJoin prepare_join(LauncherState& state, const CommandLineRequest& reques
     // of the folder's games, since every target copies over the same mods folders.
     if (!request.options.multi_instance || refuse_beside_running) {
         if (const wchar_t* running = game_program_running(state.game_folder, row, ports.system))
-            return refuse(L"The game is running already (" + std::wstring(running) + L" in " + state.game_folder +
-                              L"), and a running game cannot join another server. Varnhold starts nothing: close "
-                              L"the game, then join again.",
+            return refuse(fill(text(TextId::JoinGameRunning, language_of(state.settings)),
+                               {std::wstring(running), state.game_folder}),
                           kExitGameRunning);
     }
     LaunchOptions options = request.options;

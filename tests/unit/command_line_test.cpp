@@ -937,6 +937,32 @@ TEST(ArmJoin, ARunningGameOrAMissingModificationRefusesAtArming) {
     }
 }
 
+TEST(Join, TheRefusalBesideARunningGameIsInThePlayersLanguage) {
+    // A watch from the Italian server window meets this box too.
+    struct Case {
+        const char* language;
+        const wchar_t* said;
+    } const cases[] = {
+        {"en", L"The game is running already (pr.exe in E:\\Games\\BF2), and a running game cannot join"},
+        {"it", L"Il gioco \u00e8 gi\u00e0 in esecuzione (pr.exe in E:\\Games\\BF2), e un gioco in esecuzione non"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        FakeWorld w;
+        lay_out(w, {1680, 1050});
+        w.files.put_file(testing::kSettingsFile, make_record(12, "E:\\Games\\BF2", 2, c.language));
+        w.system.running.insert(kGame + L"\\pr.exe");
+        LauncherState state;
+        ASSERT_EQ(run_startup(state, w.ports, w.front), StartupEnd::WindowOpens);
+        const CommandLineRequest r = read_command_line({L"--play", L"pr", L"--join", L"203.0.113.7", L"--when-free"}, 1680, 1050);
+        ASSERT_EQ(r.kind, Kind::Play);
+        const Arming arming = arm_join(state, r, w.ports);
+        EXPECT_FALSE(arming.armed);
+        ASSERT_EQ(w.dialogs.messages.size(), 1u);
+        EXPECT_EQ(w.dialogs.messages[0].text.rfind(c.said, 0), 0u) << ::testing::PrintToString(w.dialogs.messages[0].text);
+    }
+}
+
 TEST(ArmJoin, AGameRunningRefusesAWatchEvenWithMulti) {
     // The window's multi-instance box may be on: a watch never starts beside a running game.
     FakeWorld w;
