@@ -563,4 +563,34 @@ std::vector<ServerRow> requery_servers(std::vector<ServerRow> rows, const std::w
     return rows;
 }
 
+std::optional<std::vector<ServerRow>> read_community_list(const RefreshSettings& settings, const RefreshPlace& place,
+                                                          HttpClient& http, FileSystem& files, const CancelFlag& cancel,
+                                                          std::string* error) {
+    if (settings.list_url.empty()) {
+        if (error) *error = "No list is read.";
+        return std::nullopt;
+    }
+    ListPages pages;
+    const ListResult read = read_list(settings.list_url, settings.user_agent, http, cancel, pages);
+    const std::size_t published = std::min(pages.published.load(), pages.pages.size());
+    if (!read.answered || published == 0) {
+        if (error) *error = read.outcome.error.empty() ? std::string("The list gave no page.") : read.outcome.error;
+        return std::nullopt;
+    }
+    std::vector<ServerRow> rows;
+    std::unordered_map<std::uint64_t, bool> seen;
+    for (std::size_t p = pages.first_current.load(); p < published; ++p)
+        for (ServerRow& row : pages.pages[p]) {
+            const std::uint64_t address = (static_cast<std::uint64_t>(row.ip) << 16) | row.port;
+            if (!seen.emplace(address, true).second) continue;
+            rows.push_back(std::move(row));
+        }
+    give_targets(rows, place.game_folder, files);
+    if (settings.only)
+        rows.erase(std::remove_if(rows.begin(), rows.end(),
+                                  [&](const ServerRow& row) { return !same_target(row.target, *settings.only); }),
+                   rows.end());
+    return rows;
+}
+
 }  // namespace varnhold

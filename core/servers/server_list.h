@@ -79,6 +79,15 @@ RefreshResult refresh_servers(const RefreshSettings& settings, const RefreshPlac
 std::vector<ServerRow> requery_servers(std::vector<ServerRow> rows, const std::wstring& game_folder,
                                       NetworkPorts& network, FileSystem& files, const CancelFlag& cancel);
 
+// The community list alone, every page as a refresh reads it (the same caps), without the
+// masters, the last good list or a query of any server: for a watch that follows a friend,
+// which looks often and must not ask every server each time. The rows get their targets, and
+// are `settings.only`'s alone when it is set; a server the list names twice comes once.
+// Nullopt when the list gave no page (`error`, when given, says why).
+std::optional<std::vector<ServerRow>> read_community_list(const RefreshSettings& settings, const RefreshPlace& place,
+                                                          HttpClient& http, FileSystem& files, const CancelFlag& cancel,
+                                                          std::string* error = nullptr);
+
 // The rows and sources as UTF-8 JSON: {"servers": [...], "sources": [...]}.
 std::string servers_json(const RefreshResult& result);
 

@@ -169,6 +169,33 @@ TEST_F(Refresh, PagesThroughTheListWithCursorAndLastServer) {
     EXPECT_EQ(a->sources, kFromList);
 }
 
+TEST_F(Refresh, TheCommunityListAloneAsksNoServerAndNoMaster) {
+    // A friend's watch looks at the list every minute: one look must not ask every server.
+    http.reply(200, page({list_server("1.1.1.1", 16567, 29900, "A"), list_server("1.1.1.2", 16568, 29901, "B", "pr")},
+                         true, "c1"));
+    http.reply(200, page({list_server("1.1.1.2", 16568, 29901, "B again", "pr"), list_server("1.1.1.3", 16567, 29900, "C")},
+                         false));
+    settings.only = RowTarget{RowTarget::Kind::Tile, Target::ProjectReality, L""};
+    std::string error;
+    const auto rows = read_community_list(settings, place, http, files, cancel, &error);
+    ASSERT_TRUE(rows) << error;
+    EXPECT_EQ(http.requests.size(), 2u);
+    EXPECT_TRUE(tcp.requests.empty());
+    EXPECT_TRUE(udp.sent.empty());
+    // Project Reality's row only, once although both pages name it, with its target.
+    ASSERT_EQ(rows->size(), 1u);
+    EXPECT_EQ((*rows)[0].name, L"B");
+    EXPECT_EQ((*rows)[0].query_port, 29901);
+    EXPECT_TRUE(same_target((*rows)[0].target, *settings.only));
+
+    // No page: no rows, and why.
+    http = FakeHttpClient();
+    http.reply(503, "busy");
+    error.clear();
+    EXPECT_FALSE(read_community_list(settings, place, http, files, cancel, &error));
+    EXPECT_NE(error.find("503"), std::string::npos) << error;
+}
+
 TEST_F(Refresh, ExpiredSnapshotRestartsOnceThenEndsTheList) {
     http.reply(200, page({list_server("1.1.1.1", 16567, 29900, "old")}, true, "c1"));
     http.reply(410, "");
