@@ -36,7 +36,7 @@ public:
     virtual bool watch(ArmedJoin join, const WatchedServer& server, const WatchSettings& settings) = 0;
     virtual bool watch_friend(const std::wstring& friend_name,
                               std::vector<std::pair<ArmedJoin, WatchedServer>> servers,
-                              const WatchSettings& settings) = 0;
+                              const WatchSettings& settings, std::optional<FriendFollow> follow) = 0;
     virtual void replace_friend_servers(std::vector<std::pair<ArmedJoin, WatchedServer>> servers) = 0;
     virtual void cancel() = 0;
     // Not running, and nothing to tell, before the first watch.

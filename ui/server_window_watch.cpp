@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/command_line/row_join.h"
 #include "core/command_line/watch_join.h"
 #include "core/servers/query_round.h"
+#include "core/servers/server_passwords.h"
 #include "core/servers/server_text.h"
 #include "core/text.h"
 #include "ui/common_controls.h"
@@ -31,8 +33,8 @@ public:
         return made().watch(std::move(join), server, settings);
     }
     bool watch_friend(const std::wstring& friend_name, std::vector<std::pair<ArmedJoin, WatchedServer>> servers,
-                      const WatchSettings& settings) override {
-        return made().watch_friend(friend_name, std::move(servers), settings);
+                      const WatchSettings& settings, std::optional<FriendFollow> follow) override {
+        return made().watch_friend(friend_name, std::move(servers), settings, std::move(follow));
     }
     void replace_friend_servers(std::vector<std::pair<ArmedJoin, WatchedServer>> servers) override {
         if (SlotWatcher* watcher = existing_slot_watcher()) watcher->replace_friend_servers(std::move(servers));
@@ -64,6 +66,31 @@ private:
 };
 
 bool same_address(const ServerAddress& a, const ServerAddress& b) { return a.host == b.host && a.port == b.port; }
+
+// A row's join armed with no window and no dialog, as a friend's watch arms the servers the
+// friend goes to after the window may have closed: a password server needs a remembered
+// password the rule takes. Every check of a join from the window is made.
+std::optional<std::pair<ArmedJoin, WatchedServer>> arm_row_quietly(Platform& platform, LauncherState& state,
+                                                                   const LaunchOptions& options, Lang lang,
+                                                                   const ServerRow& row) {
+    if (!join_problem(row, lang).empty()) return std::nullopt;
+    std::wstring password;
+    if (row.password) {
+        if (state.settings_folder.empty()) return std::nullopt;
+        password = remembered_password(platform.ports.files, platform.ports.system, state.settings_folder,
+                                       row_address(row), nullptr)
+                       .value_or(L"");
+        if (password.empty()) return std::nullopt;
+    }
+    RowJoin join = join_request(row, options, state.resolution_fragment, password, lang);
+    wipe_password(password);
+    if (!join.request) return std::nullopt;
+    Arming arming = arm_join(state, *join.request, platform.ports);
+    if (join.request->join) wipe_password(join.request->join->password);
+    if (!arming.armed) return std::nullopt;
+    return std::pair<ArmedJoin, WatchedServer>(std::move(*arming.armed),
+                                               WatchedServer{refresh::query_endpoint(row), row.name});
+}
 
 std::wstring server_shown(const WatchedServer& server) {
     if (!server.name.empty()) return server.name;
@@ -213,7 +240,15 @@ void ServerWindow::watch_friend(const Friend& watched, const std::wstring& name)
     WatchControl& watch = watch_control();
     watch.set_observer(hwnd_);
     friend_armed_ = servers;
-    if (watch.watch_friend(name, std::move(servers), settings))
+    // The watch follows the friend by the list too, whether this window stays open or not.
+    FriendFollow follow;
+    follow.watched = watched;
+    follow.list = settings_;
+    follow.place = RefreshPlace{state_.settings_folder, state_.game_folder};
+    follow.arm = [&platform = platform_, &state = state_, options = options_(), lang = lang_](const ServerRow& row) {
+        return arm_row_quietly(platform, state, options, lang, row);
+    };
+    if (watch.watch_friend(name, std::move(servers), settings, std::move(follow)))
         watched_friend_ = watched;
     else
         friend_armed_.clear();

@@ -136,6 +136,7 @@ bool SlotWatcher::Impl::start(std::vector<Armed> armed, const WatchSettings& set
     shown = run->snapshot();
     show_icon();
     SetTimer(hwnd_, kTooltipTimer, kTooltipEveryMs, nullptr);
+    if (follow) SetTimer(hwnd_, kFriendListTimer, static_cast<UINT>(kWatchFriendListEveryMs), nullptr);
     if (observer) PostMessageW(observer, kWatchChanged, 0, 0);
     return true;
 }
@@ -218,6 +219,8 @@ void SlotWatcher::Impl::watch_over() {
     if (!on) return;
     on = false;
     KillTimer(hwnd_, kTooltipTimer);
+    KillTimer(hwnd_, kFriendListTimer);
+    end_list_look();
     stop_run();
     const ULONGLONG since = balloon_at ? GetTickCount64() - balloon_at : kLingerMs;
     if (icon_shown && since < kLingerMs) {
@@ -242,6 +245,7 @@ LRESULT SlotWatcher::Impl::handle(UINT message, WPARAM wparam, LPARAM lparam) {
         case kChanged: take_changes(); return 0;
         case kStartNow: return start_game(reinterpret_cast<const StartCall*>(lparam)->query) ? 1 : 0;
         case kGameRunning: return game_running() ? 1 : 0;
+        case kFriendListRead: list_read(reinterpret_cast<ListLook*>(lparam)); return 0;
         case kRunEnded:
             // Its thread is over, and so is the watch, told or not (a run that failed).
             if (wparam != generation) return 0;
@@ -254,6 +258,8 @@ LRESULT SlotWatcher::Impl::handle(UINT message, WPARAM wparam, LPARAM lparam) {
                 update_tooltip();
             } else if (wparam == kLingerTimer) {
                 finish();
+            } else if (wparam == kFriendListTimer) {
+                start_list_look();
             }
             return 0;
         case kTrayMessage:
@@ -297,40 +303,27 @@ bool SlotWatcher::watch(ArmedJoin join, const WatchedServer& server, const Watch
     std::vector<Impl::Armed> armed;
     armed.push_back({server, std::move(join)});
     w.friend_name.clear();
+    w.follow.reset();
     return w.start(std::move(armed), settings);
 }
 
 bool SlotWatcher::watch_friend(const std::wstring& friend_name, std::vector<std::pair<ArmedJoin, WatchedServer>> servers,
-                               const WatchSettings& settings) {
+                               const WatchSettings& settings, std::optional<FriendFollow> follow) {
     Impl& w = *impl_;
     if (w.on) cancel();
     std::vector<Impl::Armed> armed;
     for (auto& [join, server] : servers) armed.push_back({server, std::move(join)});
     w.friend_name = friend_name;
+    w.follow = std::move(follow);
     return w.start(std::move(armed), settings);
 }
 
 void SlotWatcher::replace_friend_servers(std::vector<std::pair<ArmedJoin, WatchedServer>> servers) {
     Impl& w = *impl_;
     if (!w.on || !w.run || w.friend_name.empty()) return;
-    std::vector<WatchedServer> watched;
     std::vector<Impl::Armed> armed;
-    for (auto& [join, server] : servers) {
-        watched.push_back(server);
-        armed.push_back({server, std::move(join)});
-    }
-    // The joins of the servers the friend has just left stay until the run has taken the
-    // change, so a start already on its way still finds its own; older ones go.
-    for (Impl::Armed& old : w.joins) {
-        if (!old.current) continue;
-        bool kept = false;
-        for (const Impl::Armed& a : armed) kept = kept || a.server.query == old.server.query;
-        if (kept) continue;
-        old.current = false;
-        armed.push_back(std::move(old));
-    }
-    w.joins = std::move(armed);
-    w.run->replace(std::move(watched));
+    for (auto& [join, server] : servers) armed.push_back({server, std::move(join)});
+    w.replace_servers(std::move(armed));
 }
 
 void SlotWatcher::Impl::cancel_watch() {

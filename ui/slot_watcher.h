@@ -20,6 +20,8 @@
 
 #include "core/command_line/watch_join.h"
 #include "core/language.h"
+#include "core/servers/friends.h"
+#include "core/servers/server_list.h"
 #include "core/watch/slot_watch.h"
 #include "ui/platform.h"
 
@@ -47,6 +49,19 @@ struct WatchStatus {
     std::wstring friend_name;  // a friend's watch: whom
 };
 
+// How a friend's watch follows the friend by itself, whether a window is open or not: the
+// community list read every kWatchFriendListEveryMs while the watch asks its servers (the list
+// alone: no server is asked for it), and the friend's servers of it watched in place of the
+// ones it had. A friend the list shows on no server leaves the servers as they are.
+struct FriendFollow {
+    Friend watched;
+    RefreshSettings list;  // the list's address, the agent and the target; its masters go unasked
+    RefreshPlace place;
+    // A row's join armed on the windows' thread with no window and no dialog (a password server
+    // needs a remembered password); nothing when it cannot be.
+    std::function<std::optional<std::pair<ArmedJoin, WatchedServer>>(const ServerRow&)> arm;
+};
+
 class SlotWatcher {
 public:
     SlotWatcher(HINSTANCE instance, Platform& platform);
@@ -58,9 +73,11 @@ public:
     // settings then stay). False, with a box shown, when it could not be.
     bool watch(ArmedJoin join, const WatchedServer& server, const WatchSettings& settings);
     // A friend's watch: the servers where `friend_name` plays now, each with its armed join;
-    // replace_friend_servers() follows the friend after each read of the community list.
+    // `follow`, when given, follows the friend by the list (FriendFollow), and
+    // replace_friend_servers() after each refresh a window makes. A server watched already
+    // keeps the join it has.
     bool watch_friend(const std::wstring& friend_name, std::vector<std::pair<ArmedJoin, WatchedServer>> servers,
-                      const WatchSettings& settings);
+                      const WatchSettings& settings, std::optional<FriendFollow> follow = std::nullopt);
     void replace_friend_servers(std::vector<std::pair<ArmedJoin, WatchedServer>> servers);
     void cancel();
     bool running() const;

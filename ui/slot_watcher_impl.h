@@ -7,6 +7,7 @@
 #include <shellapi.h>
 
 #include <atomic>
+#include <memory>
 
 #include "core/watch/watch_run.h"
 #include "ui/slot_watcher.h"
@@ -16,6 +17,9 @@ namespace varnhold::ui {
 
 // The message the icon's clicks and keys come in: show_icon asks for it, handle answers it.
 inline constexpr UINT kTrayMessage = kWatchIconMessage;
+// A friend's watch: the list's read is over (lparam: its ListLook), and the timer of the next.
+inline constexpr UINT kFriendListRead = WM_APP + 66;
+inline constexpr UINT_PTR kFriendListTimer = 3;
 
 using NotifyIconFn = BOOL(WINAPI*)(DWORD, PNOTIFYICONDATAW);
 
@@ -33,12 +37,26 @@ private:
     CRITICAL_SECTION section_;
 };
 
+// One read of the community list for a friend's watch, on a thread of its own, which holds a
+// share of it: it posts kFriendListRead (lparam: this) once `rows` is written, unless cancelled.
+struct ListLook {
+    RefreshSettings settings;
+    RefreshPlace place;
+    HttpClient* http = nullptr;
+    FileSystem* files = nullptr;
+    HWND window = nullptr;
+    CancelFlag cancel{false};
+    std::optional<std::vector<ServerRow>> rows;
+    HANDLE thread = nullptr;
+};
+
 struct SlotWatcher::Impl : WindowBase<SlotWatcher::Impl> {
     Impl(HINSTANCE instance, Platform& platform) : instance(instance), platform(platform) {
         InitializeCriticalSection(&lock);
     }
     ~Impl() {
         cancelled = true;  // a start the run asks for while it is stopped starts nothing
+        end_list_look();
         stop_run();
         remove_icon();
         if (hwnd_) DestroyWindow(hwnd_);
@@ -65,6 +83,8 @@ struct SlotWatcher::Impl : WindowBase<SlotWatcher::Impl> {
     };
     std::vector<Armed> joins;
     std::wstring friend_name;
+    std::optional<FriendFollow> follow;
+    std::shared_ptr<ListLook> look;  // the list's read under way, if any
     bool cancelled = false;
     WPARAM generation = 0;  // of the run: a late word of a run before it is not this run's
 
@@ -108,6 +128,13 @@ struct SlotWatcher::Impl : WindowBase<SlotWatcher::Impl> {
     void menu();
 
     static DWORD WINAPI run_thread(void* parameter);
+
+    // Following a friend (slot_watcher_friend.cpp).
+    void start_list_look();
+    void end_list_look();
+    void list_read(ListLook* done);
+    void follow_rows(const std::vector<ServerRow>& rows, const std::vector<std::string>& providers);
+    void replace_servers(std::vector<Armed> armed);
 };
 
 }  // namespace varnhold::ui

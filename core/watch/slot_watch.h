@@ -31,6 +31,9 @@ inline constexpr std::uint64_t kWatchSilentAskEveryMs = 5000;
 inline constexpr std::uint64_t kWatchAtMostEveryMs = 1000;
 // After the start: the joined server asked this often until the player's name is on it.
 inline constexpr std::uint64_t kWatchVerifyEveryMs = 1000;
+// A friend's watch reads the community list (the list alone, no server asked) this often to
+// follow the friend from server to server.
+inline constexpr std::uint64_t kWatchFriendListEveryMs = 60000;
 inline constexpr int kDefaultVerifySeconds = 120;
 inline constexpr int kMaxVerifySeconds = 3600;
 // At most this many servers in one watch.

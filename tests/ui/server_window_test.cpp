@@ -46,6 +46,8 @@ struct FakeWatch final : ui::WatchControl {
     std::wstring friend_name;
     // A friend's servers when the watch started, then at each replacement.
     std::vector<std::vector<WatchedServer>> friend_servers;
+    // How the watch was told to follow the friend by the list.
+    std::optional<ui::FriendFollow> follow;
     ui::WatchStatus now;
     int cancels = 0;
     HWND observer = nullptr;
@@ -60,8 +62,9 @@ struct FakeWatch final : ui::WatchControl {
         return true;
     }
     bool watch_friend(const std::wstring& name, std::vector<std::pair<ArmedJoin, WatchedServer>> servers,
-                      const WatchSettings& settings) override {
+                      const WatchSettings& settings, std::optional<ui::FriendFollow> given) override {
         friend_name = name;
+        follow = std::move(given);
         now = ui::WatchStatus();
         now.running = true;
         now.friend_name = name;
@@ -1369,6 +1372,24 @@ void a_friend_is_joined_when_there_is_room() {
           "Bob on a password server with no remembered password: nothing armed");
     check(s.launcher.world.dialogs.messages.size() == told && !FindWindowW(ids::kPasswordClass, nullptr),
           "and nothing asked in the middle of a refresh");
+
+    // The watch follows Bob by the list too, and arms where he goes with no window at all.
+    check(s.watch.follow.has_value(), "the watch is told how to follow the friend");
+    if (s.watch.follow) {
+        const ui::FriendFollow follow = *s.watch.follow;
+        equal("it follows Bob", std::wstring(L"Bob"), follow.watched.name);
+        DestroyWindow(s.window->hwnd());
+        pump();
+        const std::size_t before = s.launcher.world.dialogs.messages.size();
+        const std::vector<ServerRow> now = rows_with_friends(16570);
+        const auto delta = follow.arm(now[3]);
+        check(delta && delta->second.name == L"Delta Full" && delta->first.server.port == 16570 &&
+                  delta->first.arguments.find(L"+joinServer ") != std::wstring::npos,
+              "the window closed, Bob's new server is armed for its join");
+        check(!follow.arm(now[1]), "a password server with no remembered password is not");
+        check(s.launcher.world.dialogs.messages.size() == before && !FindWindowW(ids::kPasswordClass, nullptr),
+              "and nothing is asked or shown for it");
+    }
 
     // A name with an ampersand shows it, and keeps the item's own key.
     std::vector<ServerRow> with_ampersand = rows_with_friends(0);
