@@ -2,6 +2,8 @@
 
 #include <cwchar>
 
+#include <commctrl.h>
+
 #include "tests/support/window_text.h"
 
 namespace varnhold::e2e {
@@ -56,6 +58,39 @@ std::vector<HWND> descendants(HWND top) {
     std::vector<HWND> found;
     EnumChildWindows(top, collect_child, reinterpret_cast<LPARAM>(&found));
     return found;
+}
+
+std::wstring list_cell(HWND list, int item, int column) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(list, &pid);
+    HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+    if (!process) return L"(not opened)";
+    constexpr int kChars = 260;
+    void* remote = VirtualAllocEx(process, nullptr, sizeof(LVITEMW) + kChars * sizeof(wchar_t), MEM_COMMIT,
+                                  PAGE_READWRITE);
+    std::wstring text = L"(not read)";
+    if (remote) {
+        LVITEMW asked{};
+        asked.iSubItem = column;
+        asked.cchTextMax = kChars;
+        asked.pszText = reinterpret_cast<wchar_t*>(static_cast<char*>(remote) + sizeof(LVITEMW));
+        wchar_t buffer[kChars] = L"";
+        if (WriteProcessMemory(process, remote, &asked, sizeof asked, nullptr)) {
+            const auto length = SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(item),
+                                             reinterpret_cast<LPARAM>(remote));
+            if (length >= 0 && length < kChars &&
+                ReadProcessMemory(process, asked.pszText, buffer, sizeof buffer, nullptr))
+                text.assign(buffer, static_cast<std::size_t>(length));
+        }
+        VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+    }
+    CloseHandle(process);
+    return text;
+}
+
+bool menu_shown() {
+    HWND menu = FindWindowW(L"#32768", nullptr);
+    return menu && IsWindowVisible(menu);
 }
 
 HWND control(HWND top, int id) {

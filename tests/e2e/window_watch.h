@@ -38,6 +38,11 @@ std::wstring class_of(HWND h);
 std::vector<HWND> descendants(HWND top);
 // A control by its id anywhere below the window (the radio items may sit inside their group).
 HWND control(HWND top, int id);
+// A cell of the launcher's list view: the text is read into the launcher's own memory, as a
+// list view fills only a buffer of its process. "(not opened)" or "(not read)" when it cannot be.
+std::wstring list_cell(HWND list, int item, int column);
+// A menu (a popup's or a window's) is open.
+bool menu_shown();
 bool is_folder_browser(HWND h);
 bool is_message_box(HWND h);
 // What kind of window this is, for reports and order checks: its class, or "message box"

@@ -137,35 +137,6 @@ HWND password_dialog(Context& c, Launcher& launcher) {
     return dialog;
 }
 
-// A cell of the launcher's list view: the text is read into the launcher's own memory, as a
-// list view fills only a buffer of its process.
-std::wstring list_cell(HWND list, int item, int column) {
-    DWORD pid = 0;
-    GetWindowThreadProcessId(list, &pid);
-    HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
-    if (!process) return L"(not opened)";
-    constexpr int kChars = 260;
-    void* remote = VirtualAllocEx(process, nullptr, sizeof(LVITEMW) + kChars * sizeof(wchar_t), MEM_COMMIT,
-                                  PAGE_READWRITE);
-    std::wstring text = L"(not read)";
-    if (remote) {
-        LVITEMW asked{};
-        asked.iSubItem = column;
-        asked.cchTextMax = kChars;
-        asked.pszText = reinterpret_cast<wchar_t*>(static_cast<char*>(remote) + sizeof(LVITEMW));
-        wchar_t buffer[kChars] = L"";
-        if (WriteProcessMemory(process, remote, &asked, sizeof asked, nullptr)) {
-            const auto length = SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(item),
-                                             reinterpret_cast<LPARAM>(remote));
-            if (length >= 0 && length < kChars &&
-                ReadProcessMemory(process, asked.pszText, buffer, sizeof buffer, nullptr))
-                text.assign(buffer, static_cast<std::size_t>(length));
-        }
-        VirtualFreeEx(process, remote, 0, MEM_RELEASE);
-    }
-    CloseHandle(process);
-    return text;
-}
 
 std::wstring status_of(HWND window) {
     wchar_t text[400] = L"";
@@ -173,10 +144,6 @@ std::wstring status_of(HWND window) {
     return text;
 }
 
-bool menu_shown() {
-    HWND menu = FindWindowW(L"#32768", nullptr);
-    return menu && IsWindowVisible(menu);
-}
 
 // A right-click on the main window's Project Reality tile, with the real mouse.
 bool right_click_tile(HWND main) {

@@ -138,7 +138,8 @@ void expect_polite(Context& c, const FakeGameServers& fakes, const std::wstring&
 // The game started once more, `count` in all: its line is `line`, from the game folder; the
 // start came within the limit of the server's first answer with room. Returns the start.
 StubStart expect_started(Context& c, const FakeGameServers& fakes, std::size_t count, const std::wstring& line,
-                         const std::wstring& program, std::uint64_t freed_ms, const std::wstring& what) {
+                         const std::wstring& program, std::uint64_t freed_ms, const std::wstring& what,
+                         std::size_t server = 0) {
     const bool started = wait_until(kExitWait, [&] { return starts(c) >= count; });
     c.check.require(started, what + L": the game starts", std::to_wstring(starts(c)) + L" starts");
     const StubStart s = read_stub_log(c.stub_log())[count - 1];
@@ -146,7 +147,7 @@ StubStart expect_started(Context& c, const FakeGameServers& fakes, std::size_t c
     c.check.that(same_path(c.game + L"\\" + program, s.module), what + L": " + program + L" of the game folder",
                  shown(s.module));
     c.check.that(same_path(c.game, s.cwd), what + L": working folder is the game folder", shown(s.cwd));
-    const std::uint64_t answered = fakes.first_answer_since_change_ms(0);
+    const std::uint64_t answered = fakes.first_answer_since_change_ms(server);
     c.check.require(answered != 0 && s.clock_ms != 0, what + L": the free slot was told and the start timed");
     const long long from_answer = static_cast<long long>(s.clock_ms) - static_cast<long long>(answered);
     c.check.note(what + L": the game started " + std::to_wstring(from_answer) +
@@ -627,6 +628,103 @@ E2E_CASE(watch, goes_on_with_the_window_closed) {
     c.check.equal(L"joined: exit code 0", 0LL, static_cast<long long>(code.value_or(9999)));
     c.check.equal(L"no window came back", L"(none)", watch.seen_text());
     expect_polite(c, fakes, L"the whole watch", static_cast<std::size_t>(refresh_asks));
+}
+
+// "Join Bob when there is room" on a friend, then the window closed: the watch reads the
+// community list by itself, finds Bob on another full server, watches that one in place of
+// the first, and joins it when a slot frees there; the server Bob left is not joined.
+E2E_CASE(watch, follows_a_friend_with_the_window_closed) {
+    const CaseProfiles profiles(c);
+    lay_out_watcher(c);
+    write_file(settings_dir() + L"\\friends.txt", "Bob\r\n");
+    constexpr std::uint16_t kSecondPort = 16568;
+    FakeServer first = full_server();
+    first.humans = 59;
+    joins(first, "", "Bob");
+    FakeServer second = full_server();
+    second.name = "Second Muttrah";
+    second.map = "muttrah_city";
+    second.game_port = kSecondPort;
+    std::vector<FakeServer> all = {first, second};
+    FakeGameServers fakes(all, kFakeLifetimeMs);
+    // Bob moves: a stranger takes his place on the first, he takes one on the second; both stay full.
+    std::vector<FakeServer> moved = all;
+    moved[0].named_players.clear();
+    moved[1].humans = 59;
+    joins(moved[1], "", "Bob");
+    volatile LONG bob_moved = 0;
+    const std::string before = list_page(all, "", false);
+    const std::string after = list_page(moved, "", false);
+    FakeHttpServer list([&](const std::string&, int) { return HttpAnswer{200, bob_moved ? after : before}; },
+                        kFakeLifetimeMs);
+    const std::wstring line = plain_join_line(c, L"--play pr --join 127.0.0.1:" + std::to_wstring(kSecondPort));
+    Launcher launcher(c.paths.launcher, L"--servers pr --list-url http://127.0.0.1:" + std::to_wstring(list.port()) +
+                                            L"/v2/bf2/ --master none");
+    HWND window = nullptr;
+    wait_until(kWindowWait, [&] { return (window = visible_window(kServerClass, launcher.pid())) != nullptr; });
+    c.check.require(window != nullptr, L"the server window shows");
+    HWND rows = control(window, kServerList);
+    int at = -1;
+    wait_until(kWindowWait, [&] {
+        const int n = static_cast<int>(SendMessageW(rows, LVM_GETITEMCOUNT, 0, 0));
+        for (int i = 0; i < n && at < 0; ++i)
+            if (list_cell(rows, i, kNameColumn) == L"Watched Kashan") at = i;
+        return at >= 0 && fakes.requests_of(0) >= 1;
+    });
+    c.check.require(at >= 0, L"the refresh lists the server Bob plays on");
+    Sleep(300);  // its answer read
+    bring_to_front(window);
+    const std::optional<POINT> cell = cell_centre(rows, at, kNameColumn);
+    c.check.require(cell && click_screen(*cell), L"a click chooses Bob's server", g_last_click);
+    HWND players = control(window, ids::ServerPlayerList);
+    int bob = -1;
+    wait_until(5000, [&] {
+        const int n = static_cast<int>(SendMessageW(players, LVM_GETITEMCOUNT, 0, 0));
+        for (int i = 0; i < n && bob < 0; ++i)
+            if (list_cell(players, i, 0) == L"Bob") bob = i;
+        return bob >= 0;
+    });
+    c.check.require(bob >= 0, L"its players show Bob");
+    press(VK_TAB);
+    c.check.require(wait_until(2000, [&] { return focus_within(players); }), L"Tab reaches the players list");
+    press(VK_HOME);
+    for (int i = 0; i < bob; ++i) press(VK_DOWN);
+    press_with(VK_SHIFT, VK_F10);
+    c.check.require(wait_until(3000, menu_shown), L"Shift+F10 opens Bob's menu");
+    press('J');
+    c.check.that(status_says(window, L"Bob", 5000), L"the status line says whom the watch follows",
+                 shown(status_of(window)));
+    const int first_asks = fakes.requests_of(0);
+    c.check.require(wait_until(kFirstAsksWithinMs, [&] { return fakes.requests_of(0) >= first_asks + 2; }),
+                    L"the watch asks Bob's server");
+    bring_to_front(window);
+    press(VK_ESCAPE);
+    c.check.require(wait_until(5000, [&] { return !IsWindow(window) || !IsWindowVisible(window); }),
+                    L"Escape closes the window");
+    c.check.require(launcher.running(), L"with the window closed the watch goes on (Varnhold runs)");
+
+    const int second_asks = fakes.requests_of(1);
+    fakes.change(0, [](FakeServer& s) { s.named_players.clear(); });
+    fakes.change(1, [](FakeServer& s) {
+        s.humans = 59;
+        joins(s, "", "Bob");
+    });
+    InterlockedExchange(&bob_moved, 1);
+    // The list is read once a minute; then the second server is asked every 2 s.
+    const bool followed = wait_until(90000, [&] { return fakes.requests_of(1) >= second_asks + 2; });
+    c.check.require(followed, L"within the list's minute the watch follows Bob to his new server",
+                    std::to_wstring(fakes.requests_of(1) - second_asks) + L" asks of it");
+    c.check.equal(L"nothing starts while both are full", 0LL, static_cast<long long>(starts(c)));
+    const int left_asks = fakes.requests_of(0);
+    Sleep(5000);
+    c.check.that(fakes.requests_of(0) == left_asks, L"the server Bob left is asked no more",
+                 std::to_wstring(fakes.requests_of(0) - left_asks) + L" asks in 5 s");
+    const std::uint64_t freed = fakes.change(1, free_a_slot);
+    expect_started(c, fakes, 1, line, L"pr.exe", freed, L"a slot freed on Bob's new server", 1);
+    fakes.change(1, [](FakeServer& s) { joins(s, "", kNick); });
+    WindowWatch watch(launcher);
+    const auto code = expect_ends(c, launcher, watch, 15000, L"the join seen, no window open");
+    c.check.equal(L"joined: exit code 0", 0LL, static_cast<long long>(code.value_or(9999)));
 }
 
 }  // namespace varnhold::e2e
