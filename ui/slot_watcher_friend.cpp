@@ -65,8 +65,14 @@ void SlotWatcher::Impl::list_read(ListLook* done) {
 }
 
 void SlotWatcher::Impl::follow_rows(const std::vector<ServerRow>& rows, const std::vector<std::string>& providers) {
-    if (!on || !run || !follow || friend_name.empty() || shown.phase != WatchPhase::Watching) return;
+    const auto following = [this] {
+        return on && run && follow && !friend_name.empty() && shown.phase == WatchPhase::Watching;
+    };
+    if (!following()) return;
     const std::vector<Friend> one{follow->watched};
+    // A copy: an arming that shows a box (a copy that failed) runs messages, in which the
+    // watch may end or start the game.
+    const auto arm = follow->arm;
     std::vector<Armed> now;
     for (const ServerWithFriends& server : servers_with_friends(rows, providers, one)) {
         if (now.size() == kMaxWatchedServers) break;
@@ -77,7 +83,8 @@ void SlotWatcher::Impl::follow_rows(const std::vector<ServerRow>& rows, const st
             continue;
         }
         // No dialog: the window may be closed, and the player may be elsewhere.
-        if (auto armed = follow->arm(row)) now.push_back({armed->second, std::move(armed->first)});
+        if (auto armed = arm(row)) now.push_back({armed->second, std::move(armed->first)});
+        if (!following()) return;
     }
     // On no server of the list: between two rounds, or on a server the list does not show.
     if (now.empty()) return;
