@@ -6,6 +6,7 @@
 #include <deque>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "core/servers/master_server.h"
 #include "core/servers/query_round.h"
@@ -578,11 +579,11 @@ std::optional<std::vector<ServerRow>> read_community_list(const RefreshSettings&
         return std::nullopt;
     }
     std::vector<ServerRow> rows;
-    std::unordered_map<std::uint64_t, bool> seen;
+    std::unordered_set<std::uint64_t> seen;
     for (std::size_t p = pages.first_current.load(); p < published; ++p)
         for (ServerRow& row : pages.pages[p]) {
             const std::uint64_t address = (static_cast<std::uint64_t>(row.ip) << 16) | row.port;
-            if (!seen.emplace(address, true).second) continue;
+            if (!seen.insert(address).second) continue;
             rows.push_back(std::move(row));
         }
     give_targets(rows, place.game_folder, files);

@@ -161,38 +161,6 @@ int run_start_bench(const std::vector<std::wstring>& arguments, const Paths& pat
     return 0;
 }
 
-// The rectangle of a list view's cell on the screen, asked in the launcher's own memory (a
-// list view writes only into its own process).
-std::optional<RECT> cell_on_screen(HWND list, int item, int column) {
-    DWORD pid = 0;
-    GetWindowThreadProcessId(list, &pid);
-    HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
-    if (!process) return std::nullopt;
-    std::optional<RECT> out;
-    void* remote = VirtualAllocEx(process, nullptr, sizeof(RECT), MEM_COMMIT, PAGE_READWRITE);
-    if (remote) {
-        RECT r = {LVIR_BOUNDS, column, 0, 0};
-        if (WriteProcessMemory(process, remote, &r, sizeof r, nullptr) &&
-            SendMessageW(list, LVM_GETSUBITEMRECT, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(remote)) &&
-            ReadProcessMemory(process, remote, &r, sizeof r, nullptr)) {
-            MapWindowPoints(list, nullptr, reinterpret_cast<POINT*>(&r), 2);
-            out = r;
-        }
-        VirtualFreeEx(process, remote, 0, MEM_RELEASE);
-    }
-    CloseHandle(process);
-    return out;
-}
-
-HWND visible_window_of(const wchar_t* cls, DWORD pid) {
-    for (HWND h = FindWindowW(cls, nullptr); h; h = FindWindowExW(nullptr, h, cls, nullptr)) {
-        DWORD owner = 0;
-        GetWindowThreadProcessId(h, &owner);
-        if (owner == pid && IsWindowVisible(h)) return h;
-    }
-    return nullptr;
-}
-
 bool under_wine() {
     const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
     return ntdll && GetProcAddress(ntdll, "wine_get_version");
@@ -287,7 +255,7 @@ double mib(SIZE_T bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0)
 std::optional<SIZE_T> main_window_peak(const Paths& paths) {
     Launcher launcher(paths.launcher);
     HWND main = nullptr;
-    wait_until(30000, [&] { return (main = visible_window_of(ids::kMainClass, launcher.pid())) != nullptr; });
+    wait_until(30000, [&] { return (main = visible_window(ids::kMainClass, launcher.pid())) != nullptr; });
     if (!main) return std::nullopt;
     Sleep(3000);
     PROCESS_MEMORY_COUNTERS counters = {};
@@ -349,7 +317,7 @@ int run_cost_bench(const std::vector<std::wstring>& arguments, const Paths& path
     watching.emplace(paths.launcher, L"--servers bf2 --list-url " + list_url + L" --master none");
     Launcher& launcher = *watching;
     HWND window = nullptr;
-    wait_until(30000, [&] { return (window = visible_window_of(kServerClass, launcher.pid())) != nullptr; });
+    wait_until(30000, [&] { return (window = visible_window(kServerClass, launcher.pid())) != nullptr; });
     if (!window) {
         say(L"ERROR the server window did not show");
         return 1;
@@ -362,8 +330,8 @@ int run_cost_bench(const std::vector<std::wstring>& arguments, const Paths& path
     Sleep(1000);  // the refresh's own queries end
     for (int i = 0; i < kWatchedServers; ++i) {
         bring_to_front(window);
-        const std::optional<RECT> cell = cell_on_screen(rows, i, kNameColumn);
-        if (!cell || !click_screen(POINT{(cell->left + cell->right) / 2, (cell->top + cell->bottom) / 2}) ||
+        const std::optional<POINT> cell = cell_centre(rows, i, kNameColumn);
+        if (!cell || !click_screen(*cell) ||
             !click_control(GetDlgItem(window, ids::ServerWatch))) {
             say(L"ERROR row " + std::to_wstring(i + 1) + L" could not be watched: " + g_last_click);
             return 1;

@@ -88,6 +88,46 @@ std::wstring list_cell(HWND list, int item, int column) {
     return text;
 }
 
+namespace {
+
+std::optional<RECT> cell_on_screen(HWND list, int item, int column) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(list, &pid);
+    HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+    if (!process) return std::nullopt;
+    std::optional<RECT> out;
+    void* remote = VirtualAllocEx(process, nullptr, sizeof(RECT), MEM_COMMIT, PAGE_READWRITE);
+    if (remote) {
+        RECT r = {LVIR_BOUNDS, column, 0, 0};
+        if (WriteProcessMemory(process, remote, &r, sizeof r, nullptr) &&
+            SendMessageW(list, LVM_GETSUBITEMRECT, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(remote)) &&
+            ReadProcessMemory(process, remote, &r, sizeof r, nullptr)) {
+            MapWindowPoints(list, nullptr, reinterpret_cast<POINT*>(&r), 2);
+            out = r;
+        }
+        VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+    }
+    CloseHandle(process);
+    return out;
+}
+
+}  // namespace
+
+std::optional<POINT> cell_centre(HWND list, int item, int column) {
+    const std::optional<RECT> cell = cell_on_screen(list, item, column);
+    if (!cell) return std::nullopt;
+    return POINT{(cell->left + cell->right) / 2, (cell->top + cell->bottom) / 2};
+}
+
+HWND visible_window(const wchar_t* cls, DWORD pid) {
+    for (HWND h = FindWindowW(cls, nullptr); h; h = FindWindowExW(nullptr, h, cls, nullptr)) {
+        DWORD owner = 0;
+        GetWindowThreadProcessId(h, &owner);
+        if (owner == pid && IsWindowVisible(h)) return h;
+    }
+    return nullptr;
+}
+
 bool menu_shown() {
     HWND menu = FindWindowW(L"#32768", nullptr);
     return menu && IsWindowVisible(menu);

@@ -3,6 +3,8 @@
 // in what order, and the boxes, buttons and texts found in them.
 #include <windows.h>
 
+#include <optional>
+
 #include <functional>
 #include <set>
 #include <string>
@@ -41,6 +43,11 @@ HWND control(HWND top, int id);
 // A cell of the launcher's list view: the text is read into the launcher's own memory, as a
 // list view fills only a buffer of its process. "(not opened)" or "(not read)" when it cannot be.
 std::wstring list_cell(HWND list, int item, int column);
+// The middle of a list view's cell on the screen, asked in the launcher's own memory (a list
+// view writes only into its own process).
+std::optional<POINT> cell_centre(HWND list, int item, int column);
+// The visible top-level window of class `cls` that process `pid` owns, or null.
+HWND visible_window(const wchar_t* cls, DWORD pid);
 // A menu (a popup's or a window's) is open.
 bool menu_shown();
 bool is_folder_browser(HWND h);

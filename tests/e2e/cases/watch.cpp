@@ -188,14 +188,6 @@ constexpr int kServerList = 4010;
 constexpr int kServerStatus = 4011;
 constexpr int kNameColumn = 1;
 
-HWND visible_window(const wchar_t* cls, DWORD pid) {
-    for (HWND h = FindWindowW(cls, nullptr); h; h = FindWindowExW(nullptr, h, cls, nullptr)) {
-        DWORD owner = 0;
-        GetWindowThreadProcessId(h, &owner);
-        if (owner == pid && IsWindowVisible(h)) return h;
-    }
-    return nullptr;
-}
 
 std::wstring status_of(HWND window) {
     wchar_t text[400] = L"";
@@ -208,29 +200,6 @@ bool status_says(HWND window, const std::wstring& part, DWORD ms) {
     return wait_until(ms, [&] { return status_of(window).find(part) != std::wstring::npos; });
 }
 
-// The middle of a list view's cell on the screen, asked in the launcher's own memory (a list
-// view writes only into its own process).
-std::optional<POINT> cell_centre(HWND list, int item, int column) {
-    DWORD pid = 0;
-    GetWindowThreadProcessId(list, &pid);
-    HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
-    if (!process) return std::nullopt;
-    std::optional<POINT> out;
-    void* remote = VirtualAllocEx(process, nullptr, sizeof(RECT), MEM_COMMIT, PAGE_READWRITE);
-    if (remote) {
-        RECT r = {LVIR_BOUNDS, column, 0, 0};
-        if (WriteProcessMemory(process, remote, &r, sizeof r, nullptr) &&
-            SendMessageW(list, LVM_GETSUBITEMRECT, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(remote)) &&
-            ReadProcessMemory(process, remote, &r, sizeof r, nullptr)) {
-            POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-            ClientToScreen(list, &p);
-            out = p;
-        }
-        VirtualFreeEx(process, remote, 0, MEM_RELEASE);
-    }
-    CloseHandle(process);
-    return out;
-}
 
 // The server window (Project Reality's servers over a faked list of one server), its one
 // row chosen with the mouse and watched with a click on Watch, once the refresh has asked
@@ -254,6 +223,32 @@ HWND watch_from_window(Context& c, Launcher& launcher, const FakeGameServers& fa
                  L"the status line says what is watched, and for how long", shown(status_of(window)));
     return window;
 }
+
+// Varnhold's server window of Project Reality over the list at `port`, no master asked.
+std::wstring servers_of_list(int port) {
+    return L"--servers pr --list-url http://127.0.0.1:" + std::to_wstring(port) + L"/v2/bf2/ --master none";
+}
+
+// One full server listed by a fake list, the line a plain join to it gives, and the server
+// window over that list with the server watched from its row.
+struct WatchedFromWindow {
+    explicit WatchedFromWindow(Context& c)
+        : all{full_server()},
+          fakes(all, kFakeLifetimeMs),
+          list([this](const std::string&, int) { return HttpAnswer{200, list_page(all, "", false)}; },
+               kFakeLifetimeMs),
+          line(plain_join_line(c, L"--play pr --join " + joined_address())),
+          launcher(c.paths.launcher, servers_of_list(list.port())),
+          window(watch_from_window(c, launcher, fakes, refresh_asks)) {}
+
+    std::vector<FakeServer> all;
+    FakeGameServers fakes;
+    FakeHttpServer list;
+    std::wstring line;
+    Launcher launcher;
+    int refresh_asks = 0;  // the asks of the window's refresh, before the watch
+    HWND window;
+};
 
 std::wstring watch_line(const std::wstring& verify) {
     return L"--play pr --join " + joined_address() + L" --when-free --verify-seconds " + verify;
@@ -571,15 +566,11 @@ E2E_CASE(watch, refused_command_lines) {
 E2E_CASE(watch, from_the_server_window) {
     const CaseProfiles profiles(c);
     lay_out_watcher(c);
-    std::vector<FakeServer> all = {full_server()};
-    FakeGameServers fakes(all, kFakeLifetimeMs);
-    FakeHttpServer list([&all](const std::string&, int) { return HttpAnswer{200, list_page(all, "", false)}; },
-                        kFakeLifetimeMs);
-    const std::wstring line = plain_join_line(c, L"--play pr --join " + joined_address());
-    Launcher launcher(c.paths.launcher, L"--servers pr --list-url http://127.0.0.1:" + std::to_wstring(list.port()) +
-                                            L"/v2/bf2/ --master none");
-    int refresh_asks = 0;
-    HWND window = watch_from_window(c, launcher, fakes, refresh_asks);
+    WatchedFromWindow w(c);
+    FakeGameServers& fakes = w.fakes;
+    Launcher& launcher = w.launcher;
+    const std::wstring& line = w.line;
+    HWND window = w.window;
     const int asks = fakes.requests_of(0);
     expect_asked(c, fakes, asks + 2, L"watched from the window");
     c.check.equal(L"nothing starts while the server is full", 0LL, static_cast<long long>(starts(c)));
@@ -602,15 +593,12 @@ E2E_CASE(watch, from_the_server_window) {
 E2E_CASE(watch, goes_on_with_the_window_closed) {
     const CaseProfiles profiles(c);
     lay_out_watcher(c);
-    std::vector<FakeServer> all = {full_server()};
-    FakeGameServers fakes(all, kFakeLifetimeMs);
-    FakeHttpServer list([&all](const std::string&, int) { return HttpAnswer{200, list_page(all, "", false)}; },
-                        kFakeLifetimeMs);
-    const std::wstring line = plain_join_line(c, L"--play pr --join " + joined_address());
-    Launcher launcher(c.paths.launcher, L"--servers pr --list-url http://127.0.0.1:" + std::to_wstring(list.port()) +
-                                            L"/v2/bf2/ --master none");
-    int refresh_asks = 0;
-    HWND window = watch_from_window(c, launcher, fakes, refresh_asks);
+    WatchedFromWindow w(c);
+    FakeGameServers& fakes = w.fakes;
+    Launcher& launcher = w.launcher;
+    const std::wstring& line = w.line;
+    const int refresh_asks = w.refresh_asks;
+    HWND window = w.window;
     bring_to_front(window);
     press(VK_ESCAPE);
     c.check.require(wait_until(5000, [&] { return !IsWindow(window) || !IsWindowVisible(window); }),
@@ -658,24 +646,33 @@ E2E_CASE(watch, follows_a_friend_with_the_window_closed) {
     FakeHttpServer list([&](const std::string&, int) { return HttpAnswer{200, bob_moved ? after : before}; },
                         kFakeLifetimeMs);
     const std::wstring line = plain_join_line(c, L"--play pr --join 127.0.0.1:" + std::to_wstring(kSecondPort));
-    Launcher launcher(c.paths.launcher, L"--servers pr --list-url http://127.0.0.1:" + std::to_wstring(list.port()) +
-                                            L"/v2/bf2/ --master none");
+    Launcher launcher(c.paths.launcher, servers_of_list(list.port()));
     HWND window = nullptr;
     wait_until(kWindowWait, [&] { return (window = visible_window(kServerClass, launcher.pid())) != nullptr; });
     c.check.require(window != nullptr, L"the server window shows");
     HWND rows = control(window, kServerList);
-    int at = -1;
-    wait_until(kWindowWait, [&] {
-        const int n = static_cast<int>(SendMessageW(rows, LVM_GETITEMCOUNT, 0, 0));
-        for (int i = 0; i < n && at < 0; ++i)
-            if (list_cell(rows, i, kNameColumn) == L"Watched Kashan") at = i;
-        return at >= 0 && fakes.requests_of(0) >= 1;
-    });
+    // The rows move as the servers' answers come: the row is looked for once both answered.
+    c.check.require(wait_until(kWindowWait, [&] {
+                        return SendMessageW(rows, LVM_GETITEMCOUNT, 0, 0) == 2 && fakes.requests_of(0) >= 1 &&
+                               fakes.requests_of(1) >= 1;
+                    }),
+                    L"the refresh lists both servers and asks them");
+    Sleep(300);  // their answers read
+    const auto row_named = [&](const std::wstring& name) {
+        for (int i = 0; i < 2; ++i)
+            if (list_cell(rows, i, kNameColumn) == name) return i;
+        return -1;
+    };
+    const int at = row_named(L"Watched Kashan");
     c.check.require(at >= 0, L"the refresh lists the server Bob plays on");
-    Sleep(300);  // its answer read
     bring_to_front(window);
     const std::optional<POINT> cell = cell_centre(rows, at, kNameColumn);
     c.check.require(cell && click_screen(*cell), L"a click chooses Bob's server", g_last_click);
+    const bool chosen = wait_until(3000, [&] {
+        const auto selected = SendMessageW(rows, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED);
+        return selected >= 0 && list_cell(rows, static_cast<int>(selected), kNameColumn) == L"Watched Kashan";
+    });
+    c.check.require(chosen, L"Bob's server is the row chosen");
     HWND players = control(window, ids::ServerPlayerList);
     int bob = -1;
     wait_until(5000, [&] {
