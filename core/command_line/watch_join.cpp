@@ -9,7 +9,10 @@
 
 namespace varnhold {
 
-ArmedJoin::~ArmedJoin() { wipe(arguments); }
+ArmedJoin::~ArmedJoin() {
+    wipe(arguments);
+    if (request.join) wipe(request.join->password);
+}
 
 Arming arm_join(LauncherState& state, const CommandLineRequest& request, Ports& ports) {
     Arming arming;
@@ -30,6 +33,8 @@ Arming arm_join(LauncherState& state, const CommandLineRequest& request, Ports& 
     join.arguments = prepared.launch->arguments;
     join.folder = prepared.launch->folder;
     join.game_folder = state.game_folder;
+    join.request = request;
+    join.request.when_free.reset();
     if (prepared.login) {
         join.nick = prepared.login->nick;
         wipe(prepared.login->password);
