@@ -153,7 +153,7 @@ TEST(WatchHandoff, AnyFieldThatBreaksARuleRefusesTheWhole) {
     };
     for (const Case& c : cases) {
         const HandoffReading r = read_handoff(c.text, kWidth, kHeight);
-        EXPECT_FALSE(r.handoff) << c.why;
+        EXPECT_FALSE(r.handoff) << c.why << " " << r.problem;
         EXPECT_FALSE(r.problem.empty()) << c.why;
     }
 }
