@@ -9,6 +9,11 @@
 
 namespace varnhold {
 
+ArmedJoin::ArmedJoin(const ArmedJoin&) = default;
+ArmedJoin& ArmedJoin::operator=(const ArmedJoin&) = default;
+ArmedJoin::ArmedJoin(ArmedJoin&&) noexcept = default;
+ArmedJoin& ArmedJoin::operator=(ArmedJoin&&) noexcept = default;
+
 ArmedJoin::~ArmedJoin() {
     wipe(arguments);
     if (request.join) wipe(request.join->password);

@@ -30,8 +30,11 @@ struct ArmedJoin {
     // armed there again from it.
     CommandLineRequest request;
     ArmedJoin() = default;
-    ArmedJoin(const ArmedJoin&) = default;
-    ArmedJoin& operator=(const ArmedJoin&) = default;
+    // Made once, not where each copy is made: the request is large.
+    ArmedJoin(const ArmedJoin&);
+    ArmedJoin& operator=(const ArmedJoin&);
+    ArmedJoin(ArmedJoin&&) noexcept;
+    ArmedJoin& operator=(ArmedJoin&&) noexcept;
     ~ArmedJoin();  // wipes the arguments, which hold the passwords
 };
 

@@ -132,7 +132,7 @@ TEST(WatchHandoff, AnyFieldThatBreaksARuleRefusesTheWhole) {
         {"a target that is no tile", replaced("tile pr", "tile pr2")},
         {"a modification's name with a path", replaced("mod my_mod-2\nserver", "mod ..\\mods\nserver")},
         {"a resolution this screen does not offer", replaced("resolution ", "resolution +szx%208000%20")},
-        {"an option that does not exist", replaced("options in", "options ix")},
+        {"an option that does not exist", replaced("options -in", "options -ix")},
         {"a port that is no number", replaced("follow-port 16567", "follow-port 1656a")},
         {"a query address of 0.0.0.0", replaced("query 10.0.0.1:29900", "query 0.0.0.0:29900")},
         {"a query port of 0", replaced("query 10.0.0.1:29900", "query 10.0.0.1:0")},
@@ -143,9 +143,12 @@ TEST(WatchHandoff, AnyFieldThatBreaksARuleRefusesTheWhole) {
         {"an escape cut short", replaced("alert 1", "alert %3")},
         {"a verify time past its most", replaced("verify 45", "verify 3601")},
         {"a list address that is no http", replaced("\nlist-url http", "\nlist-url file")},
-        {"a master beside none", added("master 10.0.0.9:28910")},
+        {"a master beside none", replaced("masters none\n", "masters none\nmaster 10.0.0.9:28910\n")},
         {"a friend's line that does not read", replaced("follow-friend B", "follow-friend #B")},
         {"an unknown line", added("program C:\\evil.exe")},
+        {"a join without its target", replaced("join\ntile pr\n", "join\n")},
+        {"a line of the watch inside a join", added("verify 30")},
+        {"a second target in a join", replaced("tile pr\n", "tile pr\nmod my_mod\n")},
         {"another version", replaced("varnhold-watch-handoff 1", "varnhold-watch-handoff 2")},
         {"no end (cut short)", good.substr(0, good.size() - 4)},
         {"lines after the end", good + "verify 30\n"},
@@ -153,7 +156,7 @@ TEST(WatchHandoff, AnyFieldThatBreaksARuleRefusesTheWhole) {
     };
     for (const Case& c : cases) {
         const HandoffReading r = read_handoff(c.text, kWidth, kHeight);
-        EXPECT_FALSE(r.handoff) << c.why << " " << r.problem;
+        EXPECT_FALSE(r.handoff) << c.why;
         EXPECT_FALSE(r.problem.empty()) << c.why;
     }
 }
