@@ -393,6 +393,8 @@ void SlotWatcher::pause_for_handoff() {
     w.end_list_look();
     if (w.run) w.shown.watching_for_ms = w.run->snapshot().watching_for_ms;
     w.stop_run();
+    // The stopped run's last words (its end above all) are no longer the watch's.
+    ++w.generation;
     Locked held(w.lock);
     w.actions.clear();
     w.latest.reset();
