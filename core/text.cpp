@@ -19,6 +19,24 @@ bool starts_with_ignoring_case(const Text& text, const Text& prefix) {
 
 }  // namespace
 
+std::string percent_encoded(const std::string& text) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || is_ascii_digit(c) || c == '-' ||
+                           c == '_' || c == '.' || c == '~';
+        if (plain) {
+            out += ch;
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
+}
+
 std::optional<std::uint16_t> port_number(const std::wstring& text) {
     const std::optional<unsigned long> value = decimal_number(text, 5);
     if (!value || *value < 1 || *value > 65535) return std::nullopt;

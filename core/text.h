@@ -44,6 +44,30 @@ constexpr int hex_digit_value(Char c) {
     return -1;
 }
 
+// "%XX" becomes the unit XX: in a link, a character of its own, which no check lets through
+// above 0x7F; in UTF-8, a byte. A '+' stays a '+' (no form data here). Nullopt for a '%'
+// without two hexadecimal digits.
+template <typename String>
+std::optional<String> percent_decoded(const String& text) {
+    String out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            out += text[i];
+            continue;
+        }
+        if (i + 2 >= text.size()) return std::nullopt;
+        const int high = hex_digit_value(text[i + 1]);
+        const int low = hex_digit_value(text[i + 2]);
+        if (high < 0 || low < 0) return std::nullopt;
+        out += static_cast<typename String::value_type>(high * 16 + low);
+        i += 2;
+    }
+    return out;
+}
+
+// Every byte but the unreserved ones of a URL (letters, digits, '-', '_', '.', '~') as %XX.
+std::string percent_encoded(const std::string& text);
+
 // True for a text of one or more ASCII digits and nothing else.
 template <typename Text>
 bool all_ascii_digits(const Text& text) {

@@ -25,51 +25,12 @@ constexpr std::size_t kMaxFriendName = 64;
 // Days of watching, in ms: a count past it is no watch this program ran.
 constexpr unsigned long kMaxWatchedForMs = 999999999;
 
-std::string encoded(const std::string& value) {
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (const char c : value) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte <= 0x20 || byte == 0x7F || byte == '%') {
-            out += '%';
-            out += kHex[byte >> 4];
-            out += kHex[byte & 15];
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-std::optional<std::string> decoded(const std::string& value) {
-    std::string out;
-    for (std::size_t i = 0; i < value.size(); ++i) {
-        if (value[i] != '%') {
-            out += value[i];
-            continue;
-        }
-        if (i + 2 >= value.size()) return std::nullopt;
-        const int high = hex_digit(value[i + 1]);
-        const int low = hex_digit(value[i + 2]);
-        if (high < 0 || low < 0) return std::nullopt;
-        out += static_cast<char>(high * 16 + low);
-        i += 2;
-    }
-    return out;
-}
-
 // "prefix" "key" "value", the value escaped.
 void line(std::string& out, const char* prefix, const char* key, const std::string& value) {
     out += prefix;
     out += key;
     out += ' ';
-    out += encoded(value);
+    out += percent_encoded(value);
     out += '\n';
 }
 
@@ -437,7 +398,7 @@ HandoffReading read_handoff(const std::string& bytes, int screen_width, int scre
             else if (!reader.begin_join()) problem = reader.problem;
         } else {
             std::optional<std::string> value =
-                space == std::string::npos ? std::nullopt : decoded(text.substr(space + 1));
+                space == std::string::npos ? std::nullopt : percent_decoded(text.substr(space + 1));
             if (!value || !reader.take(text.substr(0, space), *value))
                 problem = reader.problem ? reader.problem : "a line that does not read";
             if (value) wipe(*value);

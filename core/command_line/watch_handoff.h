@@ -6,7 +6,7 @@
 // outside text, each field checked by the command line's own rules, and arms every join
 // again itself, so nothing in the text can add to the game's command line.
 //
-// The text is UTF-8, one "key value" a line, each value with its spaces, controls and '%'
+// The text is UTF-8, one "key value" a line, each value's bytes but a URL's unreserved ones
 // written as %XX. A join's lines follow its "join" line.
 #include <cstddef>
 #include <cstdint>

@@ -23,26 +23,6 @@ std::vector<std::wstring> split(const std::wstring& text, wchar_t separator) {
     }
 }
 
-// "%XX" becomes the byte XX, as one character; a byte above 0x7F stays a character of its
-// own, which no check lets through. A '+' stays a '+': links are not form data. Nullopt
-// for a '%' without two hexadecimal digits.
-std::optional<std::wstring> percent_decoded(const std::wstring& text) {
-    std::wstring out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != L'%') {
-            out += text[i];
-            continue;
-        }
-        if (i + 2 >= text.size()) return std::nullopt;
-        const int high = hex_digit_value(text[i + 1]);
-        const int low = hex_digit_value(text[i + 2]);
-        if (high < 0 || low < 0) return std::nullopt;
-        out += static_cast<wchar_t>(high * 16 + low);
-        i += 2;
-    }
-    return out;
-}
-
 // A part that the address readers of Windows and the C libraries (inet_addr, inet_aton)
 // take as a number in another base: "0x" and hexadecimal digits, or digits after a leading
 // zero (octal). A name made of such parts is an IPv4 address in a form that programs read

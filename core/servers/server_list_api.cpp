@@ -21,25 +21,6 @@
 namespace varnhold {
 
 namespace {
-
-std::string percent_encoded(const std::string& text) {
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || is_ascii_digit(c) || c == '-' ||
-                           c == '_' || c == '.' || c == '~';
-        if (plain) {
-            out += ch;
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        }
-    }
-    return out;
-}
-
 std::size_t utf8_characters(const char* text, std::size_t bytes) {
     std::size_t n = 0;
     for (std::size_t i = 0; i < bytes; ++i)
