@@ -368,7 +368,7 @@ int carry_on_watch(HINSTANCE instance, Platform& platform) {
             if (handoff.follow->list_url) follow->list.list_url = *handoff.follow->list_url;
             follow->list.masters.clear();
             follow->list.user_agent = varnhold_user_agent();
-            follow->list.only = handoff.follow->only;
+            if (handoff.follow->only.kind != RowTarget::Kind::None) follow->list.only = handoff.follow->only;
             follow->place = RefreshPlace{state.settings_folder, state.game_folder};
             follow->options = handoff.follow->options;
             follow->resolution_fragment = handoff.follow->resolution_fragment;

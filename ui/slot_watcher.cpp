@@ -363,11 +363,11 @@ std::optional<WatchHandoff> SlotWatcher::handoff() const {
     h.watched_for_ms = now.watching_for_ms;
     h.friend_name = w.friend_name;
     if (w.follow) {
-        if (!w.follow->list.only) return std::nullopt;
         HandedFollow follow;
         follow.watched = w.follow->watched;
         follow.list_url = w.follow->list.list_url;
-        follow.only = *w.follow->list.only;
+        // A modification's window reads every target's rows (its target is a filter there).
+        if (w.follow->list.only) follow.only = *w.follow->list.only;
         follow.options = w.follow->options;
         follow.resolution_fragment = w.follow->resolution_fragment;
         h.follow = std::move(follow);

@@ -367,8 +367,7 @@ bool Reader::finish() {
         j.request.kind = CommandLineRequest::Kind::Play;
         j.request.when_free = h.settings;
     }
-    if (h.follow && (h.follow->only.kind == RowTarget::Kind::None || h.friend_name.empty()))
-        return refuse("a follow without its target or friend");
+    if (h.follow && h.friend_name.empty()) return refuse("a follow without its friend");
     return true;
 }
 

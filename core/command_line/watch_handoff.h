@@ -39,7 +39,7 @@ struct HandedJoin {
 struct HandedFollow {
     Friend watched;
     std::optional<std::string> list_url;  // the list's base URL; the API's own when unset
-    RowTarget only;                       // the target whose rows the list is read for
+    RowTarget only;                       // the target whose rows the list is read for; None: every one
     LaunchOptions options;                // what the joins of the friend's new servers use
     std::wstring resolution_fragment;
 };

@@ -108,6 +108,18 @@ TEST(WatchHandoff, EveryFieldReadsBackAsWritten) {
     }
 }
 
+// A modification's window reads the list for every target: its friend's follow has none.
+TEST(WatchHandoff, AFollowOfEveryTargetReadsBackAsSuch) {
+    WatchHandoff h = full_handoff();
+    h.follow->only = RowTarget{};
+    const HandoffReading read = read_handoff(write_handoff(h), kWidth, kHeight);
+    ASSERT_TRUE(read.handoff) << read.problem;
+    ASSERT_TRUE(read.handoff->follow);
+    EXPECT_EQ(read.handoff->follow->only.kind, RowTarget::Kind::None);
+    h.friend_name.clear();
+    EXPECT_FALSE(read_handoff(write_handoff(h), kWidth, kHeight).handoff) << "a follow needs whom it follows";
+}
+
 // A line put in place of one the writer wrote (or added before "end"): the whole handoff is
 // refused, never a part of it taken.
 TEST(WatchHandoff, AnyFieldThatBreaksARuleRefusesTheWhole) {
