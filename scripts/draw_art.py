@@ -996,18 +996,23 @@ def draw_about():
 # File writing
 
 def ico_bytes(images):
-    """A Windows icon file: small sizes as 32-bit DIBs (alpha plus an AND mask), 256 as PNG.
+    """A Windows icon file: 16 pixels as a 32-bit DIB (alpha plus an AND mask), the rest as PNG.
 
-    DIB entries load everywhere, including old icon code paths; PNG keeps the big one small.
+    The small one is what the notification area and the title bar ask for, and a DIB loads on
+    every icon code path; Windows Vista and later (and Wine) read PNG entries of any size, which
+    keeps the larger ones a quarter of their DIB size. Their colours are reduced to a palette of
+    their own first, as the other pictures' are, but stored as 32-bit RGBA, the one PNG kind an
+    icon may hold: fewer colours deflate to half the bytes.
     """
     entries = []
     blobs = []
     for im in images:
         w, h = im.size
         im = im.convert("RGBA")
-        if w >= 256:
+        if w >= 32:
             buf = io.BytesIO()
-            im.save(buf, "PNG")
+            im = im.quantize(256, method=Image.FASTOCTREE, dither=Image.NONE).convert("RGBA")
+            im.save(buf, "PNG", optimize=True)
             blob = buf.getvalue()
         else:
             header = struct.pack("<IiiHHIIiiII", 40, w, h * 2, 1, 32, 0, 0, 0, 0, 0, 0)

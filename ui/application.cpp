@@ -12,10 +12,13 @@
 #include "ui/platform.h"
 #include "ui/server_window.h"
 #include "ui/slot_watcher.h"
+#include "ui/watch_handoff.h"
+#include "core/command_line/watch_handoff.h"
 #include "core/command_line/watch_join.h"
 #include "core/servers/server_files.h"
 #include "core/servers/server_text.h"
 #include "core/text.h"
+#include "core/wipe.h"
 
 namespace varnhold::ui {
 
@@ -23,11 +26,13 @@ namespace {
 
 // A watch of full servers goes on with every window closed, from its notification-area icon:
 // the loop then ends only once it is over. `windows_closed`: none is open at the start.
-// `reopen` is what the icon's "Open servers" does once the windows are closed.
+// `reopen` is what the icon's "Open servers" does once the windows are closed. `hand_over`,
+// when set, gives the watch to a new process as the last window closes (true: it has it).
 struct Loop {
     Form* main_window = nullptr;
     bool windows_closed = false;
     std::function<void()> reopen;
+    std::function<bool()> hand_over;
 };
 
 // The windows' pages given back once the last window closed during a watch: the watch needs
@@ -39,6 +44,15 @@ void give_back_window_pages() {
     using SetWorkingSetFn = BOOL(WINAPI*)(HANDLE, SIZE_T, SIZE_T);
     static const auto set_working_set = system_function<SetWorkingSetFn>(L"kernel32.dll", "SetProcessWorkingSetSize");
     if (set_working_set) set_working_set(GetCurrentProcess(), static_cast<SIZE_T>(-1), static_cast<SIZE_T>(-1));
+}
+
+// The watch handed to a new process as the last window closes, its "Open servers" reading the
+// servers from `servers`.
+std::function<bool()> hand_over_to_new_process(Platform& platform, const ServerExportRequest& servers) {
+    return [&platform, servers] {
+        SlotWatcher* watcher = existing_slot_watcher();
+        return watcher && hand_watch_over(*watcher, servers, platform.ports.system.own_program_path());
+    };
 }
 
 BOOL CALLBACK find_server_window(HWND window, LPARAM found_at) {
@@ -85,6 +99,7 @@ int message_loop(Loop& loop) {
             code = static_cast<int>(msg.wParam);
             watcher = existing_slot_watcher();
             if (!(watcher && watcher->holds_process())) return code;
+            if (loop.hand_over && loop.hand_over()) return code;
             // The last window closed during a watch: the icon stays, and can open them again.
             loop.windows_closed = true;
             loop.main_window = nullptr;
@@ -171,6 +186,7 @@ int servers_alone(HINSTANCE instance, Platform& platform, const CommandLineReque
     std::unique_ptr<ServerWindow> again;
     Loop loop;
     loop.reopen = [&] { again = open_servers(instance, platform, state, request, std::move(again)); };
+    loop.hand_over = hand_over_to_new_process(platform, request.servers);
     const int code = message_loop(loop);
     end_slot_watcher();
     return code;
@@ -258,9 +274,141 @@ int watch_from_command_line(HINSTANCE instance, Platform& platform, const Comman
     return code;
 }
 
+
+// Boxes of a start-up and an arming in a process the watch is handed to: none is shown. The
+// process that hands it over showed them when it armed the joins, and goes on watching when
+// anything here does not go as it went there.
+class QuietDialogs : public Dialogs {
+public:
+    void message_box(const std::wstring&, MessageKind kind) override {
+        if (kind == MessageKind::Error) error = true;
+    }
+    std::optional<std::wstring> browse_for_folder(const std::wstring&) override {
+        asked = true;
+        return std::nullopt;
+    }
+    bool error = false;
+    bool asked = false;
+};
+
+class QuietStartup : public FrontEnd {
+public:
+    void show_language_dialog() override { asked = true; }
+    void apply_language(Lang) override {}
+    void prepare_resolutions(const ScreenChoices&) override {}
+    bool asked = false;
+};
+
+// --continue-watch: the watch another Varnhold hands over as its last window closes
+// (ui/watch_handoff.h), armed again here, quietly, then carried on from the icon until it ends,
+// with the exit codes of a command line's watch.
+int carry_on_watch(HINSTANCE instance, Platform& platform) {
+    HandoffFromParent parent;
+    if (!parent.connected()) {
+        platform.ports.dialogs.message_box(
+            std::wstring(L"Varnhold.exe ") + kCarryOnWatchArgument +
+                L" carries on a watch that Varnhold hands over when its last window closes, and was given none, so it "
+                L"starts nothing. Start Varnhold.exe without it.",
+            MessageKind::Error);
+        return kExitInvalidCommandLine;
+    }
+    std::optional<std::string> text = parent.read_handoff();
+    if (!text) return 0;  // the parent went away, or sent what is no handoff: it carries on
+    HandoffReading reading =
+        read_handoff(*text, platform.ports.system.screen_width(), platform.ports.system.screen_height());
+    wipe(*text);
+    if (!reading.handoff) {
+        parent.tell("refused");
+        return 0;
+    }
+    WatchHandoff& handoff = *reading.handoff;
+
+    QuietDialogs quiet;
+    Ports quiet_ports{platform.ports.files, platform.ports.registry, platform.ports.ansi, quiet,
+                      platform.ports.system};
+    LauncherState state;
+    QuietStartup front;
+    bool ready = false;
+    try {
+        ready = run_startup(state, quiet_ports, front) == StartupEnd::WindowOpens && !front.asked;
+    } catch (const LauncherError&) {
+        ready = false;
+    }
+    std::vector<std::pair<ArmedJoin, WatchedServer>> armed;
+    for (HandedJoin& join : handoff.joins) {
+        if (!ready) break;
+        Arming arming = arm_join(state, join.request, quiet_ports);
+        if (!arming.armed) ready = false;
+        else armed.emplace_back(std::move(*arming.armed), join.server);
+    }
+    if (!ready || quiet.error || quiet.asked) {
+        parent.tell("refused");
+        return 0;
+    }
+    if (!parent.tell("armed") || !parent.wait_for("go", 30000)) return 0;
+
+    const Lang lang = language_of(state.settings);
+    SlotWatcher& watcher = slot_watcher(instance, platform);
+    watcher.set_language(lang);
+    WatchSettings settings = handoff.settings;
+    settings.nick = armed.front().first.nick;
+    // The other process asked the servers moments ago.
+    settings.first_ask_after_ms = kWatchAskEveryMs;
+    settings.watched_before_ms = handoff.watched_for_ms;
+    bool watching = false;
+    if (!handoff.friend_name.empty()) {
+        std::optional<FriendFollow> follow;
+        if (handoff.follow) {
+            follow.emplace();
+            follow->watched = handoff.follow->watched;
+            if (handoff.follow->list_url) follow->list.list_url = *handoff.follow->list_url;
+            follow->list.masters.clear();
+            follow->list.user_agent = varnhold_user_agent();
+            follow->list.only = handoff.follow->only;
+            follow->place = RefreshPlace{state.settings_folder, state.game_folder};
+            follow->options = handoff.follow->options;
+            follow->resolution_fragment = handoff.follow->resolution_fragment;
+            state.resolution_fragment = handoff.follow->resolution_fragment;
+            follow->arm = [&platform, &state, options = handoff.follow->options, lang](const ServerRow& row) {
+                return arm_row_quietly(platform, state, options, lang, row);
+            };
+        }
+        watching = watcher.watch_friend(handoff.friend_name, std::move(armed), settings, std::move(follow));
+    } else {
+        watching = watcher.watch(armed.front().first, armed.front().second, settings);
+        for (std::size_t i = 1; watching && i < armed.size(); ++i)
+            watcher.watch(armed[i].first, armed[i].second, settings);
+    }
+    armed.clear();
+    if (!watching) {
+        end_slot_watcher();
+        return 1;
+    }
+    parent.tell("watching");
+    parent.close();
+
+    CommandLineRequest for_servers;
+    for_servers.kind = CommandLineRequest::Kind::ServerWindow;
+    for_servers.servers = handoff.servers;
+    for_servers.options = handoff.joins.front().request.options;
+    for_servers.options.join.reset();
+    handoff.joins.clear();
+    std::unique_ptr<ServerWindow> servers;
+    Loop loop;
+    loop.windows_closed = true;
+    loop.reopen = [&] { servers = open_servers(instance, platform, state, for_servers, std::move(servers)); };
+    loop.hand_over = hand_over_to_new_process(platform, for_servers.servers);
+    message_loop(loop);
+    const int code = watch_exit_code(watcher.status());
+    servers.reset();
+    end_slot_watcher();
+    return code;
+}
+
 }  // namespace
 
 int run_windows(HINSTANCE instance, Platform& platform, const std::vector<std::wstring>& arguments) {
+    if (arguments.size() == 1 && arguments[0] == kCarryOnWatchArgument) return carry_on_watch(instance, platform);
     CommandLineRequest request;
     if (!arguments.empty())
         request = read_command_line(arguments, platform.ports.system.screen_width(),
@@ -317,6 +465,7 @@ int run_windows(HINSTANCE instance, Platform& platform, const std::vector<std::w
     std::unique_ptr<ServerWindow> again;
     Loop loop;
     loop.main_window = &window;
+    loop.hand_over = hand_over_to_new_process(platform, request.servers);
     const std::function<LaunchOptions()> options = [&window] { return window.options(); };
     loop.reopen = [&] {
         if (again && again->open()) {

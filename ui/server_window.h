@@ -48,6 +48,14 @@ public:
 // The status line's words for the watch's state; empty before the first watch.
 std::wstring watch_status_text(const WatchStatus& status, Lang lang);
 
+// A row's join armed with no window and no dialog, as a friend's watch arms the servers the
+// friend goes to after the window may have closed (and in a process the watch was handed to):
+// a password server needs a remembered password the rule takes. Every check of a join from
+// the window is made.
+std::optional<std::pair<ArmedJoin, WatchedServer>> arm_row_quietly(Platform& platform, LauncherState& state,
+                                                                   const LaunchOptions& options, Lang lang,
+                                                                   const ServerRow& row);
+
 class ServerWindow : public WindowBase<ServerWindow> {
 public:
     // `options` tells the player's choices a join takes, as a click on a tile would take

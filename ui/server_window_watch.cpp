@@ -67,9 +67,19 @@ private:
 
 bool same_address(const ServerAddress& a, const ServerAddress& b) { return a.host == b.host && a.port == b.port; }
 
-// A row's join armed with no window and no dialog, as a friend's watch arms the servers the
-// friend goes to after the window may have closed: a password server needs a remembered
-// password the rule takes. Every check of a join from the window is made.
+std::wstring server_shown(const WatchedServer& server) {
+    if (!server.name.empty()) return server.name;
+    return text_from_utf8(dotted_ipv4(server.query.ip)) + L":" + decimal_text(server.query.port);
+}
+
+std::wstring duration_text(std::uint64_t ms, Lang lang) {
+    const std::uint64_t seconds = ms / 1000;
+    return seconds < 60 ? fill(text(TextId::WatchSeconds, lang), {decimal_text(seconds)})
+                        : fill(text(TextId::WatchMinutes, lang), {decimal_text(seconds / 60)});
+}
+
+}  // namespace
+
 std::optional<std::pair<ArmedJoin, WatchedServer>> arm_row_quietly(Platform& platform, LauncherState& state,
                                                                    const LaunchOptions& options, Lang lang,
                                                                    const ServerRow& row) {
@@ -91,19 +101,6 @@ std::optional<std::pair<ArmedJoin, WatchedServer>> arm_row_quietly(Platform& pla
     return std::pair<ArmedJoin, WatchedServer>(std::move(*arming.armed),
                                                WatchedServer{refresh::query_endpoint(row), row.name});
 }
-
-std::wstring server_shown(const WatchedServer& server) {
-    if (!server.name.empty()) return server.name;
-    return text_from_utf8(dotted_ipv4(server.query.ip)) + L":" + decimal_text(server.query.port);
-}
-
-std::wstring duration_text(std::uint64_t ms, Lang lang) {
-    const std::uint64_t seconds = ms / 1000;
-    return seconds < 60 ? fill(text(TextId::WatchSeconds, lang), {decimal_text(seconds)})
-                        : fill(text(TextId::WatchMinutes, lang), {decimal_text(seconds / 60)});
-}
-
-}  // namespace
 
 std::wstring watch_status_text(const WatchStatus& status, Lang lang) {
     const auto started = [&]() -> std::wstring {
@@ -245,6 +242,8 @@ void ServerWindow::watch_friend(const Friend& watched, const std::wstring& name)
     follow.watched = watched;
     follow.list = settings_;
     follow.place = RefreshPlace{state_.settings_folder, state_.game_folder};
+    follow.options = options_();
+    follow.resolution_fragment = state_.resolution_fragment;
     follow.arm = [&platform = platform_, &state = state_, options = options_(), lang = lang_](const ServerRow& row) {
         return arm_row_quietly(platform, state, options, lang, row);
     };

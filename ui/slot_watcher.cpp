@@ -97,6 +97,7 @@ bool SlotWatcher::Impl::start(std::vector<Armed> armed, const WatchSettings& set
     stop_run();  // the thread of a watch that ended
     joins = std::move(armed);
     cancelled = false;
+    handing_over = false;
     lingering = false;
     balloon_at = 0;
     KillTimer(hwnd_, kLingerTimer);
@@ -104,6 +105,7 @@ bool SlotWatcher::Impl::start(std::vector<Armed> armed, const WatchSettings& set
     for (const Armed& a : joins) servers.push_back(a.server);
     WatchSettings with_nick = settings;
     if (with_nick.nick.empty() && !joins.empty()) with_nick.nick = joins.front().join.nick;
+    this->settings = with_nick;
     WatchHooks hooks;
     HWND window = hwnd_;
     hooks.game_running = [window] { return SendMessageW(window, kGameRunning, 0, 0) != 0; };
@@ -179,8 +181,9 @@ bool SlotWatcher::Impl::game_running() {
 }
 
 bool SlotWatcher::Impl::start_game(const Endpoint& query) {
-    // A Cancel taken before the run's next step: no later slot starts anything.
-    if (cancelled) return false;
+    // A Cancel taken before the run's next step: no later slot starts anything; nor one
+    // found while the watch goes to another process, which asks the server itself.
+    if (cancelled || handing_over) return false;
     const Armed* armed = armed_for(query);
     if (!armed) return false;
     const ArmedJoin join = armed->join;
@@ -346,6 +349,90 @@ void SlotWatcher::Impl::cancel_watch() {
 }
 
 void SlotWatcher::cancel() { impl_->cancel_watch(); }
+
+std::optional<WatchHandoff> SlotWatcher::handoff() const {
+    const Impl& w = *impl_;
+    if (!w.on || !w.run || w.lingering || w.cancelled || w.handing_over) return std::nullopt;
+    const WatchSnapshot now = w.run->snapshot();
+    if (now.ended || now.phase != WatchPhase::Watching) return std::nullopt;
+    WatchHandoff h;
+    h.settings = now.settings;
+    h.settings.nick.clear();
+    h.settings.first_ask_after_ms = 0;
+    h.settings.watched_before_ms = 0;
+    h.watched_for_ms = now.watching_for_ms;
+    h.friend_name = w.friend_name;
+    if (w.follow) {
+        if (!w.follow->list.only) return std::nullopt;
+        HandedFollow follow;
+        follow.watched = w.follow->watched;
+        follow.list_url = w.follow->list.list_url;
+        follow.only = *w.follow->list.only;
+        follow.options = w.follow->options;
+        follow.resolution_fragment = w.follow->resolution_fragment;
+        h.follow = std::move(follow);
+    }
+    for (const WatchSnapshot::Server& server : now.servers) {
+        const Impl::Armed* armed = w.armed_for(server.server.query);
+        if (!armed || !armed->join.request.join) return std::nullopt;
+        HandedJoin join;
+        join.request = armed->join.request;
+        join.server = server.server;
+        h.joins.push_back(std::move(join));
+    }
+    if (h.joins.empty()) return std::nullopt;
+    return h;
+}
+
+void SlotWatcher::pause_for_handoff() {
+    Impl& w = *impl_;
+    if (!w.on) return;
+    w.handing_over = true;
+    KillTimer(w.hwnd(), kTooltipTimer);
+    KillTimer(w.hwnd(), kFriendListTimer);
+    w.end_list_look();
+    if (w.run) w.shown.watching_for_ms = w.run->snapshot().watching_for_ms;
+    w.stop_run();
+    Locked held(w.lock);
+    w.actions.clear();
+    w.latest.reset();
+}
+
+void SlotWatcher::resume_after_handoff() {
+    Impl& w = *impl_;
+    if (!w.on || !w.handing_over) return;
+    std::vector<Impl::Armed> armed = std::move(w.joins);
+    WatchSettings settings = w.settings;
+    settings.watched_before_ms = w.shown.watching_for_ms;
+    // Asked moments ago, before the pause.
+    settings.first_ask_after_ms = kWatchAskEveryMs;
+    w.on = false;
+    if (!w.start(std::move(armed), settings)) {
+        w.remove_icon();
+        if (w.observer) PostMessageW(w.observer, kWatchChanged, 0, 0);
+    }
+}
+
+void SlotWatcher::let_go() {
+    Impl& w = *impl_;
+    w.cancelled = true;
+    w.handing_over = false;
+    KillTimer(w.hwnd(), kTooltipTimer);
+    KillTimer(w.hwnd(), kFriendListTimer);
+    KillTimer(w.hwnd(), kLingerTimer);
+    w.end_list_look();
+    w.stop_run();
+    w.on = false;
+    w.lingering = false;
+    w.remove_icon();
+    w.joins.clear();
+    {
+        Locked held(w.lock);
+        w.actions.clear();
+        w.latest.reset();
+    }
+    if (w.observer) PostMessageW(w.observer, kWatchChanged, 0, 0);
+}
 
 bool SlotWatcher::running() const { return impl_->on; }
 

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "core/command_line/watch_handoff.h"
 #include "core/command_line/watch_join.h"
 #include "core/language.h"
 #include "core/servers/friends.h"
@@ -57,6 +58,10 @@ struct FriendFollow {
     Friend watched;
     RefreshSettings list;  // the list's address, the agent and the target; its masters go unasked
     RefreshPlace place;
+    // The player's choices the rows' joins are armed with (a watch handed to another process
+    // arms them there with the same).
+    LaunchOptions options;
+    std::wstring resolution_fragment;
     // A row's join armed on the windows' thread with no window and no dialog (a password server
     // needs a remembered password); nothing when it cannot be.
     std::function<std::optional<std::pair<ArmedJoin, WatchedServer>>(const ServerRow&)> arm;
@@ -87,6 +92,15 @@ public:
     WatchStatus status() const;
     // The notification-area icon's tooltip as last set (empty before the first watch).
     std::wstring tooltip() const;
+    // What another process needs to carry this watch on: while it asks its servers (no game
+    // on its way or being checked) and every join was armed from a request; nothing otherwise.
+    std::optional<WatchHandoff> handoff() const;
+    // The handoff's steps: asking stops with the joins kept (a slot found meanwhile starts
+    // nothing); resume starts the same watch again, let_go ends it quietly, its icon taken
+    // away, since the other process has it now.
+    void pause_for_handoff();
+    void resume_after_handoff();
+    void let_go();
     // The language of the icon's texts and of the boxes (English until told).
     void set_language(Lang lang);
 

@@ -86,6 +86,8 @@ struct SlotWatcher::Impl : WindowBase<SlotWatcher::Impl> {
     std::optional<FriendFollow> follow;
     std::shared_ptr<ListLook> look;  // the list's read under way, if any
     bool cancelled = false;
+    bool handing_over = false;  // paused for a handoff: nothing starts
+    WatchSettings settings;     // the run's, for a resumed watch
     WPARAM generation = 0;  // of the run: a late word of a run before it is not this run's
 
     // What the run told, for the windows' thread to take (under `lock`).

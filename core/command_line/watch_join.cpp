@@ -9,7 +9,15 @@
 
 namespace varnhold {
 
-ArmedJoin::~ArmedJoin() { wipe(arguments); }
+ArmedJoin::ArmedJoin(const ArmedJoin&) = default;
+ArmedJoin& ArmedJoin::operator=(const ArmedJoin&) = default;
+ArmedJoin::ArmedJoin(ArmedJoin&&) noexcept = default;
+ArmedJoin& ArmedJoin::operator=(ArmedJoin&&) noexcept = default;
+
+ArmedJoin::~ArmedJoin() {
+    wipe(arguments);
+    if (request.join) wipe(request.join->password);
+}
 
 Arming arm_join(LauncherState& state, const CommandLineRequest& request, Ports& ports) {
     Arming arming;
@@ -30,6 +38,8 @@ Arming arm_join(LauncherState& state, const CommandLineRequest& request, Ports& 
     join.arguments = prepared.launch->arguments;
     join.folder = prepared.launch->folder;
     join.game_folder = state.game_folder;
+    join.request = request;
+    join.request.when_free.reset();
     if (prepared.login) {
         join.nick = prepared.login->nick;
         wipe(prepared.login->password);

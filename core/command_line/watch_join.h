@@ -26,9 +26,15 @@ struct ArmedJoin {
     std::wstring folder;     // the working folder: the game folder
     std::wstring game_folder;
     std::wstring nick;       // the default profile's nick; empty when it has no login
+    // What it was armed from (the password in it): a watch handed to another process is
+    // armed there again from it.
+    CommandLineRequest request;
     ArmedJoin() = default;
-    ArmedJoin(const ArmedJoin&) = default;
-    ArmedJoin& operator=(const ArmedJoin&) = default;
+    // Made once, not where each copy is made: the request is large.
+    ArmedJoin(const ArmedJoin&);
+    ArmedJoin& operator=(const ArmedJoin&);
+    ArmedJoin(ArmedJoin&&) noexcept;
+    ArmedJoin& operator=(ArmedJoin&&) noexcept;
     ~ArmedJoin();  // wipes the arguments, which hold the passwords
 };
 

@@ -55,11 +55,6 @@ std::vector<std::string> fields_of(const std::string& line) {
     }
 }
 
-std::string line_of(const Friend& entry) {
-    std::string line = utf8_from_text(entry.name);
-    if (entry.pid > 0) line += "\t" + std::to_string(entry.pid) + "\t" + entry.provider;
-    return line;
-}
 
 // The name without the tag that a source gave in the same string: its last word.
 std::wstring last_word(const std::wstring& name) {
@@ -98,6 +93,12 @@ ChangeResult refused(FileChangeProblem* problem, FileChangeProblem why) {
 }
 
 }  // namespace
+
+std::string friend_line(const Friend& entry) {
+    std::string line = utf8_from_text(entry.name);
+    if (entry.pid > 0) line += "\t" + std::to_string(entry.pid) + "\t" + entry.provider;
+    return line;
+}
 
 bool same_friend(const Friend& a, const Friend& b) {
     return a.name == b.name && a.pid == b.pid && same_provider(a.provider, b.provider);
@@ -210,7 +211,7 @@ std::optional<std::vector<Friend>> add_friend(FileSystem& files, const std::wstr
     // Within the first kMaxFriends friend lines, the new one is read back; past them it
     // would be written and never seen.
     if (friend_lines(kept) >= kMaxFriends) return refused(problem, FileChangeProblem::Full);
-    const std::string new_line = line_of(*added);
+    const std::string new_line = friend_line(*added);
     if (first_replaced) {
         kept.insert(kept.begin() + static_cast<std::ptrdiff_t>(*first_replaced), new_line);
     } else {

@@ -40,6 +40,8 @@ struct Friend {
 // The same line of friends.txt: the same name (in its case), pid and provider (in any case).
 bool same_friend(const Friend& a, const Friend& b);
 
+// The line of friends.txt that names `entry`, which friend_of_line reads back.
+std::string friend_line(const Friend& entry);
 // The friend a line names; none for a comment, a blank line or a line that does not read.
 std::optional<Friend> friend_of_line(const std::string& line);
 // The friends of a file's bytes, each once, the first kMaxFriends of them.

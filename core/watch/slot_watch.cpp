@@ -49,9 +49,12 @@ bool player_is_on(const ServerRow& answer, const std::wstring& nick) {
 
 SlotWatch::SlotWatch(WatchSettings settings, std::vector<WatchedServer> servers, std::uint64_t now_ms,
                      std::uint32_t (*jitter)(void*), void* jitter_context)
-    : settings_(std::move(settings)), jitter_(jitter), jitter_context_(jitter_context), since_ms_(now_ms) {
+    : settings_(std::move(settings)),
+      jitter_(jitter),
+      jitter_context_(jitter_context),
+      since_ms_(now_ms - std::min(now_ms, settings_.watched_before_ms)) {
     settings_.verify_seconds = std::clamp(settings_.verify_seconds, 1, kMaxVerifySeconds);
-    for (const WatchedServer& server : servers) add(server, now_ms);
+    for (const WatchedServer& server : servers) add(server, now_ms + settings_.first_ask_after_ms);
 }
 
 std::uint64_t SlotWatch::next_regular_ask(std::uint64_t from_ms) {

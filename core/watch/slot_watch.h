@@ -55,6 +55,10 @@ struct WatchSettings {
     bool holds_reserved_slot = false;   // "I have a reserved slot here"
     bool alert_only = false;            // tell the player instead of starting the game
     int verify_seconds = kDefaultVerifySeconds;
+    // A watch carried on from another process: its servers were asked there moments ago, and
+    // it has been watching for a while already.
+    std::uint64_t first_ask_after_ms = 0;
+    std::uint64_t watched_before_ms = 0;
 };
 
 struct WatchedServer {

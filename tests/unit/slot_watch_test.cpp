@@ -226,6 +226,24 @@ TEST(SlotWatch, AsksEveryTwoSecondsWithJitterNeverWithinASecond) {
     EXPECT_EQ(watch.state(0).free_slots, 0);
 }
 
+// A watch carried on from another process: that one asked the servers moments ago, so the
+// first ask here waits as long as the pace asks; the time watched goes on from where it was.
+TEST(SlotWatch, ACarriedOnWatchAsksAfterThePaceAndKeepsItsTime) {
+    WatchSettings carried = settings();
+    carried.first_ask_after_ms = kWatchAskEveryMs;
+    carried.watched_before_ms = 90000;
+    SlotWatch watch(carried, {server(1), server(2)}, kT0, nullptr, nullptr);
+    EXPECT_TRUE(watch.due(kT0).empty()) << "nothing asked at once";
+    EXPECT_EQ(watch.since_ms(), kT0 - 90000);
+    Drive drive(watch, kT0);
+    drive.until(kT0 + 10000);
+    for (std::size_t s = 0; s < 2; ++s) {
+        const auto at = drive.asks_of(s);
+        ASSERT_FALSE(at.empty());
+        EXPECT_EQ(at.front(), kT0 + kWatchAskEveryMs);
+    }
+}
+
 TEST(SlotWatch, ASilentServerIsShownNotAnsweringAndAskedEveryFiveSeconds) {
     Jitter jitter;
     SlotWatch watch(settings(), {server(1), server(2)}, kT0, &Jitter::call, &jitter);
