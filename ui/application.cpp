@@ -27,12 +27,13 @@ namespace {
 // A watch of full servers goes on with every window closed, from its notification-area icon:
 // the loop then ends only once it is over. `windows_closed`: none is open at the start.
 // `reopen` is what the icon's "Open servers" does once the windows are closed. `hand_over`,
-// when set, gives the watch to a new process as the last window closes (true: it has it).
+// when set, gives the watch to a new process as the last window closes (true: it has it); it
+// gives up when its argument turns false (a window was opened again meanwhile).
 struct Loop {
     Form* main_window = nullptr;
     bool windows_closed = false;
     std::function<void()> reopen;
-    std::function<bool()> hand_over;
+    std::function<bool(const std::function<bool()>& windows_still_closed)> hand_over;
 };
 
 // The windows' pages given back once the last window closed during a watch: the watch needs
@@ -48,10 +49,12 @@ void give_back_window_pages() {
 
 // The watch handed to a new process as the last window closes, its "Open servers" reading the
 // servers from `servers`.
-std::function<bool()> hand_over_to_new_process(Platform& platform, const ServerExportRequest& servers) {
-    return [&platform, servers] {
+std::function<bool(const std::function<bool()>&)> hand_over_to_new_process(Platform& platform,
+                                                                           const ServerExportRequest& servers) {
+    return [&platform, servers](const std::function<bool()>& windows_still_closed) {
         SlotWatcher* watcher = existing_slot_watcher();
-        return watcher && hand_watch_over(*watcher, servers, platform.ports.system.own_program_path());
+        return watcher &&
+               hand_watch_over(*watcher, servers, platform.ports.system.own_program_path(), windows_still_closed);
     };
 }
 
@@ -99,11 +102,12 @@ int message_loop(Loop& loop) {
             code = static_cast<int>(msg.wParam);
             watcher = existing_slot_watcher();
             if (!(watcher && watcher->holds_process())) return code;
-            if (loop.hand_over && loop.hand_over()) return code;
             // The last window closed during a watch: the icon stays, and can open them again.
             loop.windows_closed = true;
             loop.main_window = nullptr;
-            give_back_window_pages();
+            // The icon's "Open servers" taken while the watch is being handed over keeps it here.
+            if (loop.hand_over && loop.hand_over([&loop] { return loop.windows_closed; })) return code;
+            if (loop.windows_closed) give_back_window_pages();
             continue;
         }
         Form* main_window = loop.main_window;

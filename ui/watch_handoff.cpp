@@ -172,7 +172,8 @@ bool still_watching(const SlotWatcher& watcher) {
 
 }  // namespace
 
-bool hand_watch_over(SlotWatcher& watcher, const ServerExportRequest& servers, const std::wstring& own_program) {
+bool hand_watch_over(SlotWatcher& watcher, const ServerExportRequest& servers, const std::wstring& own_program,
+                     const std::function<bool()>& go_on) {
     std::optional<WatchHandoff> handoff = watcher.handoff();
     if (!handoff) return false;
     handoff->servers = servers;
@@ -185,7 +186,7 @@ bool hand_watch_over(SlotWatcher& watcher, const ServerExportRequest& servers, c
         if (child) child->end();
         return false;
     }
-    const auto still = [&watcher] { return still_watching(watcher); };
+    const auto still = [&watcher, &go_on] { return go_on() && still_watching(watcher); };
     if (child->word(kAnswerWithinMs, still) != std::optional<std::string>("armed") || !still()) {
         child->end();
         return false;

@@ -13,6 +13,7 @@
 // refuses, ends or says nothing within its time leaves this one carrying on as before.
 #include <windows.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -26,7 +27,10 @@ inline constexpr wchar_t kCarryOnWatchArgument[] = L"--continue-watch";
 
 // True when a new process has the watch now (this one's watch let go, its icon gone), and this
 // process may end. `servers` is where that process's "Open servers" reads the servers from.
-bool hand_watch_over(SlotWatcher& watcher, const ServerExportRequest& servers, const std::wstring& own_program);
+// This thread's messages are answered meanwhile; the handoff gives up, the watch staying here,
+// once `go_on` is false (a window opened again) or the watch has left its asking.
+bool hand_watch_over(SlotWatcher& watcher, const ServerExportRequest& servers, const std::wstring& own_program,
+                     const std::function<bool()>& go_on);
 
 // The new process's end of the pipes.
 class HandoffFromParent {

@@ -259,9 +259,10 @@ bool Reader::read_launch(Key key, const std::string& value, LaunchOptions& optio
         options.port = text_from_utf8(value);
         return true;
     }
-    // The resolution: one of the fragments the window holds on this screen.
+    // The resolution: one of the fragments the window holds on this screen, or none at all
+    // (the server window opened alone holds none).
     fragment = text_from_utf8(value);
-    return resolution_offered(fragment) || refuse("a resolution this screen does not offer");
+    return fragment.empty() || resolution_offered(fragment) || refuse("a resolution this screen does not offer");
 }
 
 bool Reader::take(const std::string& key_name, const std::string& value) {
@@ -399,16 +400,14 @@ bool Reader::finish() {
     if (!join_has_target()) return false;
     for (std::size_t i = 0; i < h.joins.size(); ++i) {
         HandedJoin& j = h.joins[i];
-        if (!j.request.join || j.request.resolution_fragment.empty() || j.server.query.port == 0)
-            return refuse("a join without its server, resolution or query address");
+        if (!j.request.join || j.server.query.port == 0) return refuse("a join without its server or query address");
         for (std::size_t k = 0; k < i; ++k)
             if (h.joins[k].server.query == j.server.query) return refuse("a server given twice");
         j.request.kind = CommandLineRequest::Kind::Play;
         j.request.when_free = h.settings;
     }
-    if (h.follow && (h.follow->only.kind == RowTarget::Kind::None || h.follow->resolution_fragment.empty() ||
-                     h.friend_name.empty()))
-        return refuse("a follow without its target, resolution or friend");
+    if (h.follow && (h.follow->only.kind == RowTarget::Kind::None || h.friend_name.empty()))
+        return refuse("a follow without its target or friend");
     return true;
 }
 

@@ -198,6 +198,7 @@ void a_watch_starts_the_armed_join_at_the_free_slot();
 void an_alert_only_watch_starts_nothing_and_flashes();
 void a_watch_ends_by_the_players_own_moves();
 void the_icons_menu_cancels_the_watch();
+void a_watch_handed_over_stops_here_or_resumes();
 void when_free_from_the_command_line_joins_then_ends();
 void when_free_refuses_beside_a_running_game();
 

@@ -74,6 +74,7 @@ int wmain(int argc, wchar_t** argv) {
         {"an_alert_only_watch_starts_nothing_and_flashes", an_alert_only_watch_starts_nothing_and_flashes},
         {"a_watch_ends_by_the_players_own_moves", a_watch_ends_by_the_players_own_moves},
         {"the_icons_menu_cancels_the_watch", the_icons_menu_cancels_the_watch},
+        {"a_watch_handed_over_stops_here_or_resumes", a_watch_handed_over_stops_here_or_resumes},
         {"when_free_from_the_command_line_joins_then_ends", when_free_from_the_command_line_joins_then_ends},
         {"when_free_refuses_beside_a_running_game", when_free_refuses_beside_a_running_game},
     };

@@ -262,6 +262,59 @@ void a_watch_ends_by_the_players_own_moves() {
     }
 }
 
+// The steps of a watch handed to another process: what it tells that process, asking stopped
+// (a slot found then starts nothing here), then either the same watch again or the watch let go
+// with nothing left of it.
+void a_watch_handed_over_stops_here_or_resumes() {
+    {
+        Watching w;
+        w.join.request.kind = CommandLineRequest::Kind::Play;
+        w.join.request.target = Target::ProjectReality;
+        w.join.request.join = ServerJoin{w.join.server, L"pass"};
+        check(w.start(false), "the watch starts");
+        check(pump_until([&] { return w.server.asked >= 1; }, 4000), "the server is asked");
+        const std::optional<WatchHandoff> handoff = w.watcher().handoff();
+        check(handoff.has_value(), "a watch asking its server can be handed over");
+        if (handoff && handoff->joins.size() == 1) {
+            equal("the server it asks", static_cast<long long>(w.watched.query.port),
+                  static_cast<long long>(handoff->joins[0].server.query.port));
+            equal("what the join was armed from", std::wstring(L"pass"), handoff->joins[0].request.join->password);
+            equal("the watch's settings", 30LL, static_cast<long long>(handoff->settings.verify_seconds));
+            check(handoff->settings.nick.empty(), "the nick is the other process's own");
+        } else {
+            check(false, "one join in it");
+        }
+        w.watcher().pause_for_handoff();
+        check(!w.watcher().handoff(), "a paused watch is not handed again");
+        const int asked = w.server.asked;
+        w.server.free = true;
+        pump(3000);
+        equal("paused, the server is asked no more", static_cast<long long>(asked),
+              static_cast<long long>(w.server.asked.load()));
+        check(w.world.system.shell_calls.empty(), "a paused watch starts nothing");
+        w.watcher().resume_after_handoff();
+        check(w.watcher().running(), "the watch resumed runs");
+        check(pump_until([&] { return !w.world.system.shell_calls.empty(); }, 6000),
+              "the resumed watch starts the game at the free slot");
+        check(pump_until([&] { return w.watcher().status().phase == WatchPhase::Verifying; }, 3000),
+              "the join is checked");
+        check(!w.watcher().handoff(), "a watch checking its join is not handed over");
+    }
+    {
+        Watching w;
+        check(w.start(false), "a watch starts");
+        check(!w.watcher().handoff(), "a join armed from no request cannot be handed over");
+        check(pump_until([&] { return w.server.asked >= 1; }, 4000), "its server is asked");
+        w.watcher().pause_for_handoff();
+        w.watcher().let_go();
+        check(!w.watcher().running(), "let go, no watch runs here");
+        check(!w.watcher().holds_process(), "nothing holds the process: no balloon lingers");
+        w.server.free = true;
+        pump(3000);
+        check(w.world.system.shell_calls.empty(), "nothing starts here after the watch was let go");
+    }
+}
+
 // The icon's menu from the keyboard (the menu key on the icon): Cancel and Open servers, and
 // Cancel ends the watch.
 void the_icons_menu_cancels_the_watch() {

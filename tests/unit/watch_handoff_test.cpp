@@ -52,6 +52,7 @@ WatchHandoff full_handoff() {
     second.request.target = Target::StockGame;  // as a row of a modification without a tile has it
     second.request.other_mod = L"my_mod-2";
     second.request.options.multi_instance = true;
+    second.request.resolution_fragment.clear();  // as the server window opened alone holds it
     second.server.name.clear();
     h.joins = {first, second};
     return h;
