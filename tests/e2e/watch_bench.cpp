@@ -180,34 +180,56 @@ std::optional<std::string> read_small_file(const std::wstring& path) {
     return text;
 }
 
+// The WINEPREFIX entry of a Unix process's environment (its /proc file), empty when it has none.
+std::string prefix_of(const std::wstring& environ_path) {
+    const std::optional<std::string> environment = read_small_file(environ_path);
+    if (!environment) return {};
+    const std::string wanted = "WINEPREFIX=";
+    for (std::size_t at = 0; at < environment->size();) {
+        const std::size_t end = std::min(environment->find('\0', at), environment->size());
+        if (environment->compare(at, wanted.size(), wanted) == 0) return environment->substr(at, end - at);
+        at = end + 1;
+    }
+    return {};
+}
+
 // Processor time of one launched Varnhold, user and kernel, in 100-ns units.
 //
 // Under Wine, GetProcessTimes of another process answers with the caller's own times (its
 // NtQueryInformationProcess reads times() of the calling process whatever the handle): the
 // figure was the bench's own polling. There the time comes from Linux, /proc/PID/stat of the
 // Unix process that runs this Varnhold (Wine shows / as Z:), found once by a part of its
-// command line no other process has. The time the wineserver spends on its calls is in
-// neither figure; on Windows, GetProcessTimes counts the kernel's share.
+// command line no other process of this Wine prefix has. The time the wineserver spends on
+// its calls is in neither figure; on Windows, GetProcessTimes counts the kernel's share.
 class ProcessorClock {
 public:
     ProcessorClock(HANDLE process, const std::wstring& marker) : process_(process) {
         if (!under_wine()) return;
         const std::string wanted(marker.begin(), marker.end());
+        // Other prefixes on this machine may run a Varnhold with the same marker (another
+        // tree's tests): only one of this prefix's Unix processes counts.
+        const std::string prefix = prefix_of(L"Z:\\proc\\self\\environ");
         WIN32_FIND_DATAW found;
         const HANDLE search = FindFirstFileW(L"Z:\\proc\\*", &found);
         if (search == INVALID_HANDLE_VALUE) return;
+        std::vector<std::wstring> matches;
         do {
             const std::wstring name = found.cFileName;
             if (name.empty() || name.find_first_not_of(L"0123456789") != std::wstring::npos) continue;
             std::optional<std::string> line = read_small_file(L"Z:\\proc\\" + name + L"\\cmdline");
             if (line) std::replace(line->begin(), line->end(), '\0', ' ');  // the arguments end each with a NUL
-            if (!line || line->find("Varnhold.exe") == std::string::npos || line->find(wanted) == std::string::npos)
+            if (!line || line->find("Varnhold.exe") == std::string::npos || line->find(wanted) == std::string::npos ||
+                prefix_of(L"Z:\\proc\\" + name + L"\\environ") != prefix)
                 continue;
-            stat_path_ = L"Z:\\proc\\" + name + L"\\stat";
-            break;
+            matches.push_back(L"Z:\\proc\\" + name + L"\\stat");
         } while (FindNextFileW(search, &found));
         FindClose(search);
-        if (stat_path_.empty()) say(L"ERROR the Unix process of Varnhold was not found in /proc: no processor time");
+        // Two of them would make the figure anyone's.
+        if (matches.size() == 1) stat_path_ = matches[0];
+        else if (matches.empty()) say(L"ERROR the Unix process of Varnhold was not found in /proc: no processor time");
+        else
+            say(L"ERROR " + std::to_wstring(matches.size()) + L" Unix processes of Varnhold have \"" + marker +
+                L"\" in their command lines: no processor time");
     }
     bool from_linux() const { return !stat_path_.empty(); }
 
@@ -345,28 +367,53 @@ int run_cost_bench(const std::vector<std::wstring>& arguments, const Paths& path
         return watched == kWatchedServers;
     });
     PostMessageW(window, WM_CLOSE, 0, 0);
-    if (!wait_until(10000, [&] { return !IsWindow(window) || !IsWindowVisible(window); }) || !launcher.running()) {
-        say(L"ERROR with the window closed the watch did not go on (Varnhold " +
-            std::wstring(launcher.running() ? L"runs" : L"ended") + L")");
+    if (!wait_until(10000, [&] { return !IsWindow(window) || !IsWindowVisible(window); })) {
+        say(L"ERROR the server window did not close");
         return 1;
     }
-    Sleep(2000);  // the window's own teardown
+    // The watch is handed to a new process of Varnhold's own, and the first ends: the cost
+    // measured is the new one's. Failing a handover, the first goes on watching itself.
+    std::unique_ptr<Launcher> handed;
+    if (const std::optional<DWORD> pid = handed_watch_process(launcher.pid(), 15000)) handed = Launcher::adopt(*pid);
+    const std::optional<DWORD> first_code = launcher.wait_exit(handed ? 15000 : 0);
+    std::wstring measured;
+    if (handed) {
+        measured = L"the watch's process after the handover (process " + std::to_wstring(handed->pid()) +
+                   L"; the first, " + std::to_wstring(launcher.pid()) + L", " +
+                   (first_code ? L"ended with " + std::to_wstring(*first_code) : std::wstring(L"still runs")) + L")";
+    } else if (!first_code) {
+        measured = L"the first process, which watches on itself: no handover within 15 s of the window closing";
+    } else {
+        say(L"ERROR with the window closed the watch did not go on (Varnhold ended with " +
+            std::to_wstring(*first_code) + L", handing the watch to no process)");
+        return 1;
+    }
+    Launcher& watcher = handed ? *handed : launcher;
+    const std::wstring who = handed ? L"the watch's process after the handover" : L"the first process (no handover)";
+    if (!watcher.running()) {
+        say(L"ERROR the watch's process ended: " + measured);
+        return 1;
+    }
+    say(L"measured: " + measured);
+    Sleep(2000);  // the window's own teardown, or the new process's start
 
-    const ProcessorClock processor(launcher.process(), list_url);
+    // Its command line is the only one with --continue-watch, as only one runs; the first's,
+    // the only one with the list's address.
+    const ProcessorClock processor(watcher.process(), handed ? std::wstring(L"--continue-watch") : list_url);
     const std::uint64_t start_ms = clock_ms();
     const std::optional<std::uint64_t> cpu_start = processor.now();
     SIZE_T working_set = 0;
-    for (int i = 0; i < seconds * 10 && launcher.running(); ++i) {
+    for (int i = 0; i < seconds * 10 && watcher.running(); ++i) {
         PROCESS_MEMORY_COUNTERS counters = {};
-        if (GetProcessMemoryInfo(launcher.process(), &counters, sizeof counters))
+        if (GetProcessMemoryInfo(watcher.process(), &counters, sizeof counters))
             working_set = std::max(working_set, counters.WorkingSetSize);
         Sleep(100);
     }
     const std::uint64_t end_ms = clock_ms();
     const std::optional<std::uint64_t> cpu_end = processor.now();
     PROCESS_MEMORY_COUNTERS counters = {};
-    const bool read = GetProcessMemoryInfo(launcher.process(), &counters, sizeof counters);
-    const bool still = launcher.running();
+    const bool read = GetProcessMemoryInfo(watcher.process(), &counters, sizeof counters);
+    const bool still = watcher.running();
 
     std::vector<std::uint64_t> times;
     std::uint64_t closest = ~0ull;
@@ -390,12 +437,15 @@ int run_cost_bench(const std::vector<std::wstring>& arguments, const Paths& path
     const std::size_t most_in_a_step = steps.empty() ? 0 : *std::max_element(steps.begin(), steps.end());
     const double elapsed_ms = static_cast<double>(end_ms - start_ms);
     say(L"cost while watching " + std::to_wstring(watched) + L" servers with the window closed, over " +
-        figure(elapsed_ms / 1000.0) + L" s" + (still ? L"" : L" (Varnhold ended before the end)"));
-    say(L"| processor time, share of one core | " + processor_share(cpu_start, cpu_end, elapsed_ms) + L" | " +
+        figure(elapsed_ms / 1000.0) + L" s, of " + who +
+        (still ? L"" : L" (it ended before the end)"));
+    say(L"| processor time of " + who + L", share of one core | " + processor_share(cpu_start, cpu_end, elapsed_ms) + L" | " +
         (cpu_start && cpu_end ? figure(static_cast<double>(*cpu_end - *cpu_start) / 10000.0) : std::wstring(L"?")) +
         L" ms in all, " + (processor.from_linux() ? L"from Linux's /proc" : L"by GetProcessTimes") + L" |");
-    say(L"| working set while watching, most (MiB) | " + figure(mib(working_set)) + L" | peak of the process " +
-        (read ? figure(mib(counters.PeakWorkingSetSize)) : std::wstring(L"?")) + L" (the server window's included) |");
+    say(L"| working set of " + who + L" while watching, most (MiB) | " + figure(mib(working_set)) + L" | peak of the process " +
+        (read ? figure(mib(counters.PeakWorkingSetSize)) : std::wstring(L"?")) +
+        (handed ? L" (the watch's process after the handover, which never had a window) |"
+                : L" (the first process, the server window's included) |"));
     if (main_peak)
         say(L"| the main window's peak working set (MiB) | " + figure(mib(*main_peak)) + L" | ratio " +
             figure(static_cast<double>(working_set) / static_cast<double>(*main_peak)) + L" |");
@@ -404,6 +454,7 @@ int run_cost_bench(const std::vector<std::wstring>& arguments, const Paths& path
         std::to_wstring(most_in_a_step) + L" at most in the 2-s steps from the start |");
     say(L"| closest two queries of one server (ms) | " +
         (closest == ~0ull ? std::wstring(L"-") : std::to_wstring(closest)) + L" | |");
+    handed.reset();
     watching.reset();
     return command_line_working_set(paths, fakes, all) ? 0 : 1;
 }

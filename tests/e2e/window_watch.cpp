@@ -5,6 +5,7 @@
 #include <commctrl.h>
 
 #include "tests/support/window_text.h"
+#include "ui/control_ids.h"
 
 namespace varnhold::e2e {
 
@@ -126,6 +127,22 @@ HWND visible_window(const wchar_t* cls, DWORD pid) {
         if (owner == pid && IsWindowVisible(h)) return h;
     }
     return nullptr;
+}
+
+std::optional<DWORD> handed_watch_process(DWORD first_pid, DWORD ms) {
+    std::optional<DWORD> handed;
+    wait_until(ms, [&] {
+        for (HWND h = FindWindowW(ids::kWatchClass, nullptr); h; h = FindWindowExW(nullptr, h, ids::kWatchClass, nullptr)) {
+            DWORD owner = 0;
+            GetWindowThreadProcessId(h, &owner);
+            if (owner != 0 && owner != first_pid && parent_of(owner) == first_pid) {
+                handed = owner;
+                return true;
+            }
+        }
+        return false;
+    });
+    return handed;
 }
 
 bool menu_shown() {

@@ -48,6 +48,10 @@ std::wstring list_cell(HWND list, int item, int column);
 std::optional<POINT> cell_centre(HWND list, int item, int column);
 // The visible top-level window of class `cls` that process `pid` owns, or null.
 HWND visible_window(const wchar_t* cls, DWORD pid);
+// The watch handed over when the last window closed: the process that owns the watch's
+// hidden window (ids::kWatchClass), is not `first_pid` and was started by it; nothing when
+// none shows within `ms`.
+std::optional<DWORD> handed_watch_process(DWORD first_pid, DWORD ms);
 // A menu (a popup's or a window's) is open.
 bool menu_shown();
 bool is_folder_browser(HWND h);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,8 @@ constexpr DWORD kFirstAsksWithinMs = 20000;
 // which on a busy machine of two cores takes more than a tick. Asks twice as often as allowed
 // still fail.
 constexpr std::uint64_t kAskSpacingMarginMs = 250;
+// The watch is handed to the new process within about 10 s of the last window closing.
+constexpr DWORD kHandOverMs = 15000;
 
 // A full Project Reality server: 60 humans and 4 bots of 64.
 FakeServer full_server() {
@@ -120,8 +123,9 @@ void expect_asked(Context& c, const FakeGameServers& fakes, int count, const std
 
 // No two asks of the server closer than a second, and how far apart they came; the asks
 // from the `first` on (those before are another's: the server window's refresh).
-void expect_polite(Context& c, const FakeGameServers& fakes, const std::wstring& what, std::size_t first = 0) {
-    std::vector<std::uint64_t> times = fakes.request_times(0);
+void expect_polite(Context& c, const FakeGameServers& fakes, const std::wstring& what, std::size_t first = 0,
+                   std::size_t server = 0) {
+    std::vector<std::uint64_t> times = fakes.request_times(server);
     times.erase(times.begin(), times.begin() + static_cast<std::ptrdiff_t>(std::min(first, times.size())));
     std::uint64_t closest = ~0ull, widest = 0;
     for (std::size_t i = 1; i < times.size(); ++i) {
@@ -165,6 +169,24 @@ void expect_watching(Context& c, const Launcher& launcher, const FakeGameServers
     expect_asked(c, fakes, 2, what);
     c.check.equal(what + L": nothing starts while the server is full", 0LL, static_cast<long long>(starts(c)));
     c.check.require(launcher.running(), what + L": the watch goes on (Varnhold runs)");
+}
+
+// The last window closed while watching: the watch goes on in a new process of the same
+// program, started by the first, which ends with 0 once the new one has taken the watch.
+// Returns the new process, followed from here on.
+std::unique_ptr<Launcher> expect_handed_over(Context& c, const Launcher& first, const std::wstring& what) {
+    const std::optional<DWORD> pid = handed_watch_process(first.pid(), kHandOverMs);
+    c.check.require(pid.has_value(),
+                    what + L": the watch is handed to a new process the first started (the watch's window shows)",
+                    first.running() ? L"the first process still runs" : L"the first process ended");
+    std::unique_ptr<Launcher> handed = Launcher::adopt(*pid);
+    const std::wstring program = image_of(handed->process());
+    c.check.that(same_path(c.paths.launcher, program), what + L": the new process is Varnhold.exe", shown(program));
+    const std::optional<DWORD> code = first.wait_exit(kHandOverMs);
+    c.check.require(code.has_value(), what + L": the watch is handed to a new process and the first ends");
+    c.check.equal(what + L": the first process ends with exit code 0", 0LL, static_cast<long long>(*code));
+    c.check.require(handed->running(), what + L": with the window closed the watch goes on (its new process runs)");
+    return handed;
 }
 
 // Once the watch has ended, Varnhold ends by itself: no window was open.
@@ -603,18 +625,19 @@ E2E_CASE(watch, goes_on_with_the_window_closed) {
     press(VK_ESCAPE);
     c.check.require(wait_until(5000, [&] { return !IsWindow(window) || !IsWindowVisible(window); }),
                     L"Escape closes the window");
-    Sleep(500);
-    c.check.require(launcher.running(), L"with the window closed the watch goes on (Varnhold runs)");
+    const std::unique_ptr<Launcher> handed = expect_handed_over(c, launcher, L"the window closed");
+    // The first has ended: these asks are the new process's.
     const int asks = fakes.requests_of(0);
     expect_asked(c, fakes, asks + 2, L"the window closed");
     c.check.equal(L"nothing starts while the server is full", 0LL, static_cast<long long>(starts(c)));
     const std::uint64_t freed = fakes.change(0, free_a_slot);
     expect_started(c, fakes, 1, line, L"pr.exe", freed, L"a slot freed, the window closed");
     fakes.change(0, [](FakeServer& s) { joins(s, "", kNick); });
-    WindowWatch watch(launcher);
-    const auto code = expect_ends(c, launcher, watch, 15000, L"the join seen, no window open");
+    WindowWatch watch(*handed);
+    const auto code = expect_ends(c, *handed, watch, 15000, L"the join seen, no window open");
     c.check.equal(L"joined: exit code 0", 0LL, static_cast<long long>(code.value_or(9999)));
     c.check.equal(L"no window came back", L"(none)", watch.seen_text());
+    // Across the two processes: the new one's first ask keeps its distance from the first's last.
     expect_polite(c, fakes, L"the whole watch", static_cast<std::size_t>(refresh_asks));
 }
 
@@ -698,7 +721,11 @@ E2E_CASE(watch, follows_a_friend_with_the_window_closed) {
     press(VK_ESCAPE);
     c.check.require(wait_until(5000, [&] { return !IsWindow(window) || !IsWindowVisible(window); }),
                     L"Escape closes the window");
-    c.check.require(launcher.running(), L"with the window closed the watch goes on (Varnhold runs)");
+    const std::unique_ptr<Launcher> handed = expect_handed_over(c, launcher, L"the window closed");
+    // The new process asks Bob's server, the first having ended.
+    const int handed_asks = fakes.requests_of(0);
+    c.check.require(wait_until(kFirstAsksWithinMs, [&] { return fakes.requests_of(0) >= handed_asks + 2; }),
+                    L"the new process asks Bob's server");
 
     const int second_asks = fakes.requests_of(1);
     fakes.change(0, [](FakeServer& s) { s.named_players.clear(); });
@@ -719,9 +746,12 @@ E2E_CASE(watch, follows_a_friend_with_the_window_closed) {
     const std::uint64_t freed = fakes.change(1, free_a_slot);
     expect_started(c, fakes, 1, line, L"pr.exe", freed, L"a slot freed on Bob's new server", 1);
     fakes.change(1, [](FakeServer& s) { joins(s, "", kNick); });
-    WindowWatch watch(launcher);
-    const auto code = expect_ends(c, launcher, watch, 15000, L"the join seen, no window open");
+    WindowWatch watch(*handed);
+    const auto code = expect_ends(c, *handed, watch, 15000, L"the join seen, no window open");
     c.check.equal(L"joined: exit code 0", 0LL, static_cast<long long>(code.value_or(9999)));
+    c.check.equal(L"no window came back", L"(none)", watch.seen_text());
+    expect_polite(c, fakes, L"Bob's first server, across the two processes", static_cast<std::size_t>(first_asks));
+    expect_polite(c, fakes, L"Bob's new server", static_cast<std::size_t>(second_asks), 1);
 }
 
 }  // namespace varnhold::e2e
