@@ -213,6 +213,24 @@ int watch_exit_code(const WatchStatus& status) {
     return kExitWatchEnded;
 }
 
+// A watch that runs with no window open, from its icon until it ends, with a command line's
+// watch's exit code. "Open servers" opens `for_servers`' window; `hand_over`: when that window
+// closes, the watch goes to a new process, as it does from any window.
+int watch_from_icon(HINSTANCE instance, Platform& platform, LauncherState& state, const CommandLineRequest& for_servers,
+                    bool hand_over) {
+    std::unique_ptr<ServerWindow> servers;
+    Loop loop;
+    loop.windows_closed = true;
+    loop.reopen = [&] { servers = open_servers(instance, platform, state, for_servers, std::move(servers)); };
+    if (hand_over) loop.hand_over = hand_over_to_new_process(platform, for_servers.servers);
+    message_loop(loop);
+    SlotWatcher* watcher = existing_slot_watcher();
+    const int code = watcher ? watch_exit_code(watcher->status()) : kExitWatchEnded;
+    servers.reset();
+    end_slot_watcher();
+    return code;
+}
+
 // --when-free: the start-up without a window, the join armed (its boxes and codes as a join's),
 // then the watch from its icon until it ends. Its "Open servers" opens the target's server
 // window.
@@ -267,15 +285,7 @@ int watch_from_command_line(HINSTANCE instance, Platform& platform, const Comman
         end_slot_watcher();
         return 1;
     }
-    std::unique_ptr<ServerWindow> servers;
-    Loop loop;
-    loop.windows_closed = true;
-    loop.reopen = [&] { servers = open_servers(instance, platform, state, for_servers, std::move(servers)); };
-    message_loop(loop);
-    const int code = watch_exit_code(watcher.status());
-    servers.reset();
-    end_slot_watcher();
-    return code;
+    return watch_from_icon(instance, platform, state, for_servers, false);
 }
 
 
@@ -397,16 +407,7 @@ int carry_on_watch(HINSTANCE instance, Platform& platform) {
     for_servers.options = handoff.joins.front().request.options;
     for_servers.options.join.reset();
     handoff.joins.clear();
-    std::unique_ptr<ServerWindow> servers;
-    Loop loop;
-    loop.windows_closed = true;
-    loop.reopen = [&] { servers = open_servers(instance, platform, state, for_servers, std::move(servers)); };
-    loop.hand_over = hand_over_to_new_process(platform, for_servers.servers);
-    message_loop(loop);
-    const int code = watch_exit_code(watcher.status());
-    servers.reset();
-    end_slot_watcher();
-    return code;
+    return watch_from_icon(instance, platform, state, for_servers, true);
 }
 
 }  // namespace

@@ -384,20 +384,25 @@ std::optional<WatchHandoff> SlotWatcher::handoff() const {
     return h;
 }
 
+// Asking stopped, the joins kept: the run's thread let go, with what it told and will tell.
+void SlotWatcher::Impl::halt() {
+    KillTimer(hwnd_, kTooltipTimer);
+    KillTimer(hwnd_, kFriendListTimer);
+    end_list_look();
+    if (run) shown.watching_for_ms = run->snapshot().watching_for_ms;
+    stop_run();
+    // The stopped run's last words (its end above all) are no longer the watch's.
+    ++generation;
+    Locked held(lock);
+    actions.clear();
+    latest.reset();
+}
+
 void SlotWatcher::pause_for_handoff() {
     Impl& w = *impl_;
     if (!w.on) return;
     w.handing_over = true;
-    KillTimer(w.hwnd(), kTooltipTimer);
-    KillTimer(w.hwnd(), kFriendListTimer);
-    w.end_list_look();
-    if (w.run) w.shown.watching_for_ms = w.run->snapshot().watching_for_ms;
-    w.stop_run();
-    // The stopped run's last words (its end above all) are no longer the watch's.
-    ++w.generation;
-    Locked held(w.lock);
-    w.actions.clear();
-    w.latest.reset();
+    w.halt();
 }
 
 void SlotWatcher::resume_after_handoff() {
@@ -419,20 +424,12 @@ void SlotWatcher::let_go() {
     Impl& w = *impl_;
     w.cancelled = true;
     w.handing_over = false;
-    KillTimer(w.hwnd(), kTooltipTimer);
-    KillTimer(w.hwnd(), kFriendListTimer);
+    w.halt();
     KillTimer(w.hwnd(), kLingerTimer);
-    w.end_list_look();
-    w.stop_run();
     w.on = false;
     w.lingering = false;
     w.remove_icon();
     w.joins.clear();
-    {
-        Locked held(w.lock);
-        w.actions.clear();
-        w.latest.reset();
-    }
     if (w.observer) PostMessageW(w.observer, kWatchChanged, 0, 0);
 }
 

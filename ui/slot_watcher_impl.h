@@ -110,6 +110,7 @@ struct SlotWatcher::Impl : WindowBase<SlotWatcher::Impl> {
     bool make_window();
     bool start(std::vector<Armed> armed, const WatchSettings& settings);
     void stop_run();
+    void halt();
     LRESULT handle(UINT message, WPARAM wparam, LPARAM lparam);
     void take_changes();
     void tell(const WatchAction& action, const WatchSnapshot& snapshot);

@@ -19,9 +19,6 @@ namespace {
 
 constexpr char kFirstLine[] = "varnhold-watch-handoff 1";
 constexpr std::size_t kMaxLine = 4096;
-// As long as the server list's names and the friends' names a player sees.
-constexpr std::size_t kMaxServerName = 256;
-constexpr std::size_t kMaxFriendName = 64;
 // Days of watching, in ms: a count past it is no watch this program ran.
 constexpr unsigned long kMaxWatchedForMs = 999999999;
 
@@ -166,12 +163,11 @@ private:
     std::uint64_t seen_in_join_ = 0;  // and in the join being read
 };
 
-// Text a player may be shown: UTF-8, 1 to `most` characters, no control character.
-std::optional<std::wstring> shown_text(const std::string& value, std::size_t most) {
+// Text as the rows and friends.txt keep it: UTF-8, already cleaned and cut as they clean and
+// cut what they show.
+std::optional<std::wstring> shown_text(const std::string& value) {
     std::wstring text = text_from_utf8(value);
-    if (utf8_from_text(text) != value || text.empty() || text.size() > most) return std::nullopt;
-    for (const wchar_t c : text)
-        if (c < 0x20 || c == 0x7F) return std::nullopt;
+    if (text.empty() || utf8_from_text(text) != value || clean_shown_text(text) != text) return std::nullopt;
     return text;
 }
 
@@ -275,7 +271,7 @@ bool Reader::take(const std::string& key_name, const std::string& value) {
                 return true;
             }
             case Key::Name: {
-                const std::optional<std::wstring> name = shown_text(value, kMaxServerName);
+                const std::optional<std::wstring> name = shown_text(value);
                 if (!name) return refuse("a server's name that does not read");
                 j.server.name = *name;
                 return true;
@@ -304,7 +300,7 @@ bool Reader::take(const std::string& key_name, const std::string& value) {
             (key == Key::Reserved ? h.settings.holds_reserved_slot : h.settings.alert_only) = value == "1";
             return true;
         case Key::Friend: {
-            const std::optional<std::wstring> name = shown_text(value, kMaxFriendName);
+            const std::optional<std::wstring> name = shown_text(value);
             if (!name) return refuse("no friend's name");
             h.friend_name = *name;
             return true;

@@ -189,6 +189,15 @@ std::unique_ptr<Launcher> expect_handed_over(Context& c, const Launcher& first, 
     return handed;
 }
 
+// Escape on the server window, the last one: the watch's new process, followed from here on.
+std::unique_ptr<Launcher> close_and_follow(Context& c, HWND window, const Launcher& first) {
+    bring_to_front(window);
+    press(VK_ESCAPE);
+    c.check.require(wait_until(5000, [&] { return !IsWindow(window) || !IsWindowVisible(window); }),
+                    L"Escape closes the window");
+    return expect_handed_over(c, first, L"the window closed");
+}
+
 // Once the watch has ended, Varnhold ends by itself: no window was open.
 std::optional<DWORD> expect_ends(Context& c, Launcher& launcher, WindowWatch& watch, DWORD within_ms,
                                  const std::wstring& what) {
@@ -621,11 +630,7 @@ E2E_CASE(watch, goes_on_with_the_window_closed) {
     const std::wstring& line = w.line;
     const int refresh_asks = w.refresh_asks;
     HWND window = w.window;
-    bring_to_front(window);
-    press(VK_ESCAPE);
-    c.check.require(wait_until(5000, [&] { return !IsWindow(window) || !IsWindowVisible(window); }),
-                    L"Escape closes the window");
-    const std::unique_ptr<Launcher> handed = expect_handed_over(c, launcher, L"the window closed");
+    const std::unique_ptr<Launcher> handed = close_and_follow(c, window, launcher);
     // The first has ended: these asks are the new process's.
     const int asks = fakes.requests_of(0);
     expect_asked(c, fakes, asks + 2, L"the window closed");
@@ -717,11 +722,7 @@ E2E_CASE(watch, follows_a_friend_with_the_window_closed) {
     const int first_asks = fakes.requests_of(0);
     c.check.require(wait_until(kFirstAsksWithinMs, [&] { return fakes.requests_of(0) >= first_asks + 2; }),
                     L"the watch asks Bob's server");
-    bring_to_front(window);
-    press(VK_ESCAPE);
-    c.check.require(wait_until(5000, [&] { return !IsWindow(window) || !IsWindowVisible(window); }),
-                    L"Escape closes the window");
-    const std::unique_ptr<Launcher> handed = expect_handed_over(c, launcher, L"the window closed");
+    const std::unique_ptr<Launcher> handed = close_and_follow(c, window, launcher);
     // The new process asks Bob's server, the first having ended.
     const int handed_asks = fakes.requests_of(0);
     c.check.require(wait_until(kFirstAsksWithinMs, [&] { return fakes.requests_of(0) >= handed_asks + 2; }),
